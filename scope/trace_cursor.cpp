@@ -1,0 +1,3 @@
+#include "scope/trace_cursor.h"
+
+TraceCursor trace_cursor = {};
