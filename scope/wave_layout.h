@@ -22,8 +22,8 @@ struct WaveLayout {
     double half_scale;
     // Level of the plain 75% line.
     double three_quarter;
-    // Black level, white level and 75% of the range between them, in the
-    // order they are written.
+    // Levels of the three CCIR 601 lines (black, white, and 75% of the way
+    // between them), in the order they are written.
     std::array<double, 3> ccir601;
     // Added to each channel's component to give its level. The YC rows
     // layout plots Cr one step above the same Cb value.
