@@ -28,5 +28,6 @@ struct CanvasPoint {
 // The canvas point of (u, v). Each quotient truncates toward zero before the
 // margin is added, so with divisor 8 both u = -7 and u = 0 land on margin_x.
 constexpr CanvasPoint vector_point(const VectorGeometry& geometry, int32_t u, int32_t v) {
-    return CanvasPoint{geometry.margin_x + u / geometry.vector_divisor, geometry.margin_y + v / geometry.vector_divisor};
+    return CanvasPoint{geometry.margin_x + u / geometry.vector_divisor,
+                       geometry.margin_y + v / geometry.vector_divisor};
 }

@@ -18,7 +18,9 @@ struct Span {
     int32_t end;  // one past the last
 };
 
-Span square_span(int32_t margin, int32_t extent) { return Span{std::max(margin, 0), std::min(extent - margin, extent)}; }
+Span square_span(int32_t margin, int32_t extent) {
+    return Span{std::max(margin, 0), std::min(extent - margin, extent)};
+}
 
 // Marks column x over the rows of the span, solid or dashed by absolute row.
 void mark_column(const YcImage& canvas, int64_t x, Span rows, bool dashed) {

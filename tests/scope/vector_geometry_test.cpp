@@ -38,7 +38,8 @@ TEST(VectorGeometry, PointTruncatesEachQuotientBeforeAddingTheMargin) {
         int32_t u, v, x, y;
     };
     const Case cases[] = {
-        {0, 0, 104, 32}, {-7, -7, 104, 32}, {7, 7, 104, 32}, {8, 15, 105, 33}, {2048, 2047, 360, 287}, {4096, 4095, 616, 543},
+        {0, 0, 104, 32},        {-7, -7, 104, 32},      {7, 7, 104, 32},
+        {8, 15, 105, 33},       {2048, 2047, 360, 287}, {4096, 4095, 616, 543},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "u " << c.u << ", v " << c.v);

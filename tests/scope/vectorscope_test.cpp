@@ -63,20 +63,22 @@ protected:
     std::vector<HostFrame> material_;
 };
 
-TEST_F(VectorscopeLayout, OverRowsMatchesGolden) {
-    host_.set_track(TRACK_Y, 80);
-    host_.set_track(TRACK_WIDTH, 16);
-    host_.set_track(TRACK_SPAN, 1);
-    EXPECT_TRUE(matches_golden(monitor(), "vectorscope-rows"));
-}
-
-TEST_F(VectorscopeLayout, OverColumnsMatchesGolden) {
-    host_.set_check(CHECK_VERTICAL, 1);
-    host_.set_track(TRACK_X, 30);
-    host_.set_track(TRACK_WIDTH, 4);
-    host_.set_track(TRACK_SPAN, 1);
-    host_.set_check(CHECK_INVERT, 1);
-    EXPECT_TRUE(matches_golden(monitor(), "vectorscope-columns"));
+TEST_F(VectorscopeLayout, BothLayoutsMatchTheirGoldenMonitors) {
+    struct Case {
+        const char* golden;
+        int32_t vertical, first, lines, invert;
+    };
+    // Rows cross bars and sweep; the inverted columns cut through the grey bar and the sweep.
+    const Case cases[] = {{"vectorscope-rows", 0, 80, 16, 0}, {"vectorscope-columns", 1, 30, 4, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        host_.set_check(CHECK_VERTICAL, c.vertical);
+        host_.set_track(c.vertical == 1 ? TRACK_X : TRACK_Y, c.first);
+        host_.set_track(TRACK_WIDTH, c.lines);
+        host_.set_track(TRACK_SPAN, 1);
+        host_.set_check(CHECK_INVERT, c.invert);
+        EXPECT_TRUE(matches_golden(monitor(), c.golden));
+    }
 }
 
 TEST_F(VectorscopeLayout, IgnoresTheWaveformOnlySettings) {
