@@ -81,6 +81,15 @@ std::vector<Scenario> scenarios() {
         {"waveform axis 9", 12, 9, {check(CHECK_GUIDES), track(TRACK_Y, 4), track(TRACK_WIDTH, 3)}},
         {"rgb waveform axis 6", 6, 14, {rgb, vertical, check(CHECK_GUIDES), track(TRACK_GUIDE1, -9), track(TRACK_X, 2)}},
         {"out of range settings", 97, 61, {vector, track(TRACK_X, -40), track(TRACK_Y, 99999), track(TRACK_GUIDE1, -9)}},
+        {"vector guides past the edge", 105, 105,
+         {vector, track(TRACK_GUIDE1, 4095), track(TRACK_GUIDE2, 4095), track(TRACK_WIDTH, 20)}},
+        {"vector square past the edges", 1022, 1022,
+         {vector, vertical, track(TRACK_X, 500), track(TRACK_WIDTH, 3), track(TRACK_GUIDE1, INT32_MIN),
+          track(TRACK_GUIDE2, INT32_MAX)}},
+        {"vector waveform-only settings", 720, 480,
+         {vector, rgb, check(CHECK_ROUND8), check(CHECK_GUIDES), track(TRACK_CHANNELS, 5),
+          check(CHECK_NO_JOIN, 2)}},
+        {"vector narrow span 5 ccir", 479, 300, {vector, vertical, track(TRACK_SPAN, 5), check(CHECK_CCIR601)}},
     };
     return list;
 }
