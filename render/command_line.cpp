@@ -83,6 +83,29 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
         ->capture_default_str()
         ->group("Output");
 
+    const char* qc_group = "QC report";
+    std::string stats_format;
+    CLI::Option* stats_option =
+        app.add_option("--stats", options.stats,
+                       "write the figures of every output frame's measured lines to FILE, or - for standard "
+                       "output: per component min, max, mean, share outside the legal levels (following "
+                       "--levels, for every input) and count outside the host's nominal range")
+            ->type_name("FILE|-")
+            ->group(qc_group);
+    app.add_option("--stats-format", stats_format, "jsonl (one JSON object per frame) or csv (default: csv for a "
+                                                   ".csv FILE, else jsonl)")
+        ->check(CLI::IsMember({"jsonl", "csv"}))
+        ->needs(stats_option)
+        ->group(qc_group);
+    app.add_flag("--summary", options.summary,
+                 "print a table of the whole run's figures and its frames most outside the legal levels on "
+                 "standard error at the end")
+        ->group(qc_group);
+    app.add_flag("--side-by-side", options.side_by_side,
+                 "write the picture with the measured lines marked (the position display) and the monitor beside "
+                 "it; with --vertical the monitor goes below")
+        ->group(qc_group);
+
     add_setting_options(app, *GetFilterTable(), options.settings);
 
     try {
@@ -126,5 +149,15 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
     if (range == "full") options.reading.range = ColourRange::Full;
     if (matrix == "bt709") options.reading.matrix = ColourMatrix::Bt709;
     if (levels == "codes") options.reading.levels = LevelMapping::Codes;
+    if (!options.stats.empty() && options.stats == options.output) {
+        std::fprintf(stderr, "vistrace-render: --stats %s and --output %s are the same %s; give the statistics "
+                             "a file of their own\n",
+                     options.stats.c_str(), options.output.c_str(),
+                     options.stats == "-" ? "standard output" : "file");
+        return EXIT_USAGE;
+    }
+    const bool csv_name = options.stats.size() > 4 && options.stats.ends_with(".csv");
+    options.stats_format = stats_format_named(stats_format.empty() ? (csv_name ? "csv" : "jsonl") : stats_format)
+                               .value_or(StatsFormat::JsonLines);
     return options;
 }

@@ -8,6 +8,7 @@
 
 #include "render/frame_range.h"
 #include "render/setting_options.h"
+#include "render/stats_writer.h"
 #include "render/test_patterns.h"
 #include "render/y4m_input.h"
 
@@ -24,6 +25,10 @@ struct RenderOptions {
     std::optional<int64_t> start_number;
     bool quiet = false;
     SettingValues settings;
+    std::string stats;  // empty for none, "-" for standard output
+    StatsFormat stats_format = StatsFormat::JsonLines;
+    bool summary = false;
+    bool side_by_side = false;
 };
 
 // Exit codes: 0 done, 1 a failure while rendering, 2 a bad command line.

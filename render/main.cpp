@@ -9,14 +9,20 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "emuhost/emulated_host.h"
 #include "host/filter_table.h"
+#include "render/band_report.h"
 #include "render/command_line.h"
 #include "render/pattern_input.h"
 #include "render/png_input.h"
 #include "render/png_output.h"
 #include "render/render_loop.h"
+#include "render/run_summary.h"
+#include "render/side_by_side.h"
+#include "render/stats_writer.h"
 #include "render/y4m_input.h"
 #include "render/y4m_output.h"
 
@@ -102,15 +108,44 @@ int main(int argc, char** argv) {
     Result<std::unique_ptr<FrameOutput>> output = open_output(options, input.value()->traits());
     if (!output.ok()) return fail(output.error());
 
+    std::unique_ptr<StatsWriter> stats;
+    if (!options.stats.empty()) {
+        Result<std::unique_ptr<StatsWriter>> opened =
+            StatsWriter::open(options.stats, options.stats_format, options.reading.levels);
+        if (!opened.ok()) return fail(opened.error());
+        stats = std::move(opened.value());
+    }
+    std::optional<RunSummary> summary;
+    if (options.summary) summary.emplace(options.reading.levels);
+
     EmulatedHost host(GetFilterTable());
     apply_settings(options.settings, host);
     host.init();
+    FrameOutput* destination = output.value().get();
+    std::vector<FrameTap*> taps;
+    std::optional<SideBySideOutput> side_by_side;
+    if (options.side_by_side) {
+        side_by_side.emplace(*destination, host);
+        destination = &*side_by_side;
+        taps.push_back(&*side_by_side);
+    }
+    std::optional<BandReport> report;
+    if (stats || summary) {
+        report.emplace(host, options.reading.levels, stats.get(), summary ? &*summary : nullptr);
+        taps.push_back(&*report);
+    }
     Progress progress(progress_wanted(options.quiet), frames_to_render(*input.value(), options.frames));
-    const Result<int64_t> rendered = render_frames(*input.value(), *output.value(), host, options.frames, progress);
+    const Result<int64_t> rendered =
+        render_frames(*input.value(), *destination, host, options.frames, progress, taps);
     host.exit();
     progress.finish();
     if (!rendered.ok()) return fail(rendered.error());
-    const Status finished = output.value()->finish();
+    const Status finished = destination->finish();
     if (!finished.ok()) return fail(finished.error());
+    if (stats) {
+        const Status written = stats->finish();
+        if (!written.ok()) return fail(written.error());
+    }
+    if (summary) std::fputs(summary->table().c_str(), stderr);
     return 0;
 }

@@ -6,7 +6,7 @@
 #include "render/frame_window.h"
 
 Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
-                              Progress& progress) {
+                              Progress& progress, const std::vector<FrameTap*>& taps) {
     const int64_t span = std::clamp(host.track(TRACK_SPAN), 0, MAX_SPAN);
     // A single-file output looks one frame ahead, so a second frame is refused
     // before the first is written.
@@ -52,6 +52,10 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHo
         fit_frame(edit, current->width(), current->height());
         fit_frame(temp, current->width(), current->height());
         edit.copy_picture_from(current->data(), current->stride());
+        for (FrameTap* tap : taps) {
+            Status seen = tap->see(static_cast<int32_t>(number), edit);
+            if (!seen.ok()) return Failure{seen.error()};
+        }
         const EmulatedHost::Outcome outcome = host.process(static_cast<int32_t>(number), edit, temp);
         Status status = output.write(static_cast<int32_t>(number), outcome.result_in_temp ? temp : edit);
         if (!status.ok()) return Failure{status.error()};

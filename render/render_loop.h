@@ -10,15 +10,18 @@
 // none. Frames before the selection are read for the window only.
 
 #include <cstdint>
+#include <vector>
 
 #include "emuhost/emulated_host.h"
 #include "render/frame_input.h"
 #include "render/frame_output.h"
 #include "render/frame_range.h"
+#include "render/frame_tap.h"
 #include "render/progress.h"
 #include "render/result.h"
 
 // Returns the number of frames written. `host` carries the settings and has
-// been initialised.
+// been initialised. Every tap sees each selected frame, in the order given,
+// before the plug-in processes it.
 Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
-                              Progress& progress);
+                              Progress& progress, const std::vector<FrameTap*>& taps = {});

@@ -36,4 +36,22 @@ TEST(RgbConversion, SixteenBitLevelsGiveTheEightBitResults) {
     EXPECT_EQ(rgb16_to_yc(0, 0, 65535).cb, 2048);
 }
 
+TEST(RgbConversion, LevelsAreTheBytesBeforeClipping) {
+    for (int y = -256; y <= 4352; y += 97) {
+        for (int c = -2304; c <= 2304; c += 131) {
+            const YcPixel pixel{static_cast<int16_t>(y), static_cast<int16_t>(c), static_cast<int16_t>(-c / 2)};
+            const RgbLevels levels = yc_to_rgb_levels(pixel);
+            const RgbPixel bytes = yc_to_rgb(pixel);
+            const auto clip = [](int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); };
+            ASSERT_TRUE(bytes.r == clip(levels.r) && bytes.g == clip(levels.g) && bytes.b == clip(levels.b))
+                << y << " " << c;
+        }
+    }
+    // White with the full blue swing lies far outside the gamut: B = (4096 + 1.772 * 2048) * 255 / 4096.
+    const RgbLevels bright_blue = yc_to_rgb_levels(YcPixel{4096, 2048, 0});
+    EXPECT_EQ(bright_blue.b, 481);
+    EXPECT_EQ(bright_blue.r, 255);
+    EXPECT_EQ(yc_to_rgb_levels(YcPixel{-100, 0, 0}).g, -6);
+}
+
 }  // namespace
