@@ -63,16 +63,24 @@ void add_setting_options(CLI::App& app, const FilterTable& table, SettingValues&
             ->group(GROUP);
     }
     for (int32_t i = 0; i < CHECK_COUNT && i < table.check_count; ++i) {
-        values.checks[static_cast<size_t>(i)] = table.check_defaults[i];
+        values.checks[static_cast<size_t>(i)] = table.check_defaults[i] == 1;
         const std::string name = "--" + std::string(CHECK_NAMES[static_cast<size_t>(i)].option);
-        int32_t& value = values.checks[static_cast<size_t>(i)];
-        app.add_flag_callback(name, [&value] { value = 1; },
-                              label_text(table.check_labels[i], CHECK_NAMES[static_cast<size_t>(i)]))
+        // "--vectorscope" ticks the box; "--vectorscope=0" clears it again.
+        app.add_flag(name, values.checks[static_cast<size_t>(i)],
+                     label_text(table.check_labels[i], CHECK_NAMES[static_cast<size_t>(i)]))
+            ->check(CLI::Validator(
+                [](const std::string& text) {
+                    // A bare flag arrives as "true".
+                    return text == "0" || text == "1" || text == "true" ? std::string()
+                                                                        : text + " is not a checkbox value (0 or 1)";
+                },
+                ""))
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
             ->group(GROUP);
     }
 }
 
 void apply_settings(const SettingValues& values, EmulatedHost& host) {
     for (int32_t i = 0; i < TRACK_COUNT; ++i) host.set_track(i, values.tracks[static_cast<size_t>(i)]);
-    for (int32_t i = 0; i < CHECK_COUNT; ++i) host.set_check(i, values.checks[static_cast<size_t>(i)]);
+    for (int32_t i = 0; i < CHECK_COUNT; ++i) host.set_check(i, values.checks[static_cast<size_t>(i)] ? 1 : 0);
 }

@@ -26,7 +26,7 @@ extern const std::array<SettingName, CHECK_COUNT> CHECK_NAMES;
 // The values chosen on the command line, in table order.
 struct SettingValues {
     std::array<int32_t, TRACK_COUNT> tracks{};
-    std::array<int32_t, CHECK_COUNT> checks{};
+    std::array<bool, CHECK_COUNT> checks{};  // ticked; the host is handed 1 or 0
 };
 
 // Adds --x, --y, ... --guides to `app`. `values` starts at the table's

@@ -31,7 +31,7 @@ TEST(SettingOptions, StartAtTheFilterTablesDefaults) {
     const Parsed parsed = parse({});
     ASSERT_EQ(parsed.error, "");
     for (int32_t i = 0; i < TRACK_COUNT; ++i) EXPECT_EQ(parsed.values.tracks[static_cast<size_t>(i)], table.track_defaults[i]);
-    for (int32_t i = 0; i < CHECK_COUNT; ++i) EXPECT_EQ(parsed.values.checks[static_cast<size_t>(i)], table.check_defaults[i]);
+    for (int32_t i = 0; i < CHECK_COUNT; ++i) EXPECT_EQ(parsed.values.checks[static_cast<size_t>(i)], table.check_defaults[i] == 1);
 }
 
 TEST(SettingOptions, EverySettingHasItsOption) {
@@ -40,13 +40,24 @@ TEST(SettingOptions, EverySettingHasItsOption) {
                                  "--position", "--round8", "--ccir601", "--no-join", "--invert", "--guides"});
     ASSERT_EQ(parsed.error, "");
     EXPECT_EQ(parsed.values.tracks, (std::array<int32_t, TRACK_COUNT>{855, 0, 856, 5, 3, 4095, 0}));
-    EXPECT_EQ(parsed.values.checks, (std::array<int32_t, CHECK_COUNT>{1, 1, 1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(parsed.values.checks, (std::array<bool, CHECK_COUNT>{true, true, true, true, true, true, true, true, true}));
 
     EmulatedHost host(GetFilterTable());
     apply_settings(parsed.values, host);
     EXPECT_EQ(host.track(TRACK_X), 855);
     EXPECT_EQ(host.track(TRACK_SPAN), 5);
     EXPECT_EQ(host.check(CHECK_GUIDES), 1);
+}
+
+TEST(SettingOptions, ACheckboxIsTickedOnceAndCanBeCleared) {
+    const Parsed twice = parse({"--vectorscope", "--vectorscope", "--rgb", "--rgb=0", "--invert=1"});
+    ASSERT_EQ(twice.error, "");
+    EmulatedHost host(GetFilterTable());
+    apply_settings(twice.values, host);
+    EXPECT_EQ(host.check(CHECK_VECTORSCOPE), 1);  // not counted up to 2, which the plug-in reads as off
+    EXPECT_EQ(host.check(CHECK_RGB), 0);
+    EXPECT_EQ(host.check(CHECK_INVERT), 1);
+    EXPECT_EQ(parse({"--guides=2"}).error, "--guides: 2 is not a checkbox value (0 or 1)");
 }
 
 TEST(SettingOptions, ValuesOutsideATrackbarsRangeAreRefused) {
