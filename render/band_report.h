@@ -7,6 +7,11 @@
 #include "render/frame_tap.h"
 #include "render/run_summary.h"
 #include "render/stats_writer.h"
+#include "scope/scope_settings.h"
+
+// The settings the plug-in decodes from the host's current values for a
+// picture of width x height.
+ScopeSettings host_scope_settings(const EmulatedHost& host, int32_t width, int32_t height);
 
 class BandReport final : public FrameTap {
 public:

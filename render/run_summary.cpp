@@ -62,7 +62,7 @@ std::string RunSummary::table() const {
     const ComponentWindows legal = legal_windows(levels_);
     const bool rgb = first.family == ScopeFamily::RgbWaveform;
 
-    std::string text = "QC summary: " + std::to_string(frames_) + " frames, " +
+    std::string text = "QC summary: " + std::to_string(frames_) + (frames_ == 1 ? " frame, " : " frames, ") +
                        std::string(family_name(first.family)) + " over " +
                        std::string(orientation_name(first.vertical)) + " " + std::to_string(first.first_line) +
                        ".." + std::to_string(first.first_line + first.line_count - 1) + "; legal " +
@@ -82,7 +82,7 @@ std::string RunSummary::table() const {
     text += table_row("minimum", minimum);
     text += table_row("maximum", maximum);
     text += table_row("outside legal", outside_legal);
-    text += table_row("outside nominal", outside_nominal);
+    text += table_row("outside nominal (count)", outside_nominal);
     if (worst_.empty()) return text + "frames most outside legal: none\n";
     text += "frames most outside legal:\n";
     for (const Worst& frame : worst_) {
