@@ -14,7 +14,7 @@ std::string percent(double share) {
 // A row of the table: its label and one cell per component.
 std::string table_row(const std::string& label, const std::array<std::string, 3>& cells) {
     char text[128];
-    std::snprintf(text, sizeof text, "%-22s%12s%12s%12s\n", label.c_str(), cells[0].c_str(), cells[1].c_str(),
+    std::snprintf(text, sizeof text, "%-26s%12s%12s%12s\n", label.c_str(), cells[0].c_str(), cells[1].c_str(),
                   cells[2].c_str());
     return text;
 }
