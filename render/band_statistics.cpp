@@ -39,8 +39,7 @@ double BandStatistics::mean(size_t component) const {
 }
 
 double BandStatistics::outside_legal_share(size_t component) const {
-    return samples == 0 ? 0.0
-                        : static_cast<double>(components[component].outside_legal) / static_cast<double>(samples);
+    return samples == 0 ? 0.0 : static_cast<double>(components[component].outside_legal) / static_cast<double>(samples);
 }
 
 std::array<std::string_view, 3> component_names(ScopeFamily family) {

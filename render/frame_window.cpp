@@ -15,3 +15,10 @@ const HostFrame* FrameWindow::find(int32_t number) const {
     const Entry& e = entries_[static_cast<size_t>(number) % entries_.size()];
     return e.number == number ? &e.frame : nullptr;
 }
+
+HostFrame* FrameWindow::take(int32_t number) {
+    if (find(number) == nullptr) return nullptr;
+    Entry& e = entry(number);
+    e.number = -1;
+    return &e.frame;
+}

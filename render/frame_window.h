@@ -20,6 +20,9 @@ public:
     void keep(int32_t number);
     // Frame `number`, or null when the window does not hold it.
     const HostFrame* find(int32_t number) const;
+    // Frame `number` to be changed in place; the window holds it no more.
+    // Null when the window does not hold it.
+    HostFrame* take(int32_t number);
 
 private:
     struct Entry {

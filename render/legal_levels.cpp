@@ -12,8 +12,8 @@ int32_t host_level(double code, const LevelLine& line) {
 }  // namespace
 
 ComponentWindows legal_windows(LevelMapping levels) {
-    const YcEncoding eight_bit{.bit_depth = 8, .range = ColourRange::Limited, .matrix = ColourMatrix::Bt601,
-                               .levels = levels};
+    const YcEncoding eight_bit{
+        .bit_depth = 8, .range = ColourRange::Limited, .matrix = ColourMatrix::Bt601, .levels = levels};
     const LevelLine luma = luma_line(eight_bit);
     const LevelLine chroma = chroma_line(eight_bit);
     const LevelWindow rgb = levels == LevelMapping::Codes ? LevelWindow{16, 235} : LevelWindow{0, 255};
@@ -22,6 +22,8 @@ ComponentWindows legal_windows(LevelMapping levels) {
                             .rgb = rgb};
 }
 
-ComponentWindows nominal_windows() { return ComponentWindows{.luma = {0, 4096}, .chroma = {-2048, 2048}, .rgb = {0, 255}}; }
+ComponentWindows nominal_windows() {
+    return ComponentWindows{.luma = {0, 4096}, .chroma = {-2048, 2048}, .rgb = {0, 255}};
+}
 
 const char* level_mapping_name(LevelMapping levels) { return levels == LevelMapping::Codes ? "codes" : "nominal"; }

@@ -4,6 +4,9 @@
 
 namespace {
 
+constexpr int32_t COMPONENTS = 65536;
+constexpr int32_t COMPONENT_OFFSET = 32768;
+
 uint32_t to_code(double level, const LevelLine& line, double max_code) {
     return static_cast<uint32_t>(std::clamp(level / line.gain + line.offset, 0.0, max_code) + 0.5);
 }
@@ -26,6 +29,12 @@ PlanarEncoder::PlanarEncoder(YcEncoding encoding, int32_t bit_depth)
     encoding.bit_depth = bit_depth;
     luma_ = luma_line(encoding);
     chroma_ = chroma_line(encoding);
+    if (!matrix_.identity()) return;
+    for (int32_t component = 0; component < COMPONENTS; ++component) {
+        const double level = component - COMPONENT_OFFSET;
+        luma_codes_.push_back(static_cast<uint16_t>(to_code(level, luma_, max_code_)));
+        chroma_codes_.push_back(static_cast<uint16_t>(to_code(level, chroma_, max_code_)));
+    }
 }
 
 size_t PlanarEncoder::frame_bytes(int32_t width, int32_t height) const {
@@ -50,9 +59,15 @@ void PlanarEncoder::encode_samples(const HostFrame& frame, uint8_t* planes) cons
     for (int32_t y = 0; y < frame.height(); ++y) {
         const YcPixel* row = &frame.at(0, y);
         for (int32_t x = 0; x < frame.width(); ++x, ++i) {
-            HostLevels levels{static_cast<double>(row[x].y), static_cast<double>(row[x].cb),
-                              static_cast<double>(row[x].cr)};
-            if (!matrix_.identity()) levels = matrix_.apply(levels);
+            const YcPixel& p = row[x];
+            if (matrix_.identity()) {
+                store<BYTES>(y_plane, i, luma_codes_[static_cast<size_t>(p.y + COMPONENT_OFFSET)]);
+                store<BYTES>(cb_plane, i, chroma_codes_[static_cast<size_t>(p.cb + COMPONENT_OFFSET)]);
+                store<BYTES>(cr_plane, i, chroma_codes_[static_cast<size_t>(p.cr + COMPONENT_OFFSET)]);
+                continue;
+            }
+            const HostLevels levels = matrix_.apply(HostLevels{static_cast<double>(p.y), static_cast<double>(p.cb),
+                                                               static_cast<double>(p.cr)});
             store<BYTES>(y_plane, i, to_code(levels.y, luma_, max_code_));
             store<BYTES>(cb_plane, i, to_code(levels.cb, chroma_, max_code_));
             store<BYTES>(cr_plane, i, to_code(levels.cr, chroma_, max_code_));

@@ -2,9 +2,10 @@
 // Turns a host frame back into the planes of a 4:4:4 Y4M frame, with the
 // inverse of the mapping its input came through (yc_encoding.h), so that a
 // picture that passes the plug-in untouched comes out as it went in, to the
-// output's precision.
+// output's precision. Without a matrix the mapping is a table lookup.
 
 #include <cstdint>
+#include <vector>
 
 #include "emuhost/host_frame.h"
 #include "render/yc_encoding.h"
@@ -29,4 +30,6 @@ private:
     LevelLine chroma_;
     MatrixConversion matrix_;
     double max_code_;
+    // Codes by host component (index component + 32768), for the plain path.
+    std::vector<uint16_t> luma_codes_, chroma_codes_;
 };

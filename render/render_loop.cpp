@@ -49,15 +49,23 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHo
             return Failure{output.name() + ": a single PNG file holds one frame but " + input.name() +
                            " has more; name a numbered sequence such as out-%04d.png, or pick one with --frames"};
         }
-        fit_frame(edit, current->width(), current->height());
-        fit_frame(temp, current->width(), current->height());
-        edit.copy_picture_from(current->data(), current->stride());
+        // The plug-in may change the frame it is handed (position display).
+        // Without a window no later frame asks for this one, so it goes as it
+        // is; otherwise the window keeps the original and a copy goes.
+        HostFrame* handed = &edit;
+        if (span == 0) {
+            handed = window.take(static_cast<int32_t>(number));
+        } else {
+            fit_frame(edit, current->width(), current->height());
+            edit.copy_picture_from(current->data(), current->stride());
+        }
+        fit_frame(temp, handed->width(), handed->height());
         for (FrameTap* tap : taps) {
-            Status seen = tap->see(static_cast<int32_t>(number), edit);
+            Status seen = tap->see(static_cast<int32_t>(number), *handed);
             if (!seen.ok()) return Failure{seen.error()};
         }
-        const EmulatedHost::Outcome outcome = host.process(static_cast<int32_t>(number), edit, temp);
-        Status status = output.write(static_cast<int32_t>(number), outcome.result_in_temp ? temp : edit);
+        const EmulatedHost::Outcome outcome = host.process(static_cast<int32_t>(number), *handed, temp);
+        Status status = output.write(static_cast<int32_t>(number), outcome.result_in_temp ? temp : *handed);
         if (!status.ok()) return Failure{status.error()};
         ++written;
         progress.frame_done();

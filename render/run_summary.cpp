@@ -45,12 +45,11 @@ void RunSummary::add(const BandStatistics& band) {
     ++frames_;
     samples_ += band.samples;
 
-    const Worst frame{band.frame, {band.outside_legal_share(0), band.outside_legal_share(1),
-                                   band.outside_legal_share(2)}};
+    const Worst frame{band.frame,
+                      {band.outside_legal_share(0), band.outside_legal_share(1), band.outside_legal_share(2)}};
     if (frame.highest() <= 0.0) return;
-    const auto place = std::upper_bound(worst_.begin(), worst_.end(), frame, [](const Worst& a, const Worst& b) {
-        return a.highest() > b.highest();
-    });
+    const auto place = std::upper_bound(worst_.begin(), worst_.end(), frame,
+                                        [](const Worst& a, const Worst& b) { return a.highest() > b.highest(); });
     worst_.insert(place, frame);
     if (worst_.size() > WORST_FRAMES) worst_.pop_back();
 }
@@ -64,19 +63,19 @@ std::string RunSummary::table() const {
 
     std::string text = "QC summary: " + std::to_string(frames_) + (frames_ == 1 ? " frame, " : " frames, ") +
                        std::string(family_name(first.family)) + " over " +
-                       std::string(orientation_name(first.vertical)) + " " + std::to_string(first.first_line) +
-                       ".." + std::to_string(first.first_line + first.line_count - 1) + "; legal " +
-                       (rgb ? "R, G, B " + window_text(legal.rgb)
-                            : "Y " + window_text(legal.luma) + ", Cb and Cr " + window_text(legal.chroma)) +
-                       " (" + level_mapping_name(levels_) + " levels)\n";
+                       std::string(orientation_name(first.vertical)) + " " + std::to_string(first.first_line) + ".." +
+                       std::to_string(first.first_line + first.line_count - 1) + "\n";
+    text += std::string("legal (") + level_mapping_name(levels_) + " levels): " +
+            (rgb ? "R, G, B " + window_text(legal.rgb)
+                 : "Y " + window_text(legal.luma) + ", Cb and Cr " + window_text(legal.chroma)) +
+            "\n";
     text += table_row("", {std::string(names[0]), std::string(names[1]), std::string(names[2])});
     std::array<std::string, 3> minimum, maximum, outside_legal, outside_nominal;
     for (size_t c = 0; c < 3; ++c) {
         minimum[c] = std::to_string(totals_[c].minimum);
         maximum[c] = std::to_string(totals_[c].maximum);
-        outside_legal[c] = percent(samples_ == 0 ? 0.0
-                                                 : static_cast<double>(totals_[c].outside_legal) /
-                                                       static_cast<double>(samples_));
+        outside_legal[c] = percent(
+            samples_ == 0 ? 0.0 : static_cast<double>(totals_[c].outside_legal) / static_cast<double>(samples_));
         outside_nominal[c] = std::to_string(totals_[c].outside_nominal);
     }
     text += table_row("minimum", minimum);

@@ -1,11 +1,10 @@
 #include "render/stats_writer.h"
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -85,8 +84,7 @@ Result<std::unique_ptr<StatsWriter>> StatsWriter::open(const std::string& path, 
     if (path != "-") {
         file = std::fopen(temporary_name(path).c_str(), "wb");
         if (file == nullptr) {
-            return Failure{"--stats " + path + ": cannot create " + temporary_name(path) + ": " +
-                           std::strerror(errno)};
+            return Failure{"--stats " + path + ": cannot create " + temporary_name(path) + ": " + std::strerror(errno)};
         }
     }
     return std::unique_ptr<StatsWriter>(new StatsWriter(path, file, format, levels));

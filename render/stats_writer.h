@@ -31,8 +31,7 @@ class StatsWriter {
 public:
     // Creates the file (or takes standard output) so that a path that cannot
     // be written is reported before anything is rendered.
-    static Result<std::unique_ptr<StatsWriter>> open(const std::string& path, StatsFormat format,
-                                                     LevelMapping levels);
+    static Result<std::unique_ptr<StatsWriter>> open(const std::string& path, StatsFormat format, LevelMapping levels);
     ~StatsWriter();
     StatsWriter(const StatsWriter&) = delete;
     StatsWriter& operator=(const StatsWriter&) = delete;

@@ -40,7 +40,6 @@ Failure Y4mOutput::write_error() const {
 }
 
 Status Y4mOutput::write(int32_t, const HostFrame& picture) {
-    buffer_.clear();
     if (!header_written_) {
         Y4mFormat format;
         format.width = picture.width();
@@ -51,13 +50,14 @@ Status Y4mOutput::write(int32_t, const HostFrame& picture) {
         format.aspect = traits_.aspect;
         format.interlace = traits_.interlace;
         const std::string header = y4m_header_line(format);
-        buffer_.assign(header.begin(), header.end());
+        if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) return write_error();
         header_written_ = true;
     }
-    buffer_.insert(buffer_.end(), FRAME_MARKER, FRAME_MARKER + sizeof FRAME_MARKER - 1);
-    const size_t marker_end = buffer_.size();
-    buffer_.resize(marker_end + encoder_.frame_bytes(picture.width(), picture.height()));
-    encoder_.encode(picture, buffer_.data() + marker_end);
+    // The marker and the planes go out in one write; the buffer keeps its size from frame to frame.
+    constexpr size_t MARKER_BYTES = sizeof FRAME_MARKER - 1;
+    buffer_.resize(MARKER_BYTES + encoder_.frame_bytes(picture.width(), picture.height()));
+    std::memcpy(buffer_.data(), FRAME_MARKER, MARKER_BYTES);
+    encoder_.encode(picture, buffer_.data() + MARKER_BYTES);
     if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) return write_error();
     return Done{};
 }

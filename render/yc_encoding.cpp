@@ -60,10 +60,3 @@ HostLevels MatrixConversion::apply(const HostLevels& l) const {
                       m_[1][0] * l.y + m_[1][1] * l.cb + m_[1][2] * l.cr,
                       m_[2][0] * l.y + m_[2][1] * l.cb + m_[2][2] * l.cr};
 }
-
-int16_t round_to_component(double value) {
-    if (value >= 32767.0) return 32767;
-    if (value <= -32768.0) return -32768;
-    return static_cast<int16_t>(value >= 0.0 ? static_cast<int32_t>(value + 0.5)
-                                             : -static_cast<int32_t>(-value + 0.5));
-}

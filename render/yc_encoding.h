@@ -53,4 +53,8 @@ private:
 };
 
 // Rounds to nearest, halves away from zero, within the 16-bit range.
-int16_t round_to_component(double value);
+inline int16_t round_to_component(double value) {
+    if (value >= 32767.0) return 32767;
+    if (value <= -32768.0) return -32768;
+    return static_cast<int16_t>(value >= 0.0 ? static_cast<int32_t>(value + 0.5) : -static_cast<int32_t>(-value + 0.5));
+}

@@ -25,9 +25,8 @@ HostFrame pattern(TestPattern which, int32_t width, int32_t height) {
 
 TEST(BandStatistics, SeventyFivePercentBarsGiveTheirExactLevels) {
     const HostFrame bars = pattern(TestPattern::Bars75, 720, 576);
-    const BandStatistics band =
-        measure_band(7, bars, settings_for(bars, [](EmulatedHost& h) { h.set_track(TRACK_Y, 300); }),
-                     LevelMapping::Codes);
+    const BandStatistics band = measure_band(
+        7, bars, settings_for(bars, [](EmulatedHost& h) { h.set_track(TRACK_Y, 300); }), LevelMapping::Codes);
     EXPECT_EQ(band.frame, 7);
     EXPECT_EQ(band.family, ScopeFamily::YcWaveform);
     EXPECT_FALSE(band.vertical);
@@ -98,8 +97,8 @@ TEST(BandStatistics, OutsideLegalShareOfRampsAndHundredPercentBars) {
 
 TEST(BandStatistics, OutsideNominalCountsSamplesBeyondTheHostRange) {
     HostFrame picture = HostFrame::with_margin(8, 4);
-    const YcPixel row[8] = {{-1, 0, 0}, {0, -2048, 2048}, {4096, 0, 0}, {4097, 2049, -2049},
-                            {2048, -2049, 0}, {5000, 0, 0}, {2048, 0, 0}, {2048, 0, 0}};
+    const YcPixel row[8] = {{-1, 0, 0},       {0, -2048, 2048}, {4096, 0, 0}, {4097, 2049, -2049},
+                            {2048, -2049, 0}, {5000, 0, 0},     {2048, 0, 0}, {2048, 0, 0}};
     for (int32_t x = 0; x < 8; ++x) picture.at(x, 2) = row[x];
     const BandStatistics band = measure_band(
         0, picture, settings_for(picture, [](EmulatedHost& h) { h.set_track(TRACK_Y, 2); }), LevelMapping::Nominal);
@@ -114,7 +113,8 @@ TEST(BandStatistics, MeasuresTheLinesThePluginSelects) {
     // Y tells the row, Cb the column.
     HostFrame picture = HostFrame::with_margin(160, 120);
     for (int32_t y = 0; y < 120; ++y) {
-        for (int32_t x = 0; x < 160; ++x) picture.at(x, y) = YcPixel{static_cast<int16_t>(1000 + y), static_cast<int16_t>(x), 0};
+        for (int32_t x = 0; x < 160; ++x)
+            picture.at(x, y) = YcPixel{static_cast<int16_t>(1000 + y), static_cast<int16_t>(x), 0};
     }
     struct Case {
         const char* label;
@@ -123,13 +123,31 @@ TEST(BandStatistics, MeasuresTheLinesThePluginSelects) {
         int32_t first, count;
     };
     const Case cases[] = {
-        {"rows", [](EmulatedHost& h) { h.set_track(TRACK_Y, 30); h.set_track(TRACK_WIDTH, 4); }, false, 30, 4},
-        {"row past the bottom: the last row", [](EmulatedHost& h) { h.set_track(TRACK_Y, 500); h.set_track(TRACK_WIDTH, 9); }, false, 119, 1},
+        {"rows",
+         [](EmulatedHost& h) {
+             h.set_track(TRACK_Y, 30);
+             h.set_track(TRACK_WIDTH, 4);
+         },
+         false, 30, 4},
+        {"row past the bottom: the last row",
+         [](EmulatedHost& h) {
+             h.set_track(TRACK_Y, 500);
+             h.set_track(TRACK_WIDTH, 9);
+         },
+         false, 119, 1},
         {"columns cut at the right edge",
-         [](EmulatedHost& h) { h.set_check(CHECK_VERTICAL, 1); h.set_track(TRACK_X, 150); h.set_track(TRACK_WIDTH, 30); },
+         [](EmulatedHost& h) {
+             h.set_check(CHECK_VERTICAL, 1);
+             h.set_track(TRACK_X, 150);
+             h.set_track(TRACK_WIDTH, 30);
+         },
          true, 150, 10},
         {"vectorscope over columns",
-         [](EmulatedHost& h) { h.set_check(CHECK_VECTORSCOPE, 1); h.set_check(CHECK_VERTICAL, 1); h.set_track(TRACK_X, 5); },
+         [](EmulatedHost& h) {
+             h.set_check(CHECK_VECTORSCOPE, 1);
+             h.set_check(CHECK_VERTICAL, 1);
+             h.set_track(TRACK_X, 5);
+         },
          true, 5, 1},
     };
     for (const Case& c : cases) {
@@ -148,10 +166,12 @@ TEST(BandStatistics, MeasuresTheLinesThePluginSelects) {
 
 TEST(BandStatistics, RgbIsTheHostsRowConversion) {
     const HostFrame sweep = pattern(TestPattern::ChromaSweep, 256, 64);
-    const BandStatistics band = measure_band(0, sweep, settings_for(sweep, [](EmulatedHost& h) {
-                                                 h.set_check(CHECK_RGB, 1);
-                                                 h.set_track(TRACK_Y, 0);
-                                             }),
+    const BandStatistics band = measure_band(0, sweep,
+                                             settings_for(sweep,
+                                                          [](EmulatedHost& h) {
+                                                              h.set_check(CHECK_RGB, 1);
+                                                              h.set_track(TRACK_Y, 0);
+                                                          }),
                                              LevelMapping::Codes);
     ASSERT_EQ(component_names(band.family)[0], "R");
     std::vector<RgbPixel> row(256);
@@ -184,13 +204,17 @@ TEST(BandStatistics, RgbIsTheHostsRowConversion) {
 
 TEST(BandStatistics, RgbUnderNominalLevelsCountsOnlyClippedColours) {
     HostFrame picture = HostFrame::with_margin(4, 1);
-    picture.at(0, 0) = YcPixel{0, 0, 0};          // black: legal
-    picture.at(1, 0) = YcPixel{4096, 0, 0};       // white: legal
-    picture.at(2, 0) = YcPixel{4096, 2048, 0};    // white plus the full blue swing: B clips
-    picture.at(3, 0) = YcPixel{0, 2048, 2048};    // black plus full Cb and Cr: G clips below 0
-    const BandStatistics band = measure_band(
-        0, picture, settings_for(picture, [](EmulatedHost& h) { h.set_check(CHECK_RGB, 1); h.set_track(TRACK_Y, 0); }),
-        LevelMapping::Nominal);
+    picture.at(0, 0) = YcPixel{0, 0, 0};        // black: legal
+    picture.at(1, 0) = YcPixel{4096, 0, 0};     // white: legal
+    picture.at(2, 0) = YcPixel{4096, 2048, 0};  // white plus the full blue swing: B clips
+    picture.at(3, 0) = YcPixel{0, 2048, 2048};  // black plus full Cb and Cr: G clips below 0
+    const BandStatistics band = measure_band(0, picture,
+                                             settings_for(picture,
+                                                          [](EmulatedHost& h) {
+                                                              h.set_check(CHECK_RGB, 1);
+                                                              h.set_track(TRACK_Y, 0);
+                                                          }),
+                                             LevelMapping::Nominal);
     EXPECT_EQ(band.components[0].outside_legal, 0);
     EXPECT_EQ(band.components[1].outside_legal, 1);
     EXPECT_EQ(band.components[1].minimum, 0);

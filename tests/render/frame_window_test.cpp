@@ -23,4 +23,16 @@ TEST(FrameWindow, HoldsTheLastFramesKeptAndNothingElse) {
     EXPECT_EQ(window.find(5), nullptr);
 }
 
+TEST(FrameWindow, AFrameTakenToBeChangedIsNoLongerHeld) {
+    FrameWindow window(2);
+    window.slot(7) = HostFrame::with_margin(3, 1);
+    window.keep(7);
+    HostFrame* taken = window.take(7);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->width(), 3);
+    EXPECT_EQ(window.find(7), nullptr);
+    EXPECT_EQ(window.take(7), nullptr);
+    EXPECT_EQ(window.take(8), nullptr);
+}
+
 }  // namespace

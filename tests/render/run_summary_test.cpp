@@ -21,7 +21,8 @@ TEST(RunSummary, TableGathersTheWholeRun) {
     summary.add(frame(1, 100, 3500, 20, 0));
     summary.add(frame(2, 280, 4100, 10, 4));
     const std::string expected =
-        "QC summary: 3 frames, yc-waveform over rows 100..101; legal Y 256..3760, Cb and Cr -1792..1792 (codes levels)\n"
+        "QC summary: 3 frames, yc-waveform over rows 100..101\n"
+        "legal (codes levels): Y 256..3760, Cb and Cr -1792..1792\n"
         "                                     Y          Cb          Cr\n"
         "minimum                            100           0           0\n"
         "maximum                           4100           0           0\n"

@@ -46,11 +46,23 @@ TEST(SideBySide, PositionDisplayAndMonitorPlacedExactly) {
     };
     const Case cases[] = {
         {"YC waveform of rows: monitor on the right",
-         [](EmulatedHost& h) { h.set_track(TRACK_Y, 40); h.set_track(TRACK_WIDTH, 3); }, false},
+         [](EmulatedHost& h) {
+             h.set_track(TRACK_Y, 40);
+             h.set_track(TRACK_WIDTH, 3);
+         },
+         false},
         {"RGB waveform of columns: monitor below",
-         [](EmulatedHost& h) { h.set_check(CHECK_RGB, 1); h.set_check(CHECK_VERTICAL, 1); h.set_track(TRACK_X, 70); },
+         [](EmulatedHost& h) {
+             h.set_check(CHECK_RGB, 1);
+             h.set_check(CHECK_VERTICAL, 1);
+             h.set_track(TRACK_X, 70);
+         },
          true},
-        {"vectorscope of rows", [](EmulatedHost& h) { h.set_check(CHECK_VECTORSCOPE, 1); h.set_track(TRACK_Y, 90); },
+        {"vectorscope of rows",
+         [](EmulatedHost& h) {
+             h.set_check(CHECK_VECTORSCOPE, 1);
+             h.set_track(TRACK_Y, 90);
+         },
          false},
     };
     for (const Case& c : cases) {

@@ -1,11 +1,11 @@
 #include "render/stats_writer.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "host/filter_table.h"
@@ -36,9 +36,13 @@ std::string read_file(const std::string& path) {
 }
 
 TEST(StatsWriter, JsonRecordCarriesTheFrameSelectionAndEveryFigure) {
-    const BandStatistics band =
-        band_of(TestPattern::Bars100, 12, [](EmulatedHost& h) { h.set_track(TRACK_Y, 40); h.set_track(TRACK_WIDTH, 3); },
-                LevelMapping::Codes);
+    const BandStatistics band = band_of(
+        TestPattern::Bars100, 12,
+        [](EmulatedHost& h) {
+            h.set_track(TRACK_Y, 40);
+            h.set_track(TRACK_WIDTH, 3);
+        },
+        LevelMapping::Codes);
     const nlohmann::json record = nlohmann::json::parse(stats_json(band, LevelMapping::Codes));
     EXPECT_EQ(record["frame"], 12);
     EXPECT_EQ(record["layout"], "yc-waveform");
@@ -71,7 +75,11 @@ TEST(StatsWriter, CsvAndJsonAgree) {
     const Case cases[] = {
         {"YC rows", TestPattern::LumaRamp, [](EmulatedHost& h) { h.set_track(TRACK_WIDTH, 2); }},
         {"RGB columns", TestPattern::ChromaSweep,
-         [](EmulatedHost& h) { h.set_check(CHECK_RGB, 1); h.set_check(CHECK_VERTICAL, 1); h.set_track(TRACK_X, 600); }},
+         [](EmulatedHost& h) {
+             h.set_check(CHECK_RGB, 1);
+             h.set_check(CHECK_VERTICAL, 1);
+             h.set_track(TRACK_X, 600);
+         }},
         {"vectorscope", TestPattern::Bars75, [](EmulatedHost& h) { h.set_check(CHECK_VECTORSCOPE, 1); }},
     };
     for (const Case& c : cases) {
@@ -107,7 +115,8 @@ TEST(StatsWriter, FileAppearsWhenFinishedWithOneHeaderAndALinePerFrame) {
         Result<std::unique_ptr<StatsWriter>> writer = StatsWriter::open(path, StatsFormat::Csv, LevelMapping::Nominal);
         ASSERT_TRUE(writer.ok()) << writer.error();
         for (int32_t frame = 0; frame < 3; ++frame) {
-            ASSERT_TRUE(writer.value()->write(band_of(TestPattern::Bars75, frame, configure, LevelMapping::Nominal)).ok());
+            ASSERT_TRUE(
+                writer.value()->write(band_of(TestPattern::Bars75, frame, configure, LevelMapping::Nominal)).ok());
         }
         EXPECT_FALSE(std::filesystem::exists(path));
         ASSERT_TRUE(writer.value()->finish().ok());
@@ -126,7 +135,10 @@ TEST(StatsWriter, UnfinishedFileLeavesNothingBehind) {
         Result<std::unique_ptr<StatsWriter>> writer =
             StatsWriter::open(path, StatsFormat::JsonLines, LevelMapping::Nominal);
         ASSERT_TRUE(writer.ok());
-        ASSERT_TRUE(writer.value()->write(band_of(TestPattern::Bars75, 0, [](EmulatedHost&) {}, LevelMapping::Nominal)).ok());
+        ASSERT_TRUE(writer.value()
+                        ->write(band_of(
+                            TestPattern::Bars75, 0, [](EmulatedHost&) {}, LevelMapping::Nominal))
+                        .ok());
     }
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::exists(path + ".part"));
@@ -136,8 +148,9 @@ TEST(StatsWriter, UnwritablePathIsRefusedAtOpen) {
     Result<std::unique_ptr<StatsWriter>> writer =
         StatsWriter::open("/nonexistent/stats.jsonl", StatsFormat::JsonLines, LevelMapping::Nominal);
     ASSERT_FALSE(writer.ok());
-    EXPECT_EQ(writer.error(),
-              "--stats /nonexistent/stats.jsonl: cannot create /nonexistent/stats.jsonl.part: No such file or directory");
+    EXPECT_EQ(
+        writer.error(),
+        "--stats /nonexistent/stats.jsonl: cannot create /nonexistent/stats.jsonl.part: No such file or directory");
 }
 
 }  // namespace
