@@ -87,9 +87,9 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
     std::string stats_format;
     CLI::Option* stats_option =
         app.add_option("--stats", options.stats,
-                       "write the figures of every output frame's measured lines to FILE, or - for standard "
-                       "output: per component min, max, mean, share outside the legal levels (following "
-                       "--levels, for every input) and count outside the host's nominal range")
+                       "figures of each output frame's measured lines, per component: min, max, mean, share "
+                       "outside the legal levels (those of --levels, for every input), count outside the nominal "
+                       "range; to FILE or - for standard output")
             ->type_name("FILE|-")
             ->group(qc_group);
     app.add_option("--stats-format", stats_format, "jsonl (one JSON object per frame) or csv (default: csv for a "

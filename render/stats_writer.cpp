@@ -1,14 +1,10 @@
 #include "render/stats_writer.h"
 
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace {
-
-std::string temporary_name(const std::string& path) { return path + ".part"; }
 
 // The shortest text that reads back as the same double, as the JSON writer gives it too.
 std::string number_text(double value) {
@@ -16,8 +12,6 @@ std::string number_text(double value) {
     const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
     return std::string(text.data(), end);
 }
-
-std::string name_of(const std::string& path) { return path == "-" ? "standard output" : path; }
 
 }  // namespace
 
@@ -75,34 +69,17 @@ std::string stats_csv_row(const BandStatistics& band, LevelMapping levels) {
     return row;
 }
 
-StatsWriter::StatsWriter(std::string path, std::FILE* file, StatsFormat format, LevelMapping levels)
-    : path_(std::move(path)), file_(file), format_(format), levels_(levels) {}
-
 Result<std::unique_ptr<StatsWriter>> StatsWriter::open(const std::string& path, StatsFormat format,
                                                        LevelMapping levels) {
-    std::FILE* file = stdout;
-    if (path != "-") {
-        file = std::fopen(temporary_name(path).c_str(), "wb");
-        if (file == nullptr) {
-            return Failure{"--stats " + path + ": cannot create " + temporary_name(path) + ": " + std::strerror(errno)};
-        }
-    }
-    return std::unique_ptr<StatsWriter>(new StatsWriter(path, file, format, levels));
-}
-
-StatsWriter::~StatsWriter() {
-    if (file_ == nullptr || to_standard_output()) return;
-    std::fclose(file_);
-    std::remove(temporary_name(path_).c_str());
-}
-
-Failure StatsWriter::write_error() const {
-    return Failure{name_of(path_) + ": cannot write the statistics: " + std::strerror(errno)};
+    Result<OutputFile> file = OutputFile::create(path, "--stats " + path);
+    if (!file.ok()) return Failure{file.error()};
+    return std::unique_ptr<StatsWriter>(new StatsWriter(std::move(file.value()), format, levels));
 }
 
 Status StatsWriter::put(const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fputc('\n', file_) == EOF) {
-        return write_error();
+    std::FILE* stream = file_.stream();
+    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fputc('\n', stream) == EOF) {
+        return file_.write_error();
     }
     return Done{};
 }
@@ -115,17 +92,4 @@ Status StatsWriter::write(const BandStatistics& band) {
         header_written_ = true;
     }
     return put(stats_csv_row(band, levels_));
-}
-
-Status StatsWriter::finish() {
-    if (std::fflush(file_) != 0) return write_error();
-    if (to_standard_output()) return Done{};
-    const int closed = std::fclose(file_);
-    file_ = nullptr;
-    if (closed != 0 || std::rename(temporary_name(path_).c_str(), path_.c_str()) != 0) {
-        const Failure failure = write_error();
-        std::remove(temporary_name(path_).c_str());
-        return failure;
-    }
-    return Done{};
 }

@@ -3,13 +3,13 @@
 // object per frame) or as CSV with a header, to a file or to standard output
 // ("-"). A file is written as <path>.part and renamed by finish().
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "render/band_statistics.h"
+#include "render/output_file.h"
 #include "render/result.h"
 
 enum class StatsFormat { JsonLines, Csv };
@@ -32,22 +32,16 @@ public:
     // Creates the file (or takes standard output) so that a path that cannot
     // be written is reported before anything is rendered.
     static Result<std::unique_ptr<StatsWriter>> open(const std::string& path, StatsFormat format, LevelMapping levels);
-    ~StatsWriter();
-    StatsWriter(const StatsWriter&) = delete;
-    StatsWriter& operator=(const StatsWriter&) = delete;
-
     Status write(const BandStatistics& band);
-    Status finish();
+    Status finish() { return file_.finish(); }
 
 private:
-    StatsWriter(std::string path, std::FILE* file, StatsFormat format, LevelMapping levels);
-    bool to_standard_output() const { return path_ == "-"; }
-    Failure write_error() const;
+    StatsWriter(OutputFile file, StatsFormat format, LevelMapping levels)
+        : file_(std::move(file)), format_(format), levels_(levels) {}
     // Writes one line.
     Status put(const std::string& text);
 
-    std::string path_;
-    std::FILE* file_;
+    OutputFile file_;
     StatsFormat format_;
     LevelMapping levels_;
     bool header_written_ = false;
