@@ -12,6 +12,11 @@
 
 namespace {
 
+// zlib level 1 and the "up" filter alone write a 1080p frame in about a third
+// of the time of libspng's defaults (level 6, every filter tried per row),
+// for files a few per cent larger.
+constexpr int COMPRESSION_LEVEL = 1;
+
 struct ContextDeleter {
     void operator()(spng_ctx* context) const { spng_ctx_free(context); }
 };
@@ -37,6 +42,8 @@ std::string encode(std::FILE* file, const HostFrame& frame) {
     if (!context) return "out of memory";
     spng_ctx* ctx = context.get();
     spng_set_png_file(ctx, file);
+    spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, COMPRESSION_LEVEL);
+    spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
     spng_ihdr header{};
     header.width = static_cast<uint32_t>(frame.width());
     header.height = static_cast<uint32_t>(frame.height());
