@@ -1,6 +1,5 @@
 #include "render/y4m_output.h"
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -8,35 +7,18 @@
 
 namespace {
 
-std::string temporary_name(const std::string& path) { return path + ".part"; }
-
 constexpr char FRAME_MARKER[] = "FRAME\n";
 
 }  // namespace
 
-Y4mOutput::Y4mOutput(std::string path, std::FILE* file, const StreamTraits& traits, int32_t bit_depth)
-    : path_(std::move(path)), name_(path_ == "-" ? "standard output" : path_), file_(file), traits_(traits), encoder_(traits.encoding, bit_depth) {}
+Y4mOutput::Y4mOutput(OutputFile file, const StreamTraits& traits, int32_t bit_depth)
+    : file_(std::move(file)), name_(file_.name()), traits_(traits), encoder_(traits.encoding, bit_depth) {}
 
 Result<std::unique_ptr<Y4mOutput>> Y4mOutput::open(const std::string& path, const StreamTraits& traits,
                                                    int32_t bit_depth) {
-    std::FILE* file = stdout;
-    if (path != "-") {
-        file = std::fopen(temporary_name(path).c_str(), "wb");
-        if (file == nullptr) {
-            return Failure{path + ": cannot create " + temporary_name(path) + ": " + std::strerror(errno)};
-        }
-    }
-    return std::unique_ptr<Y4mOutput>(new Y4mOutput(path, file, traits, bit_depth));
-}
-
-Y4mOutput::~Y4mOutput() {
-    if (file_ == nullptr || to_standard_output()) return;
-    std::fclose(file_);
-    std::remove(temporary_name(path_).c_str());
-}
-
-Failure Y4mOutput::write_error() const {
-    return Failure{name_ + ": cannot write: " + std::strerror(errno)};
+    Result<OutputFile> file = OutputFile::create(path, path);
+    if (!file.ok()) return Failure{file.error()};
+    return std::unique_ptr<Y4mOutput>(new Y4mOutput(std::move(file.value()), traits, bit_depth));
 }
 
 Status Y4mOutput::write(int32_t, const HostFrame& picture) {
@@ -50,7 +32,7 @@ Status Y4mOutput::write(int32_t, const HostFrame& picture) {
         format.aspect = traits_.aspect;
         format.interlace = traits_.interlace;
         const std::string header = y4m_header_line(format);
-        if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) return write_error();
+        if (std::fwrite(header.data(), 1, header.size(), file_.stream()) != header.size()) return file_.write_error();
         header_written_ = true;
     }
     // The marker and the planes go out in one write; the buffer keeps its size from frame to frame.
@@ -58,19 +40,8 @@ Status Y4mOutput::write(int32_t, const HostFrame& picture) {
     buffer_.resize(MARKER_BYTES + encoder_.frame_bytes(picture.width(), picture.height()));
     std::memcpy(buffer_.data(), FRAME_MARKER, MARKER_BYTES);
     encoder_.encode(picture, buffer_.data() + MARKER_BYTES);
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) return write_error();
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_.stream()) != buffer_.size()) return file_.write_error();
     return Done{};
 }
 
-Status Y4mOutput::finish() {
-    if (std::fflush(file_) != 0) return write_error();
-    if (to_standard_output()) return Done{};
-    const int closed = std::fclose(file_);
-    file_ = nullptr;
-    if (closed != 0 || std::rename(temporary_name(path_).c_str(), path_.c_str()) != 0) {
-        const Failure failure = write_error();
-        std::remove(temporary_name(path_).c_str());
-        return failure;
-    }
-    return Done{};
-}
+Status Y4mOutput::finish() { return file_.finish(); }

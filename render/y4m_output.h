@@ -3,13 +3,13 @@
 // ("-"). The header is written with the first frame; every frame goes out
 // in one piece. A file is written as <path>.part and renamed by finish().
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "render/frame_input.h"
 #include "render/frame_output.h"
+#include "render/output_file.h"
 #include "render/planar_encoder.h"
 
 class Y4mOutput final : public FrameOutput {
@@ -17,9 +17,6 @@ public:
     // `traits` are the input's; `bit_depth` is 8 or 16.
     static Result<std::unique_ptr<Y4mOutput>> open(const std::string& path, const StreamTraits& traits,
                                                    int32_t bit_depth);
-    ~Y4mOutput() override;
-    Y4mOutput(const Y4mOutput&) = delete;
-    Y4mOutput& operator=(const Y4mOutput&) = delete;
 
     const std::string& name() const override { return name_; }
     bool single_frame() const override { return false; }
@@ -27,13 +24,10 @@ public:
     Status finish() override;
 
 private:
-    Y4mOutput(std::string path, std::FILE* file, const StreamTraits& traits, int32_t bit_depth);
-    bool to_standard_output() const { return path_ == "-"; }
-    Failure write_error() const;
+    Y4mOutput(OutputFile file, const StreamTraits& traits, int32_t bit_depth);
 
-    std::string path_;
+    OutputFile file_;
     std::string name_;
-    std::FILE* file_;
     StreamTraits traits_;
     PlanarEncoder encoder_;
     bool header_written_ = false;
