@@ -26,7 +26,10 @@ PATTERN = b"".join(
                       (2047, 1357, 1713), (123, -688, 2047)])
 
 
-def frame(width, height, stride_extra=16, rows_extra=4, fault=0, number=100, neighbours=ALL_NEIGHBOURS, saving=0,
+LARGE = 5  # the shape of a large frame, without neighbours
+
+
+def frame(width, height, stride_extra=16, rows_extra=4, shape=0, number=100, neighbours=ALL_NEIGHBOURS, saving=0,
           kind=FRAME, **settings):
     tracks = [100, 100, 1, 0, 0, 100, 200]
     checks = [0] * 9
@@ -35,7 +38,7 @@ def frame(width, height, stride_extra=16, rows_extra=4, fault=0, number=100, nei
             tracks[TRACKS.index(name)] = value
         else:
             checks[CHECKS.index(name)] = value
-    record = struct.pack("<BHHBBBiHB7i9iH", kind, width - 1, height - 1, stride_extra, rows_extra, fault, number,
+    record = struct.pack("<BHHBBBiHB7i9iH", kind, width - 1, height - 1, stride_extra, rows_extra, shape, number,
                          neighbours, saving, *tracks, *checks, len(PATTERN))
     return record + PATTERN
 
@@ -67,8 +70,8 @@ SEEDS = {
     "exit-without-init": event(EXIT) + event(EXIT) + event(INIT) + frame(64, 48, check_rgb=1, track_y=3),
     "saving-toggle": event(INIT) + frame(64, 48, saving=1, track_span=5) + frame(64, 48, track_span=5)
                      + frame(64, 48, saving=1, check_position=1),
-    "odd-geometry": event(INIT) + frame(64, 48, fault=1) + frame(64, 48, fault=2) + frame(64, 48, fault=3)
-                    + frame(64, 48, fault=4, check_rgb=1),
+    "odd-geometry": event(INIT) + frame(64, 48, shape=1) + frame(64, 48, shape=2) + frame(64, 48, shape=3)
+                    + frame(64, 48, shape=4, check_rgb=1),
     "settings-out-of-range": event(INIT)
                              + frame(64, 48, track_x=INT32_MAX, track_y=INT32_MIN, track_width=INT32_MIN,
                                      track_span=-1, track_channels=-1, track_guide1=INT32_MIN,
@@ -81,6 +84,10 @@ SEEDS = {
     "tiny-frames": event(INIT) + frame(1, 1, check_rgb=1, check_guides=1)
                    + frame(2, 1, check_vertical=1, check_ccir601=1, check_guides=1)
                    + frame(1, 2, check_vectorscope=1) + frame(11, 9, check_guides=1, track_span=1),
+    "vector-square-past-the-canvas": event(INIT) + frame(1022, 1022, shape=LARGE, check_vectorscope=1,
+                                                         track_y=500, track_guide1=-9, track_guide2=4095),
+    "rgb-large-frame": event(INIT) + frame(1500, 1000, shape=LARGE, check_rgb=1, check_vertical=1,
+                                           track_x=1400, track_width=3),
     "missing-neighbours": event(INIT) + frame(64, 48, track_span=5, neighbours=0b1010101010, check_rgb=1)
                           + frame(64, 48, track_span=5, neighbours=0, check_vectorscope=1),
 }

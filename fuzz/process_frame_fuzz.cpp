@@ -28,8 +28,15 @@ bool allocations_fail = false;
 
 constexpr int32_t MAX_EVENTS = 4;
 constexpr int32_t MAX_EXTENT = 2048;
-// Keeps one call's work small enough for many runs a second.
-constexpr int64_t MAX_PIXELS = 1 << 14;
+// A call's work grows with width x height x (width + height): every sample
+// of every line may be joined to its predecessor across the whole frame.
+// Bounding that keeps an input in the tens of milliseconds.
+constexpr int64_t WORK_BUDGET = int64_t{1} << 21;
+// A large frame, one input in sixteen, reaches the sizes where the
+// vectorscope's square outgrows the canvas (1022 x 1022 and up). It holds a
+// single colour and has no neighbours, so its joins stay short.
+constexpr int64_t MAX_LARGE_PIXELS = int64_t{1} << 21;
+constexpr uint8_t LARGE_SHAPE = 5;
 constexpr YcPixel CANARY = {-23131, 23130, -91};
 
 void fail(const char* what) {
@@ -72,6 +79,7 @@ enum class GeometryFault { None, NoColumns, NoRows, StrideBelowWidth, MaxHeightB
 struct FrameEvent {
     int32_t width, height, stride, max_height;
     GeometryFault fault;
+    bool large;           // a large frame of one colour
     int32_t number;
     uint16_t neighbours;  // bit i: the host has frame number + k, k = -5..-1 for i = 0..4, 1..5 for i = 5..9
     bool saving;
@@ -84,15 +92,20 @@ FrameEvent read_frame_event(ByteReader& in) {
     FrameEvent event{};
     event.width = 1 + in.take<uint16_t>() % MAX_EXTENT;
     event.height = 1 + in.take<uint16_t>() % MAX_EXTENT;
-    if (int64_t{event.width} * event.height > MAX_PIXELS) {
-        event.height = static_cast<int32_t>(std::max<int64_t>(1, MAX_PIXELS / event.width));
-    }
     const int32_t stride_extra = in.take<uint8_t>() % 17;
     const int32_t rows_extra = in.take<uint8_t>() % 5;
+    const uint8_t shape = in.take<uint8_t>() % 16;
+    event.large = shape == LARGE_SHAPE;
+    const auto too_much = [&event] {
+        const int64_t pixels = int64_t{event.width} * event.height;
+        return event.large ? pixels > MAX_LARGE_PIXELS : pixels * (event.width + event.height) > WORK_BUDGET;
+    };
+    while (event.height > 1 && too_much()) --event.height;
+    while (event.width > 1 && too_much()) --event.width;
     event.stride = event.width + stride_extra;
     event.max_height = event.height + rows_extra;
-    // Mostly well-formed; one value in four breaks the geometry.
-    switch (in.take<uint8_t>() % 16) {
+    // Mostly well-formed; one shape in four breaks the geometry.
+    switch (shape) {
         case 1:
             event.fault = GeometryFault::NoColumns;
             event.width = -(stride_extra % 3);
@@ -112,7 +125,8 @@ FrameEvent read_frame_event(ByteReader& in) {
         default: event.fault = GeometryFault::None;
     }
     event.number = in.take<int32_t>();
-    event.neighbours = in.take<uint16_t>();
+    const uint16_t neighbours = in.take<uint16_t>();
+    event.neighbours = event.large ? 0 : neighbours;
     event.saving = (in.take<uint8_t>() & 1) != 0;
     for (int32_t& value : event.tracks) value = in.take<int32_t>();
     for (int32_t& value : event.checks) value = in.take<int32_t>();
@@ -123,18 +137,27 @@ FrameEvent read_frame_event(ByteReader& in) {
 HostFrame guarded_frame(const FrameEvent& event, size_t pattern_offset) {
     const int32_t guard = 2 * event.stride + 16;
     HostFrame frame(event.width, event.height, event.stride, event.max_height, CANARY, guard);
-    const size_t pattern_pixels = event.pattern.size() / sizeof(YcPixel);
+    const size_t available = event.pattern.size() / sizeof(YcPixel);
+    const size_t pattern_pixels = event.large ? std::min<size_t>(available, 1) : available;
     if (event.fault != GeometryFault::None || pattern_pixels == 0) return frame;
     // The pattern repeated to cover any row from any starting pixel: one copy per row.
     std::vector<YcPixel> repeated(pattern_pixels + static_cast<size_t>(event.width));
     for (size_t i = 0; i < repeated.size(); ++i) {
         std::memcpy(&repeated[i], event.pattern.data() + (i % pattern_pixels) * sizeof(YcPixel), sizeof(YcPixel));
     }
+    const auto width = static_cast<size_t>(event.width);
     for (int32_t y = 0; y < event.height; ++y) {
-        const size_t start = (pattern_offset + static_cast<size_t>(y) * static_cast<size_t>(event.width)) % pattern_pixels;
-        std::memcpy(&frame.at(0, y), &repeated[start], static_cast<size_t>(event.width) * sizeof(YcPixel));
+        const size_t start = (pattern_offset + static_cast<size_t>(y) * width) % pattern_pixels;
+        std::memcpy(&frame.at(0, y), &repeated[start], width * sizeof(YcPixel));
     }
     return frame;
+}
+
+// Every element of the buffer, guards included, is `pixel`.
+bool holds_only(const HostFrame& frame, YcPixel pixel) {
+    return std::all_of(frame.storage().begin(), frame.storage().end(), [pixel](const YcPixel& p) {
+        return p.y == pixel.y && p.cb == pixel.cb && p.cr == pixel.cr;
+    });
 }
 
 bool same_storage(const HostFrame& frame, const std::vector<YcPixel>& before) {
@@ -159,34 +182,40 @@ void run_frame(EmulatedHost& host, const FrameEvent& event) {
     for (int32_t i = 0; i < CHECK_COUNT; ++i) host.set_check(i, event.checks[static_cast<size_t>(i)]);
     host.set_saving(event.saving);
 
+    const bool untouched = event.saving || event.fault != GeometryFault::None;
+    const bool position = event.checks[CHECK_POSITION] == 1;
     HostFrame edit = guarded_frame(event, 0);
     HostFrame temp(event.width, event.height, event.stride, event.max_height, CANARY, 2 * event.stride + 16);
-    std::array<std::unique_ptr<HostFrame>, 2 * MAX_SPAN> neighbours;
-    for (size_t i = 0; i < neighbours.size(); ++i) {
-        if ((event.neighbours >> i) & 1) neighbours[i] = std::make_unique<HostFrame>(guarded_frame(event, 7 * (i + 1)));
-    }
     const HostFrame edit_before = edit;
-    const std::vector<YcPixel> temp_before = temp.storage();
-    std::vector<std::vector<YcPixel>> neighbours_before;
-    for (const auto& frame : neighbours) neighbours_before.push_back(frame ? frame->storage() : std::vector<YcPixel>{});
-
+    // Neighbours are made when first asked for, with a copy to compare against afterwards.
+    struct Neighbour {
+        std::unique_ptr<HostFrame> frame;
+        std::vector<YcPixel> before;
+    };
+    std::array<Neighbour, 2 * MAX_SPAN> neighbours;
     host.set_frame_source([&](int32_t number) -> const HostFrame* {
+        if (untouched || position) fail("asked for another frame without drawing a monitor");
         const int64_t k = int64_t{number} - event.number;
         if (k == 0 || k < -MAX_SPAN || k > MAX_SPAN) fail("asked for a frame outside the cached window");
-        return neighbours[static_cast<size_t>(k < 0 ? k + MAX_SPAN : k + MAX_SPAN - 1)].get();
+        const auto i = static_cast<size_t>(k < 0 ? k + MAX_SPAN : k + MAX_SPAN - 1);
+        if (((event.neighbours >> i) & 1) == 0) return nullptr;
+        Neighbour& neighbour = neighbours[i];
+        if (!neighbour.frame) {
+            neighbour.frame = std::make_unique<HostFrame>(guarded_frame(event, 7 * (i + 1)));
+            neighbour.before = neighbour.frame->storage();
+        }
+        return neighbour.frame.get();
     });
     const EmulatedHost::Outcome outcome = host.process(event.number, edit, temp);
     host.set_frame_source(nullptr);
 
     if (outcome.result != 1) fail("result other than 1");
-    for (size_t i = 0; i < neighbours.size(); ++i) {
-        if (neighbours[i] && !same_storage(*neighbours[i], neighbours_before[i])) fail("wrote to a neighbour frame");
+    for (const Neighbour& neighbour : neighbours) {
+        if (neighbour.frame && !same_storage(*neighbour.frame, neighbour.before)) fail("wrote to a neighbour frame");
     }
-    const bool untouched = event.saving || event.fault != GeometryFault::None;
-    const bool position = event.checks[CHECK_POSITION] == 1;
     if (untouched || position) {
         if (outcome.result_in_temp) fail("exchanged the images of an untouched or marked frame");
-        if (!same_storage(temp, temp_before)) fail("wrote to the temp image of an untouched or marked frame");
+        if (!holds_only(temp, CANARY)) fail("wrote to the temp image of an untouched or marked frame");
     }
     if (untouched) {
         if (!same_storage(edit, edit_before.storage())) fail("wrote to a frame it should leave untouched");

@@ -116,6 +116,7 @@ TEST_F(LifecycleTest, NextInitAllocatesAgainAfterAFailure) {
     host.init();
     const HostRun run = run_frame(host, 720, 480);
     EXPECT_TRUE(run.picture.same_picture(expected));
+    EXPECT_FALSE(run.picture.same_picture(graticule_only(720, 480))) << "the traces are back";
     EXPECT_EQ(run.count(ServiceCall::ConvertRowToRgb), 480);
 }
 
