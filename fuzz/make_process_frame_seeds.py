@@ -38,7 +38,7 @@ def frame(width, height, stride_extra=16, rows_extra=4, shape=0, number=100, nei
             tracks[TRACKS.index(name)] = value
         else:
             checks[CHECKS.index(name)] = value
-    record = struct.pack("<BHHBBBiHB7i9iH", kind, width - 1, height - 1, stride_extra, rows_extra, shape, number,
+    record = struct.pack("<BHHBBBiHB7i9iH", kind, width % 2048, height % 2048, stride_extra, rows_extra, shape, number,
                          neighbours, saving, *tracks, *checks, len(PATTERN))
     return record + PATTERN
 
@@ -88,6 +88,8 @@ SEEDS = {
                                                          track_y=500, track_guide1=-9, track_guide2=4095),
     "rgb-large-frame": event(INIT) + frame(1500, 1000, shape=LARGE, check_rgb=1, check_vertical=1,
                                            track_x=1400, track_width=3),
+    "rgb-one-past-the-buffer": event(INIT) + frame(857, 576, shape=LARGE, check_rgb=1, track_y=575)
+                               + frame(856, 577, shape=LARGE, check_rgb=1, check_vertical=1, track_x=855),
     "missing-neighbours": event(INIT) + frame(64, 48, track_span=5, neighbours=0b1010101010, check_rgb=1)
                           + frame(64, 48, track_span=5, neighbours=0, check_vectorscope=1),
 }

@@ -88,10 +88,17 @@ struct FrameEvent {
     std::vector<uint8_t> pattern;  // YcPixels, repeated over every frame
 };
 
+// 1..2048; the values 1..2047 stand for themselves, so the fuzzer can put a
+// size it saw compared straight into the input.
+int32_t extent(uint16_t raw) {
+    const int32_t value = raw % MAX_EXTENT;
+    return value == 0 ? MAX_EXTENT : value;
+}
+
 FrameEvent read_frame_event(ByteReader& in) {
     FrameEvent event{};
-    event.width = 1 + in.take<uint16_t>() % MAX_EXTENT;
-    event.height = 1 + in.take<uint16_t>() % MAX_EXTENT;
+    event.width = extent(in.take<uint16_t>());
+    event.height = extent(in.take<uint16_t>());
     const int32_t stride_extra = in.take<uint8_t>() % 17;
     const int32_t rows_extra = in.take<uint8_t>() % 5;
     const uint8_t shape = in.take<uint8_t>() % 16;
