@@ -37,10 +37,14 @@ RgbPixel yc_to_rgb(const YcPixel& pixel) {
 }
 
 YcPixel rgb_to_yc(uint8_t r, uint8_t g, uint8_t b) {
+    return rgb16_to_yc(static_cast<uint16_t>(r * 257), static_cast<uint16_t>(g * 257), static_cast<uint16_t>(b * 257));
+}
+
+YcPixel rgb16_to_yc(uint16_t r, uint16_t g, uint16_t b) {
     // Levels on the 0..4096 scale, in 16.16 fixed point.
-    const int64_t rl = divide_rounded(static_cast<int64_t>(r) * 4096 * ONE, 255);
-    const int64_t gl = divide_rounded(static_cast<int64_t>(g) * 4096 * ONE, 255);
-    const int64_t bl = divide_rounded(static_cast<int64_t>(b) * 4096 * ONE, 255);
+    const int64_t rl = divide_rounded(static_cast<int64_t>(r) * 4096 * ONE, 65535);
+    const int64_t gl = divide_rounded(static_cast<int64_t>(g) * 4096 * ONE, 65535);
+    const int64_t bl = divide_rounded(static_cast<int64_t>(b) * 4096 * ONE, 65535);
     const int64_t y = divide_rounded(KR * rl + KG * gl + KB * bl, ONE);
     return YcPixel{to_component(divide_rounded(y, ONE)), to_component(divide_rounded(bl - y, CB_TO_B)),
                    to_component(divide_rounded(rl - y, CR_TO_R))};
