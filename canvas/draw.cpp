@@ -15,7 +15,12 @@ void clear_canvas(const YcImage& canvas, bool invert) {
     }
 }
 
-void draw_line(const YcImage& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const Pen& pen) {
+namespace {
+
+// The integer line from (x0, y0) to (x1, y1), both ends included, handed to
+// plot pixel by pixel from the first end; coincident ends give nothing.
+template <typename Plot>
+void walk_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Plot plot) {
     if (x0 == x1 && y0 == y1) return;
     const int32_t dx = x1 - x0;
     const int32_t dy = y1 - y0;
@@ -28,7 +33,7 @@ void draw_line(const YcImage& canvas, int32_t x0, int32_t y0, int32_t x1, int32_
     if (ay < ax) {
         int32_t err = -ax;
         for (int32_t i = 0; i <= ax; ++i) {
-            paint_point(canvas, x, y, pen);
+            plot(x, y);
             err += 2 * ay;
             x += sx;
             if (err >= 0) {
@@ -39,7 +44,7 @@ void draw_line(const YcImage& canvas, int32_t x0, int32_t y0, int32_t x1, int32_
     } else {
         int32_t err = -ay;
         for (int32_t i = 0; i <= ay; ++i) {
-            paint_point(canvas, x, y, pen);
+            plot(x, y);
             err += 2 * ax;
             y += sy;
             if (err >= 0) {
@@ -48,4 +53,16 @@ void draw_line(const YcImage& canvas, int32_t x0, int32_t y0, int32_t x1, int32_
             }
         }
     }
+}
+
+}  // namespace
+
+void draw_line(const YcImage& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const Pen& pen) {
+    walk_line(x0, y0, x1, y1, [&](int32_t x, int32_t y) { paint_point(canvas, x, y, pen); });
+}
+
+void draw_line_clipped(const YcImage& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const Pen& pen) {
+    walk_line(x0, y0, x1, y1, [&](int32_t x, int32_t y) {
+        if (canvas.contains(x, y)) paint_point(canvas, x, y, pen);
+    });
 }

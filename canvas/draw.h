@@ -24,6 +24,14 @@ inline void draw_line(const YcImage& canvas, int32_t x0, int32_t y0, int32_t x1,
     draw_line(canvas, x0, y0, x1, y1, pen_from_index(pen_index));
 }
 
+// The pixels of draw_line for ends that may lie outside the picture; those
+// outside are left out, so a graticule line reaching past the edge stops there.
+void draw_line_clipped(const YcImage& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const Pen& pen);
+inline void draw_line_clipped(const YcImage& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                              int32_t pen_index) {
+    draw_line_clipped(canvas, x0, y0, x1, y1, pen_from_index(pen_index));
+}
+
 // Writes only Y, so marks drawn on a clear canvas stay neutral.
 inline void set_luma(const YcImage& canvas, int32_t x, int32_t y, int16_t value) { canvas.at(x, y).y = value; }
 

@@ -58,6 +58,36 @@ TEST(DrawLine, PenIndexAndPenPaintAlike) {
     EXPECT_TRUE(a.same_picture(b));
 }
 
+TEST(DrawLineClipped, PaintsTheInsidePixelsOfTheWholeLineAndNothingOutside) {
+    // The clipped canvas is an 8 x 8 window at (8, 8) of a 24 x 24 frame, so a
+    // stray pixel outside it would show in the frame around it.
+    constexpr int32_t OFFSET = 8;
+    struct Case {
+        const char* name;
+        int32_t x0, y0, x1, y1;
+    };
+    const Case cases[] = {
+        {"one end right of the edge", 2, 3, 8, 5},
+        {"one end below the edge", 7, 2, 5, 8},
+        {"both ends outside, crossing", -3, -1, 10, 9},
+        {"both ends outside, missing", -5, 0, 0, -5},
+        {"inside", 1, 1, 6, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostFrame whole(24, 24, 24, 24), clipped(24, 24, 24, 24);
+        draw_line(whole.view(), c.x0 + OFFSET, c.y0 + OFFSET, c.x1 + OFFSET, c.y1 + OFFSET, PEN_CYAN);
+        const YcImage window{&clipped.at(OFFSET, OFFSET), 8, 8, 24};
+        draw_line_clipped(window, c.x0, c.y0, c.x1, c.y1, PEN_CYAN);
+        for (int32_t y = 0; y < 24; ++y) {
+            for (int32_t x = 0; x < 24; ++x) {
+                const bool inside = x >= OFFSET && x < OFFSET + 8 && y >= OFFSET && y < OFFSET + 8;
+                EXPECT_EQ(clipped.at(x, y).y, inside ? whole.at(x, y).y : 0) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(ClearCanvas, FillsOnlyThePictureArea) {
     const YcPixel padding{-7, 5, 9};
     for (bool invert : {false, true}) {

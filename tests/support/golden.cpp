@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -22,9 +23,11 @@ bool write_png(const std::filesystem::path& path, const HostFrame& frame, bool e
             const YcPixel& p = frame.at(x, y);
             if (exact) {
                 for (int16_t c : {p.y, p.cb, p.cr}) {
+                    // libspng takes and gives 16-bit samples in host byte order.
                     const uint16_t v = static_cast<uint16_t>(c + 32768);
-                    bytes.push_back(static_cast<uint8_t>(v >> 8));  // PNG samples are big-endian
-                    bytes.push_back(static_cast<uint8_t>(v & 0xFF));
+                    uint8_t sample[2];
+                    std::memcpy(sample, &v, 2);
+                    bytes.insert(bytes.end(), sample, sample + 2);
                 }
             } else {
                 const RgbPixel rgb = yc_to_rgb(p);
@@ -68,7 +71,11 @@ bool read_fixture(const std::filesystem::path& path, int32_t& width, int32_t& he
     width = static_cast<int32_t>(ihdr.width);
     height = static_cast<int32_t>(ihdr.height);
     pixels.clear();
-    auto sample = [&bytes](size_t i) { return static_cast<int16_t>(((bytes[i] << 8) | bytes[i + 1]) - 32768); };
+    auto sample = [&bytes](size_t i) {
+        uint16_t v;
+        std::memcpy(&v, &bytes[i], 2);
+        return static_cast<int16_t>(v - 32768);
+    };
     for (size_t i = 0; i + 5 < bytes.size(); i += 6) pixels.push_back(YcPixel{sample(i), sample(i + 2), sample(i + 4)});
     return true;
 }

@@ -1,0 +1,26 @@
+#pragma once
+// The waveform traces: each sample of a measured line plotted at its level,
+// one trace per shown channel, joined to the sample before it.
+
+#include <cstdint>
+
+#include "canvas/rgb_image.h"
+#include "canvas/yc_image.h"
+#include "scope/scope_settings.h"
+#include "scope/trace_cursor.h"
+
+// What one measured line is read from: the frame's YC image, or in the RGB
+// layouts the frame's rows as the host converted them. Both have the
+// canvas's width and height.
+struct WaveSource {
+    YcImage yc;
+    RgbImage rgb;
+};
+
+// Paints the traces of measured line `line` (a frame column in vertical
+// layouts, a row otherwise) of one frame over the canvas, with the call's
+// wave_scale. Positions are clamped into the canvas. The first sample of the
+// line is a lone point, so the level positions left in `cursor` by an
+// earlier line, frame or call never show.
+void trace_waveform_line(const YcImage& canvas, const WaveSource& source, int32_t line,
+                         const ScopeSettings& settings, float scale, TraceCursor& cursor);
