@@ -65,9 +65,7 @@ void draw_waveform(FilterInstance* instance, const FrameRequest& request, const 
             }
             source.rgb = rows->view(request.width, request.height);
         }
-        for (int32_t line = settings.first_line; line < settings.first_line + settings.line_count; ++line) {
-            trace_waveform_line(canvas, source, line, settings, scale, trace_cursor);
-        }
+        trace_waveform_lines(canvas, source, settings.first_line, settings.line_count, settings, scale, trace_cursor);
     }
 }
 
