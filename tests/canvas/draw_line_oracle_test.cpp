@@ -1,0 +1,42 @@
+// draw_line against the plain step-by-step line, on random end points.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "canvas/draw.h"
+#include "emuhost/host_frame.h"
+#include "tests/canvas/draw_line_reference.h"
+
+namespace {
+
+bool same_storage(const HostFrame& a, const HostFrame& b) {
+    for (size_t i = 0; i < a.storage().size(); ++i) {
+        const YcPixel& p = a.storage()[i];
+        const YcPixel& q = b.storage()[i];
+        if (p.y != q.y || p.cb != q.cb || p.cr != q.cr) return false;
+    }
+    return true;
+}
+
+TEST(DrawLineOracle, RandomLinesMatchThePlainLine) {
+    std::mt19937 random(21);
+    const int32_t width = 61, height = 47;
+    HostFrame expected(width, height, width + 3, height + 1, YcPixel{-7, 7, -7});
+    HostFrame actual = expected;
+    for (int32_t n = 0; n < 4000; ++n) {
+        // Short lines most of the time, as joins are; now and then across the canvas.
+        const int32_t reach = n % 4 == 0 ? width : 4;
+        auto near = [&](int32_t from, int32_t extent) {
+            const int32_t to = from + static_cast<int32_t>(random() % static_cast<uint32_t>(2 * reach + 1)) - reach;
+            return to < 0 ? 0 : (to >= extent ? extent - 1 : to);
+        };
+        const int32_t x0 = static_cast<int32_t>(random() % width), y0 = static_cast<int32_t>(random() % height);
+        const int32_t x1 = near(x0, width), y1 = near(y0, height);
+        const Pen& pen = PEN_TABLE[static_cast<size_t>(n % PEN_COUNT)];
+        reference_draw_line(expected.view(), x0, y0, x1, y1, pen);
+        draw_line(actual.view(), x0, y0, x1, y1, pen);
+        ASSERT_TRUE(same_storage(expected, actual)) << "(" << x0 << "," << y0 << ") to (" << x1 << "," << y1 << ")";
+    }
+}
+
+}  // namespace
