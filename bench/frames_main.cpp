@@ -33,8 +33,9 @@ int main(int argc, char** argv) {
     app.add_option("input", input, "raw yuv444p file")->required();
     app.add_option("--width", width, "frame width")->check(CLI::Range(1, 8192))->capture_default_str();
     app.add_option("--height", height, "frame height")->check(CLI::Range(1, 8192))->capture_default_str();
-    app.add_option("--layout", layout_text, "yc_rows, yc_columns, rgb_rows, rgb_columns, vector_rows, "
-                                            "vector_columns, position_rows or position_columns")
+    app.add_option("--layout", layout_text,
+                   "yc_rows, yc_columns, rgb_rows, rgb_columns, vector_rows, "
+                   "vector_columns, position_rows or position_columns")
         ->capture_default_str();
     app.add_flag("--full-band", full_band, "measure every row (or column)");
     app.add_flag("--no-join", no_join, "plot lone points");

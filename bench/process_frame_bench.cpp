@@ -58,7 +58,7 @@ void process_frame_bench(benchmark::State& state, BenchScenario scenario, Conten
     auto frame_of = [&frames](int32_t number) -> const HostFrame* {
         if (frames.size() == 1) return &frames[0];
         return number >= 0 && number < static_cast<int32_t>(frames.size()) ? &frames[static_cast<size_t>(number)]
-                                                                            : nullptr;
+                                                                           : nullptr;
     };
     EmulatedHost host(GetFilterTable());
     host.init();
@@ -71,8 +71,9 @@ void process_frame_bench(benchmark::State& state, BenchScenario scenario, Conten
         benchmark::ClobberMemory();
     }
     host.exit();
-    state.counters["samples/s"] = benchmark::Counter(static_cast<double>(samples_per_frame(scenario, size.width, size.height)),
-                                                     benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["samples/s"] =
+        benchmark::Counter(static_cast<double>(samples_per_frame(scenario, size.width, size.height)),
+                           benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // A memset of the canvas's picture bytes: what clearing alone costs.
@@ -84,6 +85,9 @@ void clear_only_bench(benchmark::State& state, FrameSize size) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+    // Pixels cleared, so that every benchmark reports the same counters (the CSV output needs it).
+    state.counters["samples/s"] = benchmark::Counter(static_cast<double>(size.width) * size.height,
+                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
 
 std::vector<BenchScenario> scenarios_of(BenchLayout layout) {
@@ -101,8 +105,8 @@ std::vector<BenchScenario> scenarios_of(BenchLayout layout) {
 }
 
 void register_benchmarks() {
-    const BenchLayout layouts[] = {BenchLayout::VectorColumns, BenchLayout::VectorRows,     BenchLayout::RgbColumns,
-                                   BenchLayout::RgbRows,       BenchLayout::YcColumns,      BenchLayout::YcRows,
+    const BenchLayout layouts[] = {BenchLayout::VectorColumns,   BenchLayout::VectorRows,  BenchLayout::RgbColumns,
+                                   BenchLayout::RgbRows,         BenchLayout::YcColumns,   BenchLayout::YcRows,
                                    BenchLayout::PositionColumns, BenchLayout::PositionRows};
     for (const FrameSize size : SIZES) {
         benchmark::RegisterBenchmark(("clear_only/" + size_label(size)).c_str(), clear_only_bench, size)

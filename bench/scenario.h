@@ -20,9 +20,9 @@ enum class BenchLayout {
 
 struct BenchScenario {
     BenchLayout layout = BenchLayout::YcRows;
-    bool full_band = false;    // every row (or column) measured, else the default single line
-    int32_t span = 0;          // neighbour frames to each side
-    bool join = true;          // lines between successive samples
+    bool full_band = false;      // every row (or column) measured, else the default single line
+    int32_t span = 0;            // neighbour frames to each side
+    bool join = true;            // lines between successive samples
     int32_t track_channels = 0;  // waveform channels, as the trackbar gives them
 };
 

@@ -81,11 +81,8 @@ void draw_vectorscope(FilterInstance* instance, const FrameRequest& request, con
         const int32_t samples = vertical ? frame.height : frame.width;
         const intptr_t step = vertical ? frame.stride : 1;  // pixels from one sample to the next
         for (int32_t line = settings.first_line; line < settings.first_line + settings.line_count; ++line) {
-            const YcPixel* sample = vertical ? frame.pixels + line : frame.row(line);
-            for (int32_t s = 0; s < samples; ++s, sample += step) {
-                plot_vector_sample(canvas, geometry, sample->cb, sample->cr, s == 0, settings, trace_cursor);
-            }
-            close_vector_line(canvas, trace_cursor, settings.invert);
+            const YcPixel* first = vertical ? frame.pixels + line : frame.row(line);
+            trace_vector_line(canvas, geometry, first, step, samples, settings, trace_cursor);
         }
     }
 }

@@ -22,9 +22,12 @@ struct VectorGeometry {
 // (every u and v a signed 16-bit sample gives): with the divisor at most
 // 4096 the reciprocal's rounding error never reaches the next integer.
 constexpr int32_t scope_quotient(const VectorGeometry& geometry, int32_t value) {
-    const uint64_t magnitude = static_cast<uint64_t>(value < 0 ? -value : value);
-    const auto quotient = static_cast<int32_t>((magnitude * geometry.divisor_reciprocal) >> 31);
-    return value < 0 ? -quotient : quotient;
+    auto divided = [&geometry](int32_t magnitude) {
+        return static_cast<int32_t>((static_cast<uint64_t>(magnitude) * geometry.divisor_reciprocal) >> 31);
+    };
+    // Nominal samples give no negative coordinate but the one step below Cb = -2048.
+    if (value >= 0) return divided(value);
+    return -divided(-value);
 }
 
 // The divisor fits the 4096-unit plane into the smaller dimension, rounding

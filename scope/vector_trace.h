@@ -12,7 +12,8 @@
 #include "scope/vector_geometry.h"
 
 // Points are white on the black canvas and black on the white one.
-inline const Pen& point_pen(bool invert) { return PEN_TABLE[invert ? PEN_BLACK : PEN_WHITE]; }
+// By value: the choice between two constants, not a load that every pixel store forces to repeat.
+inline Pen point_pen(bool invert) { return invert ? PEN_TABLE[PEN_BLACK] : PEN_TABLE[PEN_WHITE]; }
 
 // Plots the sample (Cb, Cr) at its vector_point clamped into the canvas, so
 // samples beyond the nominal range gather at the canvas edges. first is true
@@ -27,7 +28,7 @@ inline void plot_vector_sample(const YcImage& canvas, const VectorGeometry& geom
     auto clamped = [](int32_t value, int32_t last) { return value < 0 ? 0 : (value > last ? last : value); };
     const int32_t x = clamped(geometry.margin_x + scope_quotient(geometry, cb + 2048), canvas.width - 1);
     const int32_t y = clamped(geometry.margin_y + scope_quotient(geometry, 2047 - cr), canvas.height - 1);
-    const Pen& pen = point_pen(settings.invert);
+    const Pen pen = point_pen(settings.invert);
     if (settings.no_join || first) {
         paint_point(canvas, x, y, pen);
     } else {
@@ -43,3 +44,9 @@ inline void plot_vector_sample(const YcImage& canvas, const VectorGeometry& geom
 inline void close_vector_line(const YcImage& canvas, const TraceCursor& cursor, bool invert) {
     paint_point(canvas, cursor.vector_col, cursor.vector_row, point_pen(invert));
 }
+
+// Plots every sample of one measured line, first .. first + (count - 1) *
+// step, then closes it: exactly plot_vector_sample for each sample in turn
+// and close_vector_line. count is at least 1.
+void trace_vector_line(const YcImage& canvas, const VectorGeometry& geometry, const YcPixel* first, intptr_t step,
+                       int32_t count, const ScopeSettings& settings, TraceCursor& cursor);

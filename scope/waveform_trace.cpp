@@ -54,9 +54,7 @@ struct TraceAxes {
     YcPixel* origin;
     intptr_t stride;
 
-    YcPixel* at(int32_t s, int32_t p) const {
-        return Vertical ? origin + s * stride + p : origin + p * stride + s;
-    }
+    YcPixel* at(int32_t s, int32_t p) const { return Vertical ? origin + s * stride + p : origin + p * stride + s; }
 
     // Paints count (at least 1) pixels at sample s from position first on,
     // one step of direction (+1 or -1) apart.
@@ -93,6 +91,8 @@ struct TraceAxes {
 
 // The measured lines of a YC source: components masked as 16-bit words
 // before they are read as signed, so 8-bit rounding moves negatives down.
+// Without rounding the mask changes nothing and is left out.
+template <bool Masked>
 struct YcLines {
     YcImage image;
     bool vertical;
@@ -102,17 +102,19 @@ struct YcLines {
         const YcPixel* first;  // sample 0
         intptr_t step;         // pixels from one sample to the next
         uint16_t mask;
+        int32_t masked(int16_t word) const {
+            return Masked ? static_cast<int16_t>(static_cast<uint16_t>(word) & mask) : word;
+        }
         std::array<int32_t, 3> operator()(int32_t s) const {
             const YcPixel& pixel = first[s * step];
-            auto masked = [this](int16_t word) {
-                return static_cast<int32_t>(static_cast<int16_t>(static_cast<uint16_t>(word) & mask));
-            };
             return {masked(pixel.y), masked(pixel.cb), masked(pixel.cr)};
         }
     };
     Line of(int32_t line) const {
         return vertical ? Line{image.pixels + line, image.stride, mask} : Line{image.row(line), 1, mask};
     }
+    // Sample s of every measured column, indexed by the column: the frame's row s.
+    Line across(int32_t s) const { return Line{image.row(s), 1, mask}; }
 };
 
 // The measured lines of the converted RGB rows: R, G, B in channel order.
@@ -131,6 +133,7 @@ struct RgbLines {
     Line of(int32_t line) const {
         return vertical ? Line{image.pixels + line, image.stride} : Line{image.row(line), 1};
     }
+    Line across(int32_t s) const { return Line{image.row(s), 1}; }
 };
 
 // The shown channels in painting order, with their level offsets and pens.
@@ -157,81 +160,119 @@ Channels shown_channels(const WaveLayout& layout, const ScopeSettings& settings)
 // Calls paint(i) for each shown channel i in painting order, with i a
 // compile-time constant so the per-channel values stay in registers.
 template <bool AllChannels, class Paint>
-void each_channel(int32_t shown, Paint&& paint) {
+[[gnu::always_inline]] inline void each_channel(int32_t shown, Paint&& paint) {
     paint(std::integral_constant<size_t, 0>{});
     if (AllChannels || shown > 1) paint(std::integral_constant<size_t, 1>{});
     if (AllChannels || shown > 2) paint(std::integral_constant<size_t, 2>{});
 }
 
-// What a block of one line paints: samples begin..end-1 on their own canvas
-// lines, except that sample begin > 0 paints only the part of its join on
-// its own line, and sample end < count adds the part of its join on line
-// end - 1. So every canvas line gets its pixels in the order of a plain
-// sample-by-sample trace, whichever block paints them.
-template <bool Vertical, bool AllChannels, class Line>
-void trace_block(const TraceAxes<Vertical>& axes, const Line& line, int32_t begin, int32_t end, int32_t count,
-                 const int32_t* positions, const Channels& channels, bool no_join, std::array<int32_t, 3>& last_out) {
-    const int32_t shown = channels.shown;
-    const std::array<int32_t, 3> channel = channels.channel;
-    const std::array<int32_t, 3> offset = channels.offset;
-    const std::array<Pen, 3> pen = channels.pen;
-    std::array<int32_t, 3> last = last_out;
-    auto positions_of = [&](int32_t s) {
-        const std::array<int32_t, 3> levels = line(s);
+// Paints the shown channels of one layout onto the canvas.
+template <bool Vertical, bool AllChannels>
+struct Painter {
+    TraceAxes<Vertical> axes;
+    int32_t shown;
+    std::array<int32_t, 3> channel;
+    std::array<const int32_t*, 3> table;  // position by component value: the level table shifted by the offset
+    std::array<Pen, 3> pen;
+
+    Painter(const TraceAxes<Vertical>& axes, const int32_t* positions, const Channels& channels)
+        : axes(axes), shown(channels.shown), channel(channels.channel) {
+        for (size_t i = 0; i < 3; ++i) {
+            table[i] = positions + channels.offset[i];
+            pen[i] = channels.pen[i];
+        }
+    }
+
+    // Level position of each shown channel, painting order.
+    std::array<int32_t, 3> positions_of(const std::array<int32_t, 3>& components) const {
         std::array<int32_t, 3> p{};
         each_channel<AllChannels>(shown, [&](auto i) {
-            const int32_t level = AllChannels ? levels[i] : levels[static_cast<size_t>(channel[i])];
-            p[i] = positions[level + offset[i]];
+            p[i] = table[i][AllChannels ? components[i] : components[static_cast<size_t>(channel[i])]];
         });
         return p;
-    };
-    int32_t s = begin;
-    if (no_join || s == 0) {
-        const int32_t points_end = no_join ? end : 1;
-        for (; s < points_end; ++s) {
-            last = positions_of(s);
-            each_channel<AllChannels>(shown, [&](auto i) { *axes.at(s, last[i]) = pen[i]; });
-        }
-        if (no_join) {
-            last_out = last;
-            return;
-        }
-    } else {
-        last = positions_of(s - 1);
-        const std::array<int32_t, 3> p = positions_of(s);
-        each_channel<AllChannels>(shown, [&](auto i) { axes.join_current(s, last[i], p[i], pen[i]); });
-        last = p;
-        ++s;
     }
-    for (; s < end; ++s) {
-        const std::array<int32_t, 3> p = positions_of(s);
-        each_channel<AllChannels>(shown, [&](auto i) { axes.join(s, last[i], p[i], pen[i]); });
-        last = p;
-    }
-    if (end < count) {
-        const std::array<int32_t, 3> p = positions_of(end);
-        each_channel<AllChannels>(shown, [&](auto i) { axes.join_previous(end, last[i], p[i], pen[i]); });
-    }
-    last_out = last;
-}
 
-// Canvas bytes that one block of samples paints across all measured lines:
-// small enough to stay in the core's own cache meanwhile.
+    void points(int32_t s, const std::array<int32_t, 3>& p) const {
+        each_channel<AllChannels>(shown, [&](auto i) { *axes.at(s, p[i]) = pen[i]; });
+    }
+
+    // What a block of one line paints: samples begin..end-1 on their own
+    // canvas lines, except that sample begin > 0 paints only the part of its
+    // join on its own line, and sample end < count adds the part of its join
+    // on line end - 1. So every canvas line gets its pixels in the order of a
+    // plain sample-by-sample trace, whichever block paints them. Gives the
+    // positions of sample end - 1.
+    template <class Line>
+    std::array<int32_t, 3> block(const Line& line, int32_t begin, int32_t end, int32_t count, bool no_join) const {
+        // A local copy: the pixel stores cannot alias it, so its values stay in registers.
+        const Painter self = *this;
+        return self.block_of_copy(line, begin, end, count, no_join);
+    }
+
+    template <class Line>
+    [[gnu::always_inline]] std::array<int32_t, 3> block_of_copy(const Line& line, int32_t begin, int32_t end,
+                                                                int32_t count, bool no_join) const {
+        std::array<int32_t, 3> last{};
+        int32_t s = begin;
+        if (no_join || s == 0) {
+            const int32_t points_end = no_join ? end : 1;
+            for (; s < points_end; ++s) {
+                last = positions_of(line(s));
+                points(s, last);
+            }
+            if (no_join) return last;
+        } else {
+            last = positions_of(line(s - 1));
+            const std::array<int32_t, 3> p = positions_of(line(s));
+            each_channel<AllChannels>(shown, [&](auto i) { axes.join_current(s, last[i], p[i], pen[i]); });
+            last = p;
+            ++s;
+        }
+        for (; s < end; ++s) {
+            const std::array<int32_t, 3> p = positions_of(line(s));
+            each_channel<AllChannels>(shown, [&](auto i) { axes.join(s, last[i], p[i], pen[i]); });
+            last = p;
+        }
+        if (end < count) {
+            const std::array<int32_t, 3> p = positions_of(line(end));
+            each_channel<AllChannels>(shown, [&](auto i) { axes.join_previous(end, last[i], p[i], pen[i]); });
+        }
+        return last;
+    }
+};
+
+// Canvas bytes that one block of samples paints across all measured lines
+// when samples are joined: small enough to stay in the core's own cache
+// while the many short runs of every line go over it.
 constexpr int64_t BLOCK_BYTES = 128 * 1024;
 
 template <bool Vertical, bool AllChannels, class Lines>
 void trace_lines(const TraceAxes<Vertical>& axes, const Lines& lines, int32_t first_line, int32_t line_count,
                  int32_t count, int32_t extent, const int32_t* positions, const Channels& channels, bool no_join,
                  TraceCursor& cursor) {
-    const int64_t fitting = BLOCK_BYTES / (static_cast<int64_t>(sizeof(YcPixel)) * extent);
-    const int32_t block =
-        line_count == 1 || fitting >= count ? count : (fitting < 1 ? 1 : static_cast<int32_t>(fitting));
+    const Painter<Vertical, AllChannels> painter(axes, positions, channels);
+    const int32_t end_line = first_line + line_count;
     std::array<int32_t, 3> last{};
-    for (int32_t begin = 0; begin < count; begin += block) {
-        const int32_t end = count - begin > block ? begin + block : count;
-        for (int32_t line = first_line; line < first_line + line_count; ++line) {
-            trace_block<Vertical, AllChannels>(axes, lines.of(line), begin, end, count, positions, channels, no_join,
-                                               last);
+    if (no_join && Vertical) {
+        // Lone points go canvas row by canvas row, reading each frame row once.
+        for (int32_t s = 0; s < count; ++s) {
+            const auto across = lines.across(s);
+            for (int32_t line = first_line; line < end_line; ++line)
+                painter.points(s, painter.positions_of(across(line)));
+        }
+        last = painter.positions_of(lines.of(end_line - 1)(count - 1));
+    } else if (no_join) {
+        // Lone points along frame rows: reading the rows in order costs less than a cache-sized canvas.
+        for (int32_t line = first_line; line < end_line; ++line)
+            last = painter.block(lines.of(line), 0, count, count, true);
+    } else {
+        const int64_t fitting = BLOCK_BYTES / (static_cast<int64_t>(sizeof(YcPixel)) * extent);
+        const int32_t block =
+            line_count == 1 || fitting >= count ? count : (fitting < 1 ? 1 : static_cast<int32_t>(fitting));
+        for (int32_t begin = 0; begin < count; begin += block) {
+            const int32_t end = count - begin > block ? begin + block : count;
+            for (int32_t line = first_line; line < end_line; ++line)
+                last = painter.block(lines.of(line), begin, end, count, false);
         }
     }
     for (int32_t i = 0; i < channels.shown; ++i) {
@@ -264,8 +305,13 @@ void trace_layout(const YcImage& canvas, const WaveSource& source, int32_t first
         trace_source<Vertical>(canvas, RgbLines{source.rgb, Vertical}, first_line, line_count, positions, channels,
                                settings.no_join, cursor);
     } else {
-        trace_source<Vertical>(canvas, YcLines{source.yc, Vertical, settings.sample_mask}, first_line, line_count,
-                               positions, channels, settings.no_join, cursor);
+        if (settings.sample_mask == 0xFFFF) {
+            trace_source<Vertical>(canvas, YcLines<false>{source.yc, Vertical, settings.sample_mask}, first_line,
+                                   line_count, positions, channels, settings.no_join, cursor);
+        } else {
+            trace_source<Vertical>(canvas, YcLines<true>{source.yc, Vertical, settings.sample_mask}, first_line,
+                                   line_count, positions, channels, settings.no_join, cursor);
+        }
     }
 }
 

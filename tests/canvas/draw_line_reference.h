@@ -8,8 +8,7 @@
 #include "canvas/pens.h"
 #include "canvas/yc_image.h"
 
-inline void reference_draw_line(const YcImage& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                                const Pen& pen) {
+inline void reference_draw_line(const YcImage& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const Pen& pen) {
     if (x0 == x1 && y0 == y1) return;
     const int32_t dx = x1 - x0, dy = y1 - y0;
     const int32_t ax = std::abs(dx), ay = std::abs(dy);

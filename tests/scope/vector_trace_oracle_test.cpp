@@ -41,9 +41,7 @@ TEST(ScopeQuotient, EqualsTruncatingDivisionForEverySampleCoordinate) {
 
 TEST(PlotVectorSampleOracle, RandomLinesMatchThePlainPlot) {
     std::mt19937 random(44);
-    const struct {
-        int32_t width, height;
-    } sizes[] = {{720, 576}, {105, 105}, {100, 576}, {33, 20}, {1, 1}};
+    const struct { int32_t width, height; } sizes[] = {{720, 576}, {105, 105}, {100, 576}, {33, 20}, {1, 1}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
         const VectorGeometry geometry = compute_vector_geometry(size.width, size.height);
@@ -67,6 +65,54 @@ TEST(PlotVectorSampleOracle, RandomLinesMatchThePlainPlot) {
                 reference_plot_vector_sample(expected.view(), geometry, cb, cr, s == 0, settings, expected_cursor);
                 plot_vector_sample(actual.view(), geometry, cb, cr, s == 0, settings, actual_cursor);
             }
+            ASSERT_EQ(actual_cursor.vector_col, expected_cursor.vector_col);
+            ASSERT_EQ(actual_cursor.vector_row, expected_cursor.vector_row);
+        }
+        for (size_t i = 0; i < expected.storage().size(); ++i) {
+            const YcPixel& e = expected.storage()[i];
+            const YcPixel& a = actual.storage()[i];
+            ASSERT_TRUE(e.y == a.y && e.cb == a.cb && e.cr == a.cr) << "pixel " << i;
+        }
+    }
+}
+
+TEST(TraceVectorLineOracle, RandomLinesMatchThePlainPlotSampleBySample) {
+    std::mt19937 random(45);
+    const struct { int32_t width, height; } sizes[] = {{720, 576}, {105, 105}, {64, 33}, {1, 1}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
+        const VectorGeometry geometry = compute_vector_geometry(size.width, size.height);
+        HostFrame frame(size.width, size.height, size.width + 2, size.height + 1);
+        for (int32_t y = 0; y < size.height; ++y) {
+            int16_t cb = 0, cr = 0;
+            for (int32_t x = 0; x < size.width; ++x) {
+                cb = random() % 16 == 0 ? static_cast<int16_t>(random())
+                                        : static_cast<int16_t>(cb + static_cast<int32_t>(random() % 301) - 150);
+                cr = random() % 16 == 0 ? static_cast<int16_t>(random())
+                                        : static_cast<int16_t>(cr + static_cast<int32_t>(random() % 301) - 150);
+                frame.at(x, y) = YcPixel{0, cb, cr};
+            }
+        }
+        HostFrame expected(size.width, size.height, size.width + 2, size.height + 1, YcPixel{-9, 9, -9});
+        HostFrame actual = expected;
+        TraceCursor expected_cursor{}, actual_cursor{};
+        for (int32_t n = 0; n < 24; ++n) {
+            ScopeSettings settings{};
+            settings.no_join = n % 2 == 0;
+            settings.invert = n % 3 == 0;
+            const bool vertical = n % 4 < 2;
+            const int32_t line =
+                static_cast<int32_t>(random() % static_cast<uint32_t>(vertical ? size.width : size.height));
+            const YcPixel* first = vertical ? &frame.at(line, 0) : &frame.at(0, line);
+            const intptr_t step = vertical ? frame.stride() : 1;
+            const int32_t count = vertical ? size.height : size.width;
+            for (int32_t s = 0; s < count; ++s) {
+                reference_plot_vector_sample(expected.view(), geometry, first[s * step].cb, first[s * step].cr, s == 0,
+                                             settings, expected_cursor);
+            }
+            expected.view().at(expected_cursor.vector_col, expected_cursor.vector_row) =
+                PEN_TABLE[settings.invert ? PEN_BLACK : PEN_WHITE];
+            trace_vector_line(actual.view(), geometry, first, step, count, settings, actual_cursor);
             ASSERT_EQ(actual_cursor.vector_col, expected_cursor.vector_col);
             ASSERT_EQ(actual_cursor.vector_row, expected_cursor.vector_row);
         }

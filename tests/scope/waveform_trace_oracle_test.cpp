@@ -35,8 +35,8 @@ HostFrame random_frame(std::mt19937& random, int32_t width, int32_t height) {
 
 std::vector<RgbPixel> random_rgb(std::mt19937& random, size_t count) {
     std::vector<RgbPixel> pixels(count);
-    for (RgbPixel& p : pixels) p = RgbPixel{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
-                                            static_cast<uint8_t>(random())};
+    for (RgbPixel& p : pixels)
+        p = RgbPixel{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random())};
     return pixels;
 }
 
@@ -44,10 +44,8 @@ struct Layout {
     const char* name;
     bool rgb, vertical;
 };
-constexpr Layout LAYOUTS[] = {{"yc rows", false, false},
-                              {"yc columns", false, true},
-                              {"rgb rows", true, false},
-                              {"rgb columns", true, true}};
+constexpr Layout LAYOUTS[] = {
+    {"yc rows", false, false}, {"yc columns", false, true}, {"rgb rows", true, false}, {"rgb columns", true, true}};
 
 // Traces random lines of a random frame both ways and compares.
 void compare_once(std::mt19937& random, const Layout& layout, int32_t width, int32_t height, bool full_band) {
@@ -63,12 +61,10 @@ void compare_once(std::mt19937& random, const Layout& layout, int32_t width, int
     settings.sample_mask = random() % 2 == 0 ? 0xFFF0 : 0xFFFF;
     const int32_t lines = layout.vertical ? width : height;
     const int32_t first = full_band ? 0 : static_cast<int32_t>(random() % static_cast<uint32_t>(lines));
-    const int32_t count =
-        full_band ? lines : 1 + static_cast<int32_t>(random() % static_cast<uint32_t>(lines - first));
+    const int32_t count = full_band ? lines : 1 + static_cast<int32_t>(random() % static_cast<uint32_t>(lines - first));
     SCOPED_TRACE(::testing::Message() << layout.name << " " << width << "x" << height << " lines " << first << "+"
-                                      << count << " mask " << settings.channel_mask << " no_join "
-                                      << settings.no_join << " invert " << settings.invert << " sample_mask "
-                                      << settings.sample_mask);
+                                      << count << " mask " << settings.channel_mask << " no_join " << settings.no_join
+                                      << " invert " << settings.invert << " sample_mask " << settings.sample_mask);
 
     HostFrame expected = random_frame(random, width, height);
     HostFrame actual = expected;

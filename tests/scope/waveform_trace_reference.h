@@ -47,8 +47,7 @@ inline void reference_trace_waveform_line(const YcImage& canvas, const WaveSourc
                 canvas.at(x_of(s, p), y_of(s, p)) = pen;
             } else {
                 const int32_t previous = cursor.level_pos[c];
-                reference_draw_line(canvas, x_of(s - 1, previous), y_of(s - 1, previous), x_of(s, p), y_of(s, p),
-                                    pen);
+                reference_draw_line(canvas, x_of(s - 1, previous), y_of(s - 1, previous), x_of(s, p), y_of(s, p), pen);
             }
             cursor.level_pos[c] = p;
         }
