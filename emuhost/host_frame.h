@@ -11,8 +11,11 @@
 class HostFrame {
 public:
     HostFrame() = default;
-    // Columns past the width and rows past the height are filled with `padding`.
-    HostFrame(int32_t width, int32_t height, int32_t stride, int32_t max_height, YcPixel padding = {0, 0, 0});
+    // Columns past the width and rows past the height are filled with `padding`,
+    // and so are `guard` pixels before and after the buffer, where a write
+    // that misses the buffer would land.
+    HostFrame(int32_t width, int32_t height, int32_t stride, int32_t max_height, YcPixel padding = {0, 0, 0},
+              int32_t guard = 0);
     // A frame whose stride and maximum height leave a margin beyond the picture.
     static HostFrame with_margin(int32_t width, int32_t height);
 
@@ -20,22 +23,29 @@ public:
     int32_t height() const { return height_; }
     int32_t stride() const { return stride_; }
     int32_t max_height() const { return max_height_; }
-    YcPixel* data() { return pixels_.data(); }
-    const YcPixel* data() const { return pixels_.data(); }
-    YcImage view() { return YcImage{pixels_.data(), width_, height_, stride_}; }
-    YcPixel& at(int32_t x, int32_t y) { return pixels_[static_cast<std::size_t>(x + y * stride_)]; }
-    const YcPixel& at(int32_t x, int32_t y) const { return pixels_[static_cast<std::size_t>(x + y * stride_)]; }
-    // Every element of the buffer, picture and padding alike.
+    YcPixel* data() { return pixels_.data() + guard_; }
+    const YcPixel* data() const { return pixels_.data() + guard_; }
+    YcImage view() { return YcImage{data(), width_, height_, stride_}; }
+    YcPixel& at(int32_t x, int32_t y) { return pixels_[index(x, y)]; }
+    const YcPixel& at(int32_t x, int32_t y) const { return pixels_[index(x, y)]; }
+    // Every element of the buffer, picture, padding and guards alike.
     const std::vector<YcPixel>& storage() const { return pixels_; }
+    // Every pixel outside the picture, padding and guards, still holds `padding`.
+    bool outside_holds(YcPixel padding) const;
 
     // The picture area only, row by row.
     bool same_picture(const HostFrame& other) const;
     void copy_picture_from(const YcPixel* pixels, int32_t stride);
 
 private:
+    std::size_t index(int32_t x, int32_t y) const {
+        return static_cast<std::size_t>(guard_ + x + static_cast<std::ptrdiff_t>(y) * stride_);
+    }
+
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t stride_ = 0;
     int32_t max_height_ = 0;
+    int32_t guard_ = 0;
     std::vector<YcPixel> pixels_;
 };

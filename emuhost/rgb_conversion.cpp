@@ -18,10 +18,9 @@ int64_t divide_rounded(int64_t numerator, int64_t denominator) {
                           : -((-numerator + denominator / 2) / denominator);
 }
 
-uint8_t to_byte(int64_t fixed_level) {
-    const int64_t value = divide_rounded(fixed_level * 255, 4096 * ONE);
-    return static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
-}
+int32_t to_level(int64_t fixed_level) { return static_cast<int32_t>(divide_rounded(fixed_level * 255, 4096 * ONE)); }
+
+uint8_t to_byte(int32_t level) { return static_cast<uint8_t>(level < 0 ? 0 : (level > 255 ? 255 : level)); }
 
 int16_t to_component(int64_t value) {
     return static_cast<int16_t>(value < -32768 ? -32768 : (value > 32767 ? 32767 : value));
@@ -29,18 +28,27 @@ int16_t to_component(int64_t value) {
 
 }  // namespace
 
-RgbPixel yc_to_rgb(const YcPixel& pixel) {
+RgbLevels yc_to_rgb_levels(const YcPixel& pixel) {
     const int64_t y = static_cast<int64_t>(pixel.y) * ONE;
     const int64_t cb = pixel.cb;
     const int64_t cr = pixel.cr;
-    return RgbPixel{to_byte(y + CB_TO_B * cb), to_byte(y - CB_TO_G * cb - CR_TO_G * cr), to_byte(y + CR_TO_R * cr)};
+    return RgbLevels{to_level(y + CR_TO_R * cr), to_level(y - CB_TO_G * cb - CR_TO_G * cr), to_level(y + CB_TO_B * cb)};
+}
+
+RgbPixel yc_to_rgb(const YcPixel& pixel) {
+    const RgbLevels levels = yc_to_rgb_levels(pixel);
+    return RgbPixel{to_byte(levels.b), to_byte(levels.g), to_byte(levels.r)};
 }
 
 YcPixel rgb_to_yc(uint8_t r, uint8_t g, uint8_t b) {
+    return rgb16_to_yc(static_cast<uint16_t>(r * 257), static_cast<uint16_t>(g * 257), static_cast<uint16_t>(b * 257));
+}
+
+YcPixel rgb16_to_yc(uint16_t r, uint16_t g, uint16_t b) {
     // Levels on the 0..4096 scale, in 16.16 fixed point.
-    const int64_t rl = divide_rounded(static_cast<int64_t>(r) * 4096 * ONE, 255);
-    const int64_t gl = divide_rounded(static_cast<int64_t>(g) * 4096 * ONE, 255);
-    const int64_t bl = divide_rounded(static_cast<int64_t>(b) * 4096 * ONE, 255);
+    const int64_t rl = divide_rounded(static_cast<int64_t>(r) * 4096 * ONE, 65535);
+    const int64_t gl = divide_rounded(static_cast<int64_t>(g) * 4096 * ONE, 65535);
+    const int64_t bl = divide_rounded(static_cast<int64_t>(b) * 4096 * ONE, 65535);
     const int64_t y = divide_rounded(KR * rl + KG * gl + KB * bl, ONE);
     return YcPixel{to_component(divide_rounded(y, ONE)), to_component(divide_rounded(bl - y, CB_TO_B)),
                    to_component(divide_rounded(rl - y, CR_TO_R))};

@@ -18,7 +18,16 @@
 #include "canvas/yc_image.h"
 
 RgbPixel yc_to_rgb(const YcPixel& pixel);
+// R, G, B on the 0..255 scale, rounded as yc_to_rgb rounds but not clamped:
+// outside 0..255 where the conversion clips, for colours outside the RGB gamut.
+struct RgbLevels {
+    int32_t r, g, b;
+};
+RgbLevels yc_to_rgb_levels(const YcPixel& pixel);
 YcPixel rgb_to_yc(uint8_t r, uint8_t g, uint8_t b);
+// The same conversion from 16-bit levels (65535 is full scale); an 8-bit
+// level v and the 16-bit level v * 257 give the same pixel.
+YcPixel rgb16_to_yc(uint16_t r, uint16_t g, uint16_t b);
 
 // The host's row service: one RgbPixel per source pixel.
 void convert_yc_row_to_rgb(RgbPixel* destination, const YcPixel* source, int32_t count);

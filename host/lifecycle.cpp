@@ -42,14 +42,14 @@ const RgbRowBuffer* rgb_row_buffer_for(int32_t width, int32_t height) {
     return allocate(columns, rows) ? &rgb_rows : nullptr;
 }
 
-extern "C" int32_t on_init(FilterInstance* /*instance*/) {
+int32_t on_init(FilterInstance* /*instance*/) {
     release();  // a second on_init without on_exit must not leak the first block
     rgb_rows.active = true;
     allocate(RGB_ROW_BUFFER_COLUMNS, RGB_ROW_BUFFER_ROWS);
     return 1;
 }
 
-extern "C" int32_t on_exit(FilterInstance* /*instance*/) {
+int32_t on_exit(FilterInstance* /*instance*/) {
     release();
     return 1;
 }

@@ -36,7 +36,7 @@ inline constexpr int32_t RGB_ROW_BUFFER_ROW_BYTES = RGB_ROW_BUFFER_COLUMNS * 3; 
 // allocation is not retried per frame.
 const RgbRowBuffer* rgb_row_buffer_for(int32_t width, int32_t height);
 
-extern "C" {
+// The host reaches both only through the filter table. They keep C++
+// linkage: a C symbol on_exit would clash with the C library's on_exit.
 int32_t on_init(FilterInstance* instance);
 int32_t on_exit(FilterInstance* instance);
-}

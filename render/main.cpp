@@ -1,92 +1,151 @@
-// vistrace-render: runs the plug-in through the emulated host on a built-in
-// test pattern and writes the monitor as a PNG.
-#include <spng.h>
-
-#include <CLI/CLI.hpp>
+// vistrace-render: runs the vistrace plug-in through the emulated host on
+// Y4M streams, PNG images or built-in test patterns and writes the monitor
+// as PNG files or a Y4M stream.
+#include <algorithm>
+#include <cctype>
+#include <csignal>
 #include <cstdio>
-#include <string>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "emuhost/emulated_host.h"
-#include "emuhost/rgb_conversion.h"
 #include "host/filter_table.h"
+#include "render/band_report.h"
+#include "render/command_line.h"
+#include "render/pattern_input.h"
+#include "render/png_input.h"
+#include "render/png_output.h"
+#include "render/render_loop.h"
+#include "render/run_summary.h"
+#include "render/side_by_side.h"
+#include "render/stats_writer.h"
+#include "render/y4m_input.h"
+#include "render/y4m_output.h"
 
 namespace {
 
-HostFrame colour_bars_75(int32_t width, int32_t height) {
-    static const uint8_t BARS[7][3] = {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
-                                       {191, 0, 191},   {191, 0, 0},   {0, 0, 191}};
-    HostFrame frame = HostFrame::with_margin(width, height);
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t* bar = BARS[x * 7 / width];
-            frame.at(x, y) = rgb_to_yc(bar[0], bar[1], bar[2]);
-        }
-    }
-    return frame;
+bool ends_with_png(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string extension = path.substr(path.size() - 4);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".png";
 }
 
-bool write_png(const std::string& path, const HostFrame& frame) {
-    std::vector<uint8_t> rgb(static_cast<size_t>(frame.width()) * static_cast<size_t>(frame.height()) * 3);
-    size_t i = 0;
-    for (int32_t y = 0; y < frame.height(); ++y) {
-        for (int32_t x = 0; x < frame.width(); ++x) {
-            const RgbPixel p = yc_to_rgb(frame.at(x, y));
-            rgb[i++] = p.r;
-            rgb[i++] = p.g;
-            rgb[i++] = p.b;
-        }
+bool starts_like_png(const std::string& path) {
+    static const char SIGNATURE[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+    std::ifstream file(path, std::ios::binary);
+    char start[8] = {};
+    return file.read(start, sizeof start) && std::memcmp(start, SIGNATURE, sizeof start) == 0;
+}
+
+Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
+    if (options.input.empty()) {
+        return std::unique_ptr<FrameInput>(std::make_unique<PatternInput>(
+            options.pattern, options.pattern_width, options.pattern_height, options.pattern_length));
     }
-    const std::string temporary = path + ".part";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) return false;
-    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    spng_set_png_file(ctx, file);
-    spng_ihdr ihdr{};
-    ihdr.width = static_cast<uint32_t>(frame.width());
-    ihdr.height = static_cast<uint32_t>(frame.height());
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-    spng_set_ihdr(ctx, &ihdr);
-    const int error = spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-    spng_ctx_free(ctx);
-    const bool closed = std::fclose(file) == 0;
-    if (error != 0 || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
+    if (SequencePattern::is_pattern(options.input)) {
+        Result<SequencePattern> pattern = SequencePattern::parse(options.input);
+        if (!pattern.ok()) return Failure{pattern.error()};
+        auto input = std::make_unique<PngInput>(std::move(pattern.value()), options.start_number);
+        if (input->frame_count() == 0) return Failure{options.input + ": no file of the sequence exists"};
+        return std::unique_ptr<FrameInput>(std::move(input));
     }
-    return true;
+    if (options.input != "-" && starts_like_png(options.input)) {
+        return std::unique_ptr<FrameInput>(std::make_unique<PngInput>(options.input));
+    }
+    Result<std::unique_ptr<Y4mInput>> input = Y4mInput::open(options.input, options.reading);
+    if (!input.ok()) return Failure{input.error()};
+    return std::unique_ptr<FrameInput>(std::move(input.value()));
+}
+
+Result<std::unique_ptr<FrameOutput>> open_output(const RenderOptions& options, const StreamTraits& traits) {
+    const std::string& path = options.output;
+    if (ends_with_png(path)) {
+        if (!SequencePattern::is_pattern(path)) return std::unique_ptr<FrameOutput>(std::make_unique<PngOutput>(path));
+        Result<SequencePattern> pattern = SequencePattern::parse(path);
+        if (!pattern.ok()) return Failure{pattern.error()};
+        return std::unique_ptr<FrameOutput>(std::make_unique<PngOutput>(std::move(pattern.value())));
+    }
+    if (path == "-" || (path.size() > 4 && path.ends_with(".y4m"))) {
+        Result<std::unique_ptr<Y4mOutput>> output = Y4mOutput::open(path, traits, options.y4m_depth);
+        if (!output.ok()) return Failure{output.error()};
+        return std::unique_ptr<FrameOutput>(std::move(output.value()));
+    }
+    return Failure{path + ": unknown output format; name a .png file, a numbered .png pattern such as "
+                          "out-%04d.png, a .y4m file, or - for Y4M on standard output"};
+}
+
+// The number of frames the run will write, where known.
+std::optional<int64_t> frames_to_render(const FrameInput& input, const FrameRange& frames) {
+    const std::optional<int64_t> count = input.frame_count();
+    if (!count) return std::nullopt;
+    const int64_t end = frames.last ? std::min<int64_t>(*frames.last + 1, *count) : *count;
+    return std::max<int64_t>(0, end - frames.first);
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "vistrace-render: %s\n", message.c_str());
+    return EXIT_RENDER_FAILED;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Draws the vistrace monitor of a built-in 75% colour bar pattern into a PNG file."};
-    std::string output = "vistrace.png";
-    int32_t width = 720, height = 576;
-    bool vectorscope = false, rgb = false, vertical = false, position = false;
-    app.add_option("-o,--output", output, "PNG file to write")->capture_default_str();
-    app.add_option("--size-width", width, "pattern width")->check(CLI::Range(1, 8192))->capture_default_str();
-    app.add_option("--size-height", height, "pattern height")->check(CLI::Range(1, 8192))->capture_default_str();
-    app.add_flag("--vectorscope", vectorscope, "draw the vectorscope");
-    app.add_flag("--rgb", rgb, "waveform of R, G, B");
-    app.add_flag("--vertical", vertical, "measure columns instead of rows");
-    app.add_flag("--position", position, "mark the measured lines on the picture");
-    CLI11_PARSE(app, argc, argv);
+    std::ios::sync_with_stdio(false);
+    // A closed pipe downstream is reported as a write error, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::variant<RenderOptions, int> parsed = parse_command_line(argc, argv);
+    if (const int* exit_code = std::get_if<int>(&parsed)) return *exit_code;
+    const RenderOptions& options = std::get<RenderOptions>(parsed);
+
+    Result<std::unique_ptr<FrameInput>> input = open_input(options);
+    if (!input.ok()) return fail(input.error());
+    Result<std::unique_ptr<FrameOutput>> output = open_output(options, input.value()->traits());
+    if (!output.ok()) return fail(output.error());
+
+    std::unique_ptr<StatsWriter> stats;
+    if (!options.stats.empty()) {
+        Result<std::unique_ptr<StatsWriter>> opened =
+            StatsWriter::open(options.stats, options.stats_format, options.reading.levels);
+        if (!opened.ok()) return fail(opened.error());
+        stats = std::move(opened.value());
+    }
+    std::optional<RunSummary> summary;
+    if (options.summary) summary.emplace(options.reading.levels);
 
     EmulatedHost host(GetFilterTable());
-    host.set_check(CHECK_VECTORSCOPE, vectorscope ? 1 : 0);
-    host.set_check(CHECK_RGB, rgb ? 1 : 0);
-    host.set_check(CHECK_VERTICAL, vertical ? 1 : 0);
-    host.set_check(CHECK_POSITION, position ? 1 : 0);
+    apply_settings(options.settings, host);
     host.init();
-    HostFrame edit = colour_bars_75(width, height);
-    HostFrame temp = HostFrame::with_margin(width, height);
-    const EmulatedHost::Outcome outcome = host.process(0, edit, temp);
-    host.exit();
-    if (!write_png(output, outcome.result_in_temp ? temp : edit)) {
-        std::fprintf(stderr, "vistrace-render: cannot write %s\n", output.c_str());
-        return 1;
+    FrameOutput* destination = output.value().get();
+    std::vector<FrameTap*> taps;
+    std::optional<SideBySideOutput> side_by_side;
+    if (options.side_by_side) {
+        side_by_side.emplace(*destination, host);
+        destination = &*side_by_side;
+        taps.push_back(&*side_by_side);
     }
+    std::optional<BandReport> report;
+    if (stats || summary) {
+        report.emplace(host, options.reading.levels, stats.get(), summary ? &*summary : nullptr);
+        taps.push_back(&*report);
+    }
+    Progress progress(progress_wanted(options.quiet), frames_to_render(*input.value(), options.frames));
+    const Result<int64_t> rendered =
+        render_frames(*input.value(), *destination, host, options.frames, progress, taps);
+    host.exit();
+    progress.finish();
+    if (!rendered.ok()) return fail(rendered.error());
+    const Status finished = destination->finish();
+    if (!finished.ok()) return fail(finished.error());
+    if (stats) {
+        const Status written = stats->finish();
+        if (!written.ok()) return fail(written.error());
+    }
+    if (summary) std::fputs(summary->table().c_str(), stderr);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "scope/driver.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "canvas/draw.h"
@@ -41,10 +42,13 @@ void mark_lines(const YcImage& picture, const ScopeSettings& settings) {
     }
 }
 
-// The image of frame current + offset, or null when the host has none.
+// The image of frame current + offset, or null when the host has none. A
+// number past the 32-bit range names no frame and is not asked for.
 YcPixel* window_frame(FilterInstance* instance, const FrameRequest& request, int32_t offset) {
     if (offset == 0) return request.edit_image;
-    return instance->services->get_cached_frame(instance, request.edit_handle, request.frame + offset);
+    const int64_t number = int64_t{request.frame} + offset;
+    if (number < INT32_MIN || number > INT32_MAX) return nullptr;
+    return instance->services->get_cached_frame(instance, request.edit_handle, static_cast<int32_t>(number));
 }
 
 void draw_waveform(FilterInstance* instance, const FrameRequest& request, const YcImage& canvas,

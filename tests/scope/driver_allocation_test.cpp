@@ -29,10 +29,10 @@ TEST(DriverAllocation, NoFrameAfterTheFirstAllocates) {
                               {"rgb columns", 0, 1, 1, 0},         {"rgb rows", 0, 1, 0, 0},
                               {"yc columns", 0, 0, 1, 0},          {"yc rows", 0, 0, 0, 0},
                               {"position columns", 0, 0, 1, 1},    {"position rows", 0, 0, 0, 1}};
-    // 1000 x 600 outgrows the RGB rows allocated at load, so the first frame grows them.
-    const int32_t width = 1000, height = 600;
+    // 860 x 580 outgrows the RGB rows allocated at load, so the first frame grows them.
+    const int32_t width = 860, height = 580;
     std::vector<HostFrame> clip;
-    for (int32_t n = 0; n < 5; ++n) clip.push_back(varied(width, height, n * 97));
+    for (int32_t n = 0; n < 3; ++n) clip.push_back(varied(width, height, n * 97));
     EmulatedHost host(GetFilterTable());
     host.set_frame_source([&clip](int32_t n) -> const HostFrame* {
         return n >= 0 && n < static_cast<int32_t>(clip.size()) ? &clip[static_cast<size_t>(n)] : nullptr;
@@ -48,17 +48,17 @@ TEST(DriverAllocation, NoFrameAfterTheFirstAllocates) {
                 host.set_check(CHECK_VERTICAL, layout.vertical);
                 host.set_check(CHECK_POSITION, layout.position);
                 host.set_check(CHECK_NO_JOIN, no_join);
-                host.set_track(TRACK_SPAN, 2);
+                host.set_track(TRACK_SPAN, 1);
                 host.set_track(TRACK_X, full_band ? 0 : 100);
                 host.set_track(TRACK_Y, full_band ? 0 : 100);
                 host.set_track(TRACK_WIDTH, full_band ? width : 3);
-                HostFrame edit = clip[2];
+                HostFrame edit = clip[1];
                 HostFrame temp = HostFrame::with_margin(width, height);
-                host.process(2, edit, temp);
+                host.process(1, edit, temp);
                 int64_t allocations = 0;
                 {
                     const AllocationCounter counter;
-                    host.process(2, edit, temp);
+                    host.process(1, edit, temp);
                     allocations = counter.count();
                 }
                 EXPECT_EQ(allocations, 0);

@@ -7,10 +7,14 @@ namespace {
 
 int32_t counters_alive = 0;
 int64_t allocations = 0;  // counted while a counter lives
+int64_t nothrow_allocations = 0;
 int32_t failures_alive = 0;
 
 void* allocate(std::size_t size, bool nothrow) {
-    if (counters_alive > 0) ++allocations;
+    if (counters_alive > 0) {
+        ++allocations;
+        if (nothrow) ++nothrow_allocations;
+    }
     if (nothrow && failures_alive > 0) return nullptr;
     void* block = std::malloc(size == 0 ? 1 : size);
     if (block == nullptr && !nothrow) throw std::bad_alloc();
@@ -19,9 +23,10 @@ void* allocate(std::size_t size, bool nothrow) {
 
 }  // namespace
 
-AllocationCounter::AllocationCounter() : start_(allocations) { ++counters_alive; }
+AllocationCounter::AllocationCounter() : start_(allocations), nothrow_start_(nothrow_allocations) { ++counters_alive; }
 AllocationCounter::~AllocationCounter() { --counters_alive; }
 int64_t AllocationCounter::count() const { return allocations - start_; }
+int64_t AllocationCounter::nothrow_count() const { return nothrow_allocations - nothrow_start_; }
 
 AllocationFailure::AllocationFailure() { ++failures_alive; }
 AllocationFailure::~AllocationFailure() { --failures_alive; }

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
-// Counts the allocations (every form of new and new[]) made while it lives.
+// Counts the allocations made while it lives: every form of new and new[],
+// and apart from them the nothrow forms, which the plug-in uses and test
+// code does not.
 class AllocationCounter {
 public:
     AllocationCounter();
@@ -16,9 +18,11 @@ public:
     AllocationCounter& operator=(const AllocationCounter&) = delete;
 
     int64_t count() const;
+    int64_t nothrow_count() const;
 
 private:
     int64_t start_;
+    int64_t nothrow_start_;
 };
 
 // While it lives, the nothrow forms of new and new[] return null, as they do

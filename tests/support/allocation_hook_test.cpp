@@ -15,6 +15,7 @@ TEST(AllocationHook, CountsEveryFormOfNewWhileACounterLives) {
     auto one = std::make_unique<int>(1);
     std::unique_ptr<char[]> many(new (std::nothrow) char[16]);
     EXPECT_EQ(counter.count(), 3);
+    EXPECT_EQ(counter.nothrow_count(), 1);
 }
 
 TEST(AllocationHook, FailsOnlyTheNothrowFormsWhileAFailureLives) {

@@ -1,0 +1,40 @@
+#pragma once
+// The renderer's command line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "render/frame_range.h"
+#include "render/setting_options.h"
+#include "render/stats_writer.h"
+#include "render/test_patterns.h"
+#include "render/y4m_input.h"
+
+struct RenderOptions {
+    std::string input;   // empty for the built-in pattern, "-" for Y4M on standard input
+    std::string output;  // "-" for Y4M on standard output
+    TestPattern pattern = TestPattern::Bars75;
+    int32_t pattern_width = 720;
+    int32_t pattern_height = 576;
+    int64_t pattern_length = 1;
+    FrameRange frames;
+    Y4mReading reading;
+    int32_t y4m_depth = 8;
+    std::optional<int64_t> start_number;
+    bool quiet = false;
+    SettingValues settings;
+    std::string stats;  // empty for none, "-" for standard output
+    StatsFormat stats_format = StatsFormat::JsonLines;
+    bool summary = false;
+    bool side_by_side = false;
+};
+
+// Exit codes: 0 done, 1 a failure while rendering, 2 a bad command line.
+inline constexpr int EXIT_RENDER_FAILED = 1;
+inline constexpr int EXIT_USAGE = 2;
+
+// The options, or the exit code when the run ends here (after --help, or
+// after a message on standard error about a bad command line).
+std::variant<RenderOptions, int> parse_command_line(int argc, const char* const* argv);

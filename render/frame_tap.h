@@ -1,0 +1,16 @@
+#pragma once
+// Sees every frame that the renderer runs through the plug-in, as the frame
+// reaches the plug-in.
+
+#include <cstdint>
+
+#include "emuhost/host_frame.h"
+#include "render/result.h"
+
+class FrameTap {
+public:
+    virtual ~FrameTap() = default;
+    // Called with frame `number` just before the plug-in processes it, so
+    // before its monitor is written; a failure ends the run.
+    virtual Status see(int32_t number, const HostFrame& picture) = 0;
+};

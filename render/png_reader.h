@@ -1,0 +1,24 @@
+#pragma once
+// Decodes PNG images of any kind libspng knows (grey, grey with alpha, RGB,
+// RGBA, palette; 1 to 16 bits) into 16-bit RGB. Alpha is dropped. Images
+// beyond the renderer's size limit are refused before their pixels are
+// allocated, and every failure comes back as a message.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render/result.h"
+
+struct Rgb16Image {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint16_t> rgba;  // four 16-bit samples per pixel, row by row; alpha is not read
+};
+
+// Decodes a whole PNG file held in memory.
+Result<Rgb16Image> decode_png(const uint8_t* data, size_t size);
+
+// Reads and decodes a file; messages start with its path.
+Result<Rgb16Image> read_png_file(const std::string& path);

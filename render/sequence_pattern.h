@@ -1,0 +1,25 @@
+#pragma once
+// A numbered file name in printf style, such as "frames/%04d.png": one %d
+// conversion with an optional 0 flag and width; "%%" stands for '%'.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "render/result.h"
+
+class SequencePattern {
+public:
+    // Any '%' makes a path a pattern.
+    static bool is_pattern(std::string_view path) { return path.find('%') != std::string_view::npos; }
+    static Result<SequencePattern> parse(std::string_view text);
+
+    std::string path(int64_t number) const;
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+    std::string prefix_, suffix_;
+    int32_t width_ = 0;
+    bool zero_pad_ = false;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// The figures of every output frame's measured band as JSON Lines (one
+// object per frame) or as CSV with a header, to a file or to standard output
+// ("-"). A file is written as <path>.part and renamed by finish().
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "render/band_statistics.h"
+#include "render/output_file.h"
+#include "render/result.h"
+
+enum class StatsFormat { JsonLines, Csv };
+
+// "jsonl" or "csv".
+std::optional<StatsFormat> stats_format_named(std::string_view name);
+
+// One frame as a JSON object on one line, without the line end:
+//   {"frame":0,"layout":"yc-waveform","orientation":"rows","first_line":288,"line_count":1,
+//    "samples":720,"levels":"nominal","components":{"Y":{"min":..,"max":..,"mean":..,
+//    "outside_legal_share":..,"outside_nominal_count":..},"Cb":{..},"Cr":{..}}}
+std::string stats_json(const BandStatistics& band, LevelMapping levels);
+// The same figures as CSV: the header names the layout's components
+// (frame,...,Y_min,Y_max,Y_mean,Y_outside_legal_share,Y_outside_nominal_count,Cb_min,...).
+std::string stats_csv_header(ScopeFamily family);
+std::string stats_csv_row(const BandStatistics& band, LevelMapping levels);
+
+class StatsWriter {
+public:
+    // Creates the file (or takes standard output) so that a path that cannot
+    // be written is reported before anything is rendered.
+    static Result<std::unique_ptr<StatsWriter>> open(const std::string& path, StatsFormat format, LevelMapping levels);
+    Status write(const BandStatistics& band);
+    Status finish() { return file_.finish(); }
+
+private:
+    StatsWriter(OutputFile file, StatsFormat format, LevelMapping levels)
+        : file_(std::move(file)), format_(format), levels_(levels) {}
+    // Writes one line.
+    Status put(const std::string& text);
+
+    OutputFile file_;
+    StatsFormat format_;
+    LevelMapping levels_;
+    bool header_written_ = false;
+};

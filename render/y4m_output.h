@@ -1,0 +1,35 @@
+#pragma once
+// Rendered frames as a 4:4:4 Y4M stream, to a file or to standard output
+// ("-"). The header is written with the first frame; every frame goes out
+// in one piece. A file is written as <path>.part and renamed by finish().
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/frame_input.h"
+#include "render/frame_output.h"
+#include "render/output_file.h"
+#include "render/planar_encoder.h"
+
+class Y4mOutput final : public FrameOutput {
+public:
+    // `traits` are the input's; `bit_depth` is 8 or 16.
+    static Result<std::unique_ptr<Y4mOutput>> open(const std::string& path, const StreamTraits& traits,
+                                                   int32_t bit_depth);
+
+    const std::string& name() const override { return name_; }
+    bool single_frame() const override { return false; }
+    Status write(int32_t number, const HostFrame& picture) override;
+    Status finish() override;
+
+private:
+    Y4mOutput(OutputFile file, const StreamTraits& traits, int32_t bit_depth);
+
+    OutputFile file_;
+    std::string name_;
+    StreamTraits traits_;
+    PlanarEncoder encoder_;
+    bool header_written_ = false;
+    std::vector<uint8_t> buffer_;
+};
