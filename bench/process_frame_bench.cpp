@@ -90,6 +90,20 @@ void clear_only_bench(benchmark::State& state, FrameSize size) {
                                                      benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The same bytes cleared row by row at the host's stride, as clear_canvas
+// must: rows with padding between them are no single block.
+void clear_rows_bench(benchmark::State& state, FrameSize size) {
+    HostFrame canvas = HostFrame::with_margin(size.width, size.height);
+    const size_t row_bytes = sizeof(YcPixel) * static_cast<size_t>(size.width);
+    for (auto _ : state) {
+        for (int32_t y = 0; y < size.height; ++y) std::memset(&canvas.at(0, y), 0, row_bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(row_bytes) * size.height);
+    state.counters["samples/s"] = benchmark::Counter(static_cast<double>(size.width) * size.height,
+                                                     benchmark::Counter::kIsIterationInvariantRate);
+}
+
 std::vector<BenchScenario> scenarios_of(BenchLayout layout) {
     const bool position = layout == BenchLayout::PositionColumns || layout == BenchLayout::PositionRows;
     std::vector<BenchScenario> scenarios;
@@ -110,6 +124,8 @@ void register_benchmarks() {
                                    BenchLayout::PositionColumns, BenchLayout::PositionRows};
     for (const FrameSize size : SIZES) {
         benchmark::RegisterBenchmark(("clear_only/" + size_label(size)).c_str(), clear_only_bench, size)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("clear_rows/" + size_label(size)).c_str(), clear_rows_bench, size)
             ->Unit(benchmark::kMicrosecond);
         for (const Content content : {Content::TestSource, Content::Bars}) {
             const std::string content_label = content == Content::Bars ? "bars75" : "testsrc2";
