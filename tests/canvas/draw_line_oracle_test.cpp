@@ -1,22 +1,14 @@
-// draw_line against the plain step-by-step line, on random end points.
+// draw_line against the plain step-by-step line that draw_line_clipped
+// walks, on random end points inside the canvas.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "canvas/draw.h"
 #include "emuhost/host_frame.h"
-#include "tests/canvas/draw_line_reference.h"
+#include "tests/support/same_storage.h"
 
 namespace {
-
-bool same_storage(const HostFrame& a, const HostFrame& b) {
-    for (size_t i = 0; i < a.storage().size(); ++i) {
-        const YcPixel& p = a.storage()[i];
-        const YcPixel& q = b.storage()[i];
-        if (p.y != q.y || p.cb != q.cb || p.cr != q.cr) return false;
-    }
-    return true;
-}
 
 TEST(DrawLineOracle, RandomLinesMatchThePlainLine) {
     std::mt19937 random(21);
@@ -33,7 +25,7 @@ TEST(DrawLineOracle, RandomLinesMatchThePlainLine) {
         const int32_t x0 = static_cast<int32_t>(random() % width), y0 = static_cast<int32_t>(random() % height);
         const int32_t x1 = near(x0, width), y1 = near(y0, height);
         const Pen& pen = PEN_TABLE[static_cast<size_t>(n % PEN_COUNT)];
-        reference_draw_line(expected.view(), x0, y0, x1, y1, pen);
+        draw_line_clipped(expected.view(), x0, y0, x1, y1, pen);
         draw_line(actual.view(), x0, y0, x1, y1, pen);
         ASSERT_TRUE(same_storage(expected, actual)) << "(" << x0 << "," << y0 << ") to (" << x1 << "," << y1 << ")";
     }

@@ -1,12 +1,13 @@
 // The vectorscope's sample plot against the plain one (quotients by division,
-// the plain line), and its quotient against division for every sample value.
+// the plain line of draw_line_clipped), and its quotient against division for every sample value.
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "canvas/draw.h"
 #include "emuhost/host_frame.h"
 #include "scope/vector_trace.h"
-#include "tests/canvas/draw_line_reference.h"
+#include "tests/support/same_storage.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ void reference_plot_vector_sample(const YcImage& canvas, const VectorGeometry& g
     if (settings.no_join || first) {
         canvas.at(x, y) = pen;
     } else {
-        reference_draw_line(canvas, cursor.vector_col, cursor.vector_row, x, y, PEN_JOIN);
+        draw_line_clipped(canvas, cursor.vector_col, cursor.vector_row, x, y, PEN_JOIN);
         canvas.at(cursor.vector_col, cursor.vector_row) = pen;
     }
     cursor.vector_col = x;
@@ -68,11 +69,7 @@ TEST(PlotVectorSampleOracle, RandomLinesMatchThePlainPlot) {
             ASSERT_EQ(actual_cursor.vector_col, expected_cursor.vector_col);
             ASSERT_EQ(actual_cursor.vector_row, expected_cursor.vector_row);
         }
-        for (size_t i = 0; i < expected.storage().size(); ++i) {
-            const YcPixel& e = expected.storage()[i];
-            const YcPixel& a = actual.storage()[i];
-            ASSERT_TRUE(e.y == a.y && e.cb == a.cb && e.cr == a.cr) << "pixel " << i;
-        }
+        EXPECT_TRUE(same_storage(expected, actual));
     }
 }
 
@@ -116,11 +113,7 @@ TEST(TraceVectorLineOracle, RandomLinesMatchThePlainPlotSampleBySample) {
             ASSERT_EQ(actual_cursor.vector_col, expected_cursor.vector_col);
             ASSERT_EQ(actual_cursor.vector_row, expected_cursor.vector_row);
         }
-        for (size_t i = 0; i < expected.storage().size(); ++i) {
-            const YcPixel& e = expected.storage()[i];
-            const YcPixel& a = actual.storage()[i];
-            ASSERT_TRUE(e.y == a.y && e.cb == a.cb && e.cr == a.cr) << "pixel " << i;
-        }
+        EXPECT_TRUE(same_storage(expected, actual));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "scope/waveform_scale.h"
 #include "scope/waveform_trace.h"
 #include "tests/scope/waveform_trace_reference.h"
+#include "tests/support/same_storage.h"
 
 namespace {
 
@@ -79,14 +80,7 @@ void compare_once(std::mt19937& random, const Layout& layout, int32_t width, int
     }
     trace_waveform_lines(actual.view(), sources, first, count, settings, scale, actual_cursor);
 
-    ASSERT_EQ(actual.storage().size(), expected.storage().size());
-    for (size_t i = 0; i < expected.storage().size(); ++i) {
-        const YcPixel& e = expected.storage()[i];
-        const YcPixel& a = actual.storage()[i];
-        ASSERT_TRUE(e.y == a.y && e.cb == a.cb && e.cr == a.cr)
-            << "pixel " << i % static_cast<size_t>(expected.stride()) << ","
-            << i / static_cast<size_t>(expected.stride());
-    }
+    EXPECT_TRUE(same_storage(expected, actual));
     for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(actual_cursor.level_pos[c], expected_cursor.level_pos[c]) << c;
 }
 

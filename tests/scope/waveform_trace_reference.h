@@ -1,16 +1,17 @@
 #pragma once
 // One measured line traced the plain way, sample by sample and channel by
-// channel through level_position, the pens and the plain line: the oracle
+// channel through level_position, the pens and the plain line (that of
+// draw_line_clipped): the oracle
 // for the blocked, table-driven trace_waveform_lines.
 
 #include <array>
 #include <cstdint>
 
+#include "canvas/draw.h"
 #include "canvas/pens.h"
 #include "scope/wave_layout.h"
 #include "scope/waveform_scale.h"
 #include "scope/waveform_trace.h"
-#include "tests/canvas/draw_line_reference.h"
 
 inline void reference_trace_waveform_line(const YcImage& canvas, const WaveSource& source, int32_t line,
                                           const ScopeSettings& settings, float scale, TraceCursor& cursor) {
@@ -47,7 +48,7 @@ inline void reference_trace_waveform_line(const YcImage& canvas, const WaveSourc
                 canvas.at(x_of(s, p), y_of(s, p)) = pen;
             } else {
                 const int32_t previous = cursor.level_pos[c];
-                reference_draw_line(canvas, x_of(s - 1, previous), y_of(s - 1, previous), x_of(s, p), y_of(s, p), pen);
+                draw_line_clipped(canvas, x_of(s - 1, previous), y_of(s - 1, previous), x_of(s, p), y_of(s, p), pen);
             }
             cursor.level_pos[c] = p;
         }
