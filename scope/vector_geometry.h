@@ -25,7 +25,7 @@ constexpr int32_t scope_quotient(const VectorGeometry& geometry, int32_t value) 
     auto divided = [&geometry](int32_t magnitude) {
         return static_cast<int32_t>((static_cast<uint64_t>(magnitude) * geometry.divisor_reciprocal) >> 31);
     };
-    // Nominal samples give no negative coordinate but the one step below Cb = -2048.
+    // Of the nominal samples only Cr = 2048 (v = -1) takes the negative branch.
     if (value >= 0) return divided(value);
     return -divided(-value);
 }

@@ -11,9 +11,17 @@
 #include "scope/trace_cursor.h"
 #include "scope/vector_geometry.h"
 
-// Points are white on the black canvas and black on the white one.
-// By value: the choice between two constants, not a load that every pixel store forces to repeat.
+// Points are white on the black canvas and black on the white one. By value:
+// a choice between two constants, not a load that every pixel store repeats.
 inline Pen point_pen(bool invert) { return invert ? PEN_TABLE[PEN_BLACK] : PEN_TABLE[PEN_WHITE]; }
+
+// The canvas point of the sample (Cb, Cr): its vector_point, each quotient by
+// multiplication, clamped into the canvas.
+inline CanvasPoint sample_point(const YcImage& canvas, const VectorGeometry& geometry, int16_t cb, int16_t cr) {
+    auto clamped = [](int32_t value, int32_t last) { return value < 0 ? 0 : (value > last ? last : value); };
+    return CanvasPoint{clamped(geometry.margin_x + scope_quotient(geometry, cb + 2048), canvas.width - 1),
+                       clamped(geometry.margin_y + scope_quotient(geometry, 2047 - cr), canvas.height - 1)};
+}
 
 // Plots the sample (Cb, Cr) at its vector_point clamped into the canvas, so
 // samples beyond the nominal range gather at the canvas edges. first is true
@@ -22,12 +30,10 @@ inline Pen point_pen(bool invert) { return invert ? PEN_TABLE[PEN_BLACK] : PEN_T
 // previous point (unless both share a pixel) and then repaints the previous
 // point with the point pen, so joins never cover the points they link.
 // Leaves the sample's point in cursor.vector_col and cursor.vector_row.
-// Inline: the driver calls it for every sample of every measured line.
+// Inline: trace_vector_line calls it for every joined sample.
 inline void plot_vector_sample(const YcImage& canvas, const VectorGeometry& geometry, int16_t cb, int16_t cr,
                                bool first, const ScopeSettings& settings, TraceCursor& cursor) {
-    auto clamped = [](int32_t value, int32_t last) { return value < 0 ? 0 : (value > last ? last : value); };
-    const int32_t x = clamped(geometry.margin_x + scope_quotient(geometry, cb + 2048), canvas.width - 1);
-    const int32_t y = clamped(geometry.margin_y + scope_quotient(geometry, 2047 - cr), canvas.height - 1);
+    const auto [x, y] = sample_point(canvas, geometry, cb, cr);
     const Pen pen = point_pen(settings.invert);
     if (settings.no_join || first) {
         paint_point(canvas, x, y, pen);
