@@ -1,6 +1,7 @@
 #include "scope/driver.h"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "canvas/draw.h"
@@ -78,6 +79,10 @@ void draw_vectorscope(FilterInstance* instance, const FrameRequest& request, con
     const VectorGeometry geometry = compute_vector_geometry(canvas.width, canvas.height);
     draw_vector_graticule(canvas, geometry, settings.track_guide1, settings.track_guide2, settings.check_ccir601);
     const bool vertical = settings.vertical();
+    // Marking painted pixels pays once the samples outnumber a sixteenth of the canvas.
+    const int64_t samples_per_frame = int64_t{settings.line_count} * (vertical ? canvas.height : canvas.width);
+    std::optional<LonePointMarks> marks;
+    if (settings.no_join && samples_per_frame * 16 >= int64_t{canvas.width} * canvas.height) marks.emplace(canvas);
     for (int32_t k = -settings.span; k <= settings.span; ++k) {
         YcPixel* pixels = window_frame(instance, request, k);
         if (pixels == nullptr) continue;

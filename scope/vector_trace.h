@@ -56,3 +56,17 @@ inline void close_vector_line(const YcImage& canvas, const TraceCursor& cursor, 
 // and close_vector_line. count is at least 1.
 void trace_vector_line(const YcImage& canvas, const VectorGeometry& geometry, const YcPixel* first, intptr_t step,
                        int32_t count, const ScopeSettings& settings, TraceCursor& cursor);
+
+// While one lives, trace_vector_line stores each lone point's pixel only the
+// first time: every lone point of a call uses the same point pen, so a pixel
+// painted once needs no second store. It marks pixels in module storage (one
+// bit each, for canvases of up to 2^21 pixels; larger ones paint every
+// point). Made once per call, before the first line, when the call traces
+// many lone points; calls never overlap.
+class LonePointMarks {
+public:
+    explicit LonePointMarks(const YcImage& canvas);
+    ~LonePointMarks();
+    LonePointMarks(const LonePointMarks&) = delete;
+    LonePointMarks& operator=(const LonePointMarks&) = delete;
+};

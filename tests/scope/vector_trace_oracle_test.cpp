@@ -117,4 +117,39 @@ TEST(TraceVectorLineOracle, RandomLinesMatchThePlainPlotSampleBySample) {
     }
 }
 
+TEST(TraceVectorLineOracle, MarkedLonePointsMatchThePlainPlot) {
+    std::mt19937 random(46);
+    // The second size has more pixels than the marks hold: every point is painted.
+    const struct { int32_t width, height; } sizes[] = {{200, 120}, {2100, 1000}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
+        const VectorGeometry geometry = compute_vector_geometry(size.width, size.height);
+        HostFrame frame(size.width, size.height, size.width + 2, size.height + 1);
+        for (int32_t y = 0; y < size.height; ++y)
+            for (int32_t x = 0; x < size.width; ++x)
+                frame.at(x, y) = YcPixel{0, static_cast<int16_t>(static_cast<int32_t>(random() % 4400) - 2200),
+                                         static_cast<int16_t>(static_cast<int32_t>(random() % 4400) - 2200)};
+        for (const bool invert : {false, true}) {
+            ScopeSettings settings{};
+            settings.no_join = true;
+            settings.invert = invert;
+            HostFrame expected(size.width, size.height, size.width + 2, size.height + 1, YcPixel{-9, 9, -9});
+            HostFrame actual = expected;
+            TraceCursor expected_cursor{}, actual_cursor{};
+            const LonePointMarks marks(actual.view());
+            for (int32_t line = 0; line < 12; ++line) {
+                const YcPixel* first = &frame.at(0, line);
+                for (int32_t s = 0; s < size.width; ++s) {
+                    reference_plot_vector_sample(expected.view(), geometry, first[s].cb, first[s].cr, s == 0, settings,
+                                                 expected_cursor);
+                }
+                trace_vector_line(actual.view(), geometry, first, 1, size.width, settings, actual_cursor);
+            }
+            EXPECT_EQ(actual_cursor.vector_col, expected_cursor.vector_col);
+            EXPECT_EQ(actual_cursor.vector_row, expected_cursor.vector_row);
+            EXPECT_TRUE(same_storage(expected, actual));
+        }
+    }
+}
+
 }  // namespace
