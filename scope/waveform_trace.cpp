@@ -10,8 +10,8 @@
 
 namespace {
 
-// Every level a sample can give: a signed 16-bit component plus the largest
-// channel offset.
+// Every level a sample can give: a signed 16-bit component plus a channel
+// offset of at most 2049 (the YC rows layout's Cr).
 constexpr int32_t LOWEST_LEVEL = -32768;
 constexpr int32_t HIGHEST_LEVEL = 32767 + 2049;
 constexpr size_t LEVEL_COUNT = HIGHEST_LEVEL - LOWEST_LEVEL + 1;
