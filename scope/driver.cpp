@@ -69,9 +69,7 @@ void draw_waveform(FilterInstance* instance, const FrameRequest& request, const 
             }
             source.rgb = rows->view(request.width, request.height);
         }
-        for (int32_t line = settings.first_line; line < settings.first_line + settings.line_count; ++line) {
-            trace_waveform_line(canvas, source, line, settings, scale, trace_cursor);
-        }
+        trace_waveform_lines(canvas, source, settings.first_line, settings.line_count, settings, scale, trace_cursor);
     }
 }
 
@@ -84,13 +82,11 @@ void draw_vectorscope(FilterInstance* instance, const FrameRequest& request, con
         YcPixel* pixels = window_frame(instance, request, k);
         if (pixels == nullptr) continue;
         const YcImage frame = image_of(pixels, request);
+        const int32_t samples = vertical ? frame.height : frame.width;
+        const intptr_t step = vertical ? frame.stride : 1;  // pixels from one sample to the next
         for (int32_t line = settings.first_line; line < settings.first_line + settings.line_count; ++line) {
-            const int32_t samples = vertical ? frame.height : frame.width;
-            for (int32_t s = 0; s < samples; ++s) {
-                const YcPixel& sample = vertical ? frame.at(line, s) : frame.at(s, line);
-                plot_vector_sample(canvas, geometry, sample.cb, sample.cr, s == 0, settings, trace_cursor);
-            }
-            close_vector_line(canvas, trace_cursor, settings.invert);
+            const YcPixel* first = vertical ? frame.pixels + line : frame.row(line);
+            trace_vector_line(canvas, geometry, first, step, samples, settings, trace_cursor);
         }
     }
 }

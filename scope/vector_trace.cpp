@@ -1,33 +1,26 @@
 #include "scope/vector_trace.h"
 
-#include <algorithm>
-
-#include "canvas/draw.h"
-#include "canvas/pens.h"
-
-namespace {
-
-// Points are white on the black canvas and black on the white one.
-const Pen& point_pen(bool invert) { return PEN_TABLE[invert ? PEN_BLACK : PEN_WHITE]; }
-
-}  // namespace
-
-void plot_vector_sample(const YcImage& canvas, const VectorGeometry& geometry, int16_t cb, int16_t cr, bool first,
-                        const ScopeSettings& settings, TraceCursor& cursor) {
-    const CanvasPoint point = vector_point(geometry, cb + 2048, 2047 - cr);
-    const int32_t x = std::clamp(point.x, 0, canvas.width - 1);
-    const int32_t y = std::clamp(point.y, 0, canvas.height - 1);
-    const Pen& pen = point_pen(settings.invert);
-    if (settings.no_join || first) {
-        paint_point(canvas, x, y, pen);
-    } else {
-        draw_line(canvas, cursor.vector_col, cursor.vector_row, x, y, PEN_JOIN);
-        paint_point(canvas, cursor.vector_col, cursor.vector_row, pen);
+void trace_vector_line(const YcImage& canvas, const VectorGeometry& geometry, const YcPixel* first, intptr_t step,
+                       int32_t count, const ScopeSettings& settings, TraceCursor& cursor) {
+    if (!settings.no_join) {
+        for (int32_t s = 0; s < count; ++s)
+            plot_vector_sample(canvas, geometry, first[s * step].cb, first[s * step].cr, s == 0, settings, cursor);
+        close_vector_line(canvas, cursor, settings.invert);
+        return;
     }
-    cursor.vector_col = x;
-    cursor.vector_row = y;
-}
-
-void close_vector_line(const YcImage& canvas, const TraceCursor& cursor, bool invert) {
-    paint_point(canvas, cursor.vector_col, cursor.vector_row, point_pen(invert));
+    // Lone points: the pixels plot_vector_sample paints, from local copies
+    // the pixel stores cannot alias (so they stay in registers), and the
+    // cursor written once.
+    const YcImage view = canvas;
+    const VectorGeometry g = geometry;
+    const Pen pen = point_pen(settings.invert);
+    CanvasPoint point{};
+    const YcPixel* sample = first;
+    for (int32_t s = 0; s < count; ++s, sample += step) {
+        point = sample_point(view, g, sample->cb, sample->cr);
+        view.row(point.y)[point.x] = pen;
+    }
+    cursor.vector_col = point.x;
+    cursor.vector_row = point.y;
+    close_vector_line(canvas, cursor, settings.invert);
 }
