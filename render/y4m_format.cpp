@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "render/frame_limits.h"
+#include "render/printable_excerpt.h"
 
 namespace {
 
@@ -84,6 +85,9 @@ bool apply_colour_space(std::string_view tag, Y4mFormat& format) {
 
 Failure header_error(const std::string& what) { return Failure{"header: " + what}; }
 
+// A header token as a message quotes it.
+std::string quoted(std::string_view token) { return "\"" + printable_excerpt(token, 24) + "\""; }
+
 }  // namespace
 
 size_t Y4mFormat::frame_bytes() const {
@@ -112,8 +116,9 @@ Result<Y4mFormat> parse_y4m_header(std::string_view line) {
         case 'W':
         case 'H': {
             const bool is_width = token[0] == 'W';
-            if (!parse_int(value, number)) return header_error("bad " + std::string(is_width ? "width" : "height") +
-                                                               " \"" + std::string(token) + "\"");
+            if (!parse_int(value, number)) {
+                return header_error(std::string(is_width ? "bad width " : "bad height ") + quoted(token));
+            }
             const int64_t limit = is_width ? MAX_FRAME_WIDTH : MAX_FRAME_HEIGHT;
             if (number < 1 || number > limit) {
                 return header_error(std::string(is_width ? "width " : "height ") + std::to_string(number) +
@@ -125,21 +130,21 @@ Result<Y4mFormat> parse_y4m_header(std::string_view line) {
         }
         case 'C':
             if (!apply_colour_space(value, format)) {
-                return header_error("unsupported colour space \"C" + std::string(value) +
-                                    "\" (supported: 444, 422, 420, 420jpeg, 420mpeg2, 420paldv, 411, mono, "
+                return header_error("unsupported colour space " + quoted(token) +
+                                    " (supported: 444, 422, 420, 420jpeg, 420mpeg2, 420paldv, 411, mono, "
                                     "444alpha, and 444pN, 422pN, 420pN, monoN for N = 9..16)");
             }
             break;
         case 'F':
-            if (!is_ratio(value)) return header_error("bad frame rate \"" + std::string(token) + "\"");
+            if (!is_ratio(value)) return header_error("bad frame rate " + quoted(token));
             format.frame_rate = std::string(value);
             break;
         case 'A':
-            if (!is_ratio(value)) return header_error("bad aspect ratio \"" + std::string(token) + "\"");
+            if (!is_ratio(value)) return header_error("bad aspect ratio " + quoted(token));
             format.aspect = std::string(value);
             break;
         case 'I':
-            if (value.size() != 1) return header_error("bad interlacing \"" + std::string(token) + "\"");
+            if (value.size() != 1) return header_error("bad interlacing " + quoted(token));
             format.interlace = value[0];
             break;
         case 'X':

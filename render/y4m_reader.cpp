@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "render/printable_excerpt.h"
+
 namespace {
 
 // Frame data is read in pieces of this size, so a header that promises more
@@ -23,11 +25,7 @@ LineEnd read_line(std::istream& stream, std::string& line) {
 }
 
 // A short, printable excerpt of what was found instead of the expected text.
-std::string excerpt(const std::string& text) {
-    std::string shown;
-    for (const char c : text.substr(0, 16)) shown.push_back(c >= 0x20 && c < 0x7f ? c : '.');
-    return shown;
-}
+std::string excerpt(const std::string& text) { return printable_excerpt(text, 16); }
 
 }  // namespace
 

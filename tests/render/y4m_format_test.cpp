@@ -68,6 +68,7 @@ TEST(Y4mHeader, DefaultsAndPassedOnTags) {
     EXPECT_EQ(parse_y4m_header("YUV4MPEG2 W8 H8 XCOLORRANGE=LIMITED").value().range, StreamRange::Limited);
 }
 
+// Input bytes are quoted as a short printable excerpt, so a message stays one readable line.
 TEST(Y4mHeader, RefusesBadHeadersSayingWhy) {
     const struct {
         const char* line;
@@ -90,6 +91,9 @@ TEST(Y4mHeader, RefusesBadHeadersSayingWhy) {
         {"YUV4MPEG2 W8 H8 F25", "bad frame rate"},
         {"YUV4MPEG2 W8 H8 A1", "bad aspect ratio"},
         {"YUV4MPEG2 W8 H8 Ipp", "bad interlacing"},
+        {"YUV4MPEG2 W\xce\xdf H8", "bad width \"W..\""},
+        {"YUV4MPEG2 W8 H8 C\x1b[2J", "unsupported colour space \"C.[2J\""},
+        {"YUV4MPEG2 W8 H8 F123456789012345678901234567890", "bad frame rate \"F12345678901234567890123\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
