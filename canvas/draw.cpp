@@ -5,14 +5,20 @@
 
 void clear_canvas(const YcImage& canvas, bool invert) {
     if (canvas.width <= 0 || canvas.height <= 0) return;
-    for (int32_t y = 0; y < canvas.height; ++y) {
-        YcPixel* row = canvas.row(y);
-        if (invert) {
-            for (int32_t x = 0; x < canvas.width; ++x) row[x] = PEN_TABLE[PEN_WHITE];
-        } else {
-            std::memset(row, 0, sizeof(YcPixel) * static_cast<size_t>(canvas.width));
+    const size_t row_bytes = sizeof(YcPixel) * static_cast<size_t>(canvas.width);
+    if (!invert) {
+        // Rows without padding between them are one block.
+        if (canvas.stride == canvas.width) {
+            std::memset(canvas.pixels, 0, row_bytes * static_cast<size_t>(canvas.height));
+            return;
         }
+        for (int32_t y = 0; y < canvas.height; ++y) std::memset(canvas.row(y), 0, row_bytes);
+        return;
     }
+    // White is no byte pattern: the first row is painted pixel by pixel and copied to the rest.
+    YcPixel* first = canvas.row(0);
+    for (int32_t x = 0; x < canvas.width; ++x) first[x] = PEN_TABLE[PEN_WHITE];
+    for (int32_t y = 1; y < canvas.height; ++y) std::memcpy(canvas.row(y), first, row_bytes);
 }
 
 namespace {
@@ -58,7 +64,38 @@ void walk_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Plot plot) {
 }  // namespace
 
 void draw_line(const YcImage& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const Pen& pen) {
-    walk_line(x0, y0, x1, y1, [&](int32_t x, int32_t y) { paint_point(canvas, x, y, pen); });
+    if (x0 == x1 && y0 == y1) return;
+    const Pen ink = pen;  // held in registers: the stores below cannot change it
+    const int32_t ax = std::abs(x1 - x0);
+    const int32_t ay = std::abs(y1 - y0);
+    const intptr_t step_x = x1 > x0 ? 1 : (x1 < x0 ? -1 : 0);
+    const intptr_t step_y = y1 > y0 ? canvas.stride : (y1 < y0 ? -canvas.stride : 0);
+    YcPixel* pixel = canvas.row(y0) + x0;
+    // Rows and columns need no error term; short joins often are one or the other.
+    if (ay == 0 || ax == 0) {
+        const intptr_t step = ay == 0 ? step_x : step_y;
+        const int32_t last = ay == 0 ? ax : ay;
+        for (int32_t i = 0; i <= last; ++i) pixel[i * step] = ink;
+        return;
+    }
+    // The major axis moves every pixel; the minor one when the error turns
+    // non-negative. Strictly less: a diagonal steps along y.
+    const bool x_major = ay < ax;
+    const int32_t major = x_major ? ax : ay;
+    const int32_t minor = x_major ? ay : ax;
+    const intptr_t major_step = x_major ? step_x : step_y;
+    const intptr_t minor_step = x_major ? step_y : step_x;
+    int32_t err = -major;
+    for (int32_t i = 0;; ) {
+        *pixel = ink;
+        if (++i > major) break;
+        err += 2 * minor;
+        pixel += major_step;
+        if (err >= 0) {
+            pixel += minor_step;
+            err -= 2 * major;
+        }
+    }
 }
 
 void draw_line_clipped(const YcImage& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const Pen& pen) {

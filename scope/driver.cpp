@@ -1,6 +1,7 @@
 #include "scope/driver.h"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "canvas/draw.h"
@@ -69,9 +70,7 @@ void draw_waveform(FilterInstance* instance, const FrameRequest& request, const 
             }
             source.rgb = rows->view(request.width, request.height);
         }
-        for (int32_t line = settings.first_line; line < settings.first_line + settings.line_count; ++line) {
-            trace_waveform_line(canvas, source, line, settings, scale, trace_cursor);
-        }
+        trace_waveform_lines(canvas, source, settings.first_line, settings.line_count, settings, scale, trace_cursor);
     }
 }
 
@@ -80,17 +79,19 @@ void draw_vectorscope(FilterInstance* instance, const FrameRequest& request, con
     const VectorGeometry geometry = compute_vector_geometry(canvas.width, canvas.height);
     draw_vector_graticule(canvas, geometry, settings.track_guide1, settings.track_guide2, settings.check_ccir601);
     const bool vertical = settings.vertical();
+    // Marking painted pixels pays once the samples outnumber a sixteenth of the canvas.
+    const int64_t samples_per_frame = int64_t{settings.line_count} * (vertical ? canvas.height : canvas.width);
+    std::optional<LonePointMarks> marks;
+    if (settings.no_join && samples_per_frame * 16 >= int64_t{canvas.width} * canvas.height) marks.emplace(canvas);
     for (int32_t k = -settings.span; k <= settings.span; ++k) {
         YcPixel* pixels = window_frame(instance, request, k);
         if (pixels == nullptr) continue;
         const YcImage frame = image_of(pixels, request);
+        const int32_t samples = vertical ? frame.height : frame.width;
+        const intptr_t step = vertical ? frame.stride : 1;  // pixels from one sample to the next
         for (int32_t line = settings.first_line; line < settings.first_line + settings.line_count; ++line) {
-            const int32_t samples = vertical ? frame.height : frame.width;
-            for (int32_t s = 0; s < samples; ++s) {
-                const YcPixel& sample = vertical ? frame.at(line, s) : frame.at(s, line);
-                plot_vector_sample(canvas, geometry, sample.cb, sample.cr, s == 0, settings, trace_cursor);
-            }
-            close_vector_line(canvas, trace_cursor, settings.invert);
+            const YcPixel* first = vertical ? frame.pixels + line : frame.row(line);
+            trace_vector_line(canvas, geometry, first, step, samples, settings, trace_cursor);
         }
     }
 }

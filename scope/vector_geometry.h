@@ -11,7 +11,24 @@ struct VectorGeometry {
     int32_t vector_divisor;  // scope units per canvas pixel, the same both ways; at least 1
     int32_t margin_x;        // canvas column of u = 0
     int32_t margin_y;        // canvas row of v = 0
+    // ceil(2^31 / vector_divisor), so that a sample's quotient is a multiply
+    // (scope_quotient) instead of a division.
+    uint32_t divisor_reciprocal =
+        static_cast<uint32_t>(((uint64_t{1} << 31) + static_cast<uint64_t>(vector_divisor) - 1) /
+                              static_cast<uint64_t>(vector_divisor));
 };
+
+// value / vector_divisor, truncated toward zero, for |value| below 2^19
+// (every u and v a signed 16-bit sample gives): with the divisor at most
+// 4096 the reciprocal's rounding error never reaches the next integer.
+constexpr int32_t scope_quotient(const VectorGeometry& geometry, int32_t value) {
+    auto divided = [&geometry](int32_t magnitude) {
+        return static_cast<int32_t>((static_cast<uint64_t>(magnitude) * geometry.divisor_reciprocal) >> 31);
+    };
+    // Of the nominal samples only Cr = 2048 (v = -1) takes the negative branch.
+    if (value >= 0) return divided(value);
+    return -divided(-value);
+}
 
 // The divisor fits the 4096-unit plane into the smaller dimension, rounding
 // up unless the quotient lies within about 0.01 above an integer (105 pixels

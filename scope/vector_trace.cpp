@@ -1,33 +1,61 @@
 #include "scope/vector_trace.h"
 
-#include <algorithm>
-
-#include "canvas/draw.h"
-#include "canvas/pens.h"
+#include <array>
+#include <cstring>
 
 namespace {
 
-// Points are white on the black canvas and black on the white one.
-const Pen& point_pen(bool invert) { return PEN_TABLE[invert ? PEN_BLACK : PEN_WHITE]; }
+// One bit per canvas pixel, row after row (2^21 pixels: 1920 x 1080 fits),
+// set once the pixel holds the point pen; in use while a LonePointMarks lives.
+std::array<uint64_t, (size_t{1} << 21) / 64> painted_bits;
+bool painted_bits_in_use = false;
 
 }  // namespace
 
-void plot_vector_sample(const YcImage& canvas, const VectorGeometry& geometry, int16_t cb, int16_t cr, bool first,
-                        const ScopeSettings& settings, TraceCursor& cursor) {
-    const CanvasPoint point = vector_point(geometry, cb + 2048, 2047 - cr);
-    const int32_t x = std::clamp(point.x, 0, canvas.width - 1);
-    const int32_t y = std::clamp(point.y, 0, canvas.height - 1);
-    const Pen& pen = point_pen(settings.invert);
-    if (settings.no_join || first) {
-        paint_point(canvas, x, y, pen);
-    } else {
-        draw_line(canvas, cursor.vector_col, cursor.vector_row, x, y, PEN_JOIN);
-        paint_point(canvas, cursor.vector_col, cursor.vector_row, pen);
-    }
-    cursor.vector_col = x;
-    cursor.vector_row = y;
+LonePointMarks::LonePointMarks(const YcImage& canvas) {
+    const int64_t pixels = static_cast<int64_t>(canvas.width) * canvas.height;
+    if (pixels > static_cast<int64_t>(painted_bits.size()) * 64) return;
+    std::memset(painted_bits.data(), 0, static_cast<size_t>((pixels + 63) / 64) * sizeof(uint64_t));
+    painted_bits_in_use = true;
 }
 
-void close_vector_line(const YcImage& canvas, const TraceCursor& cursor, bool invert) {
-    paint_point(canvas, cursor.vector_col, cursor.vector_row, point_pen(invert));
+LonePointMarks::~LonePointMarks() { painted_bits_in_use = false; }
+
+void trace_vector_line(const YcImage& canvas, const VectorGeometry& geometry, const YcPixel* first, intptr_t step,
+                       int32_t count, const ScopeSettings& settings, TraceCursor& cursor) {
+    if (!settings.no_join) {
+        for (int32_t s = 0; s < count; ++s)
+            plot_vector_sample(canvas, geometry, first[s * step].cb, first[s * step].cr, s == 0, settings, cursor);
+        close_vector_line(canvas, cursor, settings.invert);
+        return;
+    }
+    // Lone points: the pixels plot_vector_sample paints, from local copies
+    // the pixel stores cannot alias (so they stay in registers), and the
+    // cursor written once.
+    const YcImage view = canvas;
+    const VectorGeometry g = geometry;
+    const Pen pen = point_pen(settings.invert);
+    CanvasPoint point{};
+    const YcPixel* sample = first;
+    if (painted_bits_in_use) {
+        uint64_t* bits = painted_bits.data();
+        const int64_t width = view.width;
+        for (int32_t s = 0; s < count; ++s, sample += step) {
+            point = sample_point(view, g, sample->cb, sample->cr);
+            const int64_t index = point.y * width + point.x;
+            const uint64_t bit = uint64_t{1} << (index & 63);
+            uint64_t& word = bits[index >> 6];
+            if ((word & bit) != 0) continue;  // painted with this very pen already
+            word |= bit;
+            view.row(point.y)[point.x] = pen;
+        }
+    } else {
+        for (int32_t s = 0; s < count; ++s, sample += step) {
+            point = sample_point(view, g, sample->cb, sample->cr);
+            view.row(point.y)[point.x] = pen;
+        }
+    }
+    cursor.vector_col = point.x;
+    cursor.vector_row = point.y;
+    close_vector_line(canvas, cursor, settings.invert);
 }

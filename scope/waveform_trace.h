@@ -17,10 +17,12 @@ struct WaveSource {
     RgbImage rgb;
 };
 
-// Paints the traces of measured line `line` (a frame column in vertical
-// layouts, a row otherwise) of one frame over the canvas, with the call's
-// wave_scale. Positions are clamped into the canvas. The first sample of the
-// line is a lone point, so the level positions left in `cursor` by an
-// earlier line, frame or call never show.
-void trace_waveform_line(const YcImage& canvas, const WaveSource& source, int32_t line,
-                         const ScopeSettings& settings, float scale, TraceCursor& cursor);
+// Paints the traces of measured lines first_line .. first_line + line_count - 1
+// (frame columns in vertical layouts, rows otherwise) of one frame over the
+// canvas, with the call's wave_scale: exactly what tracing each line in turn,
+// sample by sample, paints. Positions are clamped into the canvas. The first
+// sample of every line is a lone point, so the level positions left in
+// `cursor` by an earlier line, frame or call never show; the cursor ends
+// with the last sample of the last line.
+void trace_waveform_lines(const YcImage& canvas, const WaveSource& source, int32_t first_line, int32_t line_count,
+                          const ScopeSettings& settings, float scale, TraceCursor& cursor);

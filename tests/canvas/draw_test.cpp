@@ -90,18 +90,24 @@ TEST(DrawLineClipped, PaintsTheInsidePixelsOfTheWholeLineAndNothingOutside) {
 
 TEST(ClearCanvas, FillsOnlyThePictureArea) {
     const YcPixel padding{-7, 5, 9};
-    for (bool invert : {false, true}) {
-        SCOPED_TRACE(invert ? "white" : "black");
-        HostFrame frame(5, 3, 9, 4, padding);
-        clear_canvas(frame.view(), invert);
-        for (int32_t y = 0; y < 4; ++y) {
-            for (int32_t x = 0; x < 9; ++x) {
-                const YcPixel& p = frame.at(x, y);
-                const bool picture = x < 5 && y < 3;
-                const int16_t y_expected = picture ? (invert ? 4095 : 0) : padding.y;
-                EXPECT_EQ(p.y, y_expected) << x << "," << y;
-                EXPECT_EQ(p.cb, picture ? 0 : padding.cb);
-                EXPECT_EQ(p.cr, picture ? 0 : padding.cr);
+    // Padded rows, and rows with no padding between them but more rows below.
+    const struct {
+        int32_t stride, max_height;
+    } buffers[] = {{9, 4}, {5, 4}};
+    for (const auto& buffer : buffers) {
+        for (bool invert : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (invert ? "white" : "black") << ", stride " << buffer.stride);
+            HostFrame frame(5, 3, buffer.stride, buffer.max_height, padding);
+            clear_canvas(frame.view(), invert);
+            for (int32_t y = 0; y < buffer.max_height; ++y) {
+                for (int32_t x = 0; x < buffer.stride; ++x) {
+                    const YcPixel& p = frame.at(x, y);
+                    const bool picture = x < 5 && y < 3;
+                    const int16_t y_expected = picture ? (invert ? 4095 : 0) : padding.y;
+                    EXPECT_EQ(p.y, y_expected) << x << "," << y;
+                    EXPECT_EQ(p.cb, picture ? 0 : padding.cb);
+                    EXPECT_EQ(p.cr, picture ? 0 : padding.cr);
+                }
             }
         }
     }

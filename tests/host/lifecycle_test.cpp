@@ -4,49 +4,27 @@
 
 #include <array>
 #include <cstddef>
-#include <new>
 
 #include "canvas/draw.h"
 #include "emuhost/emulated_host.h"
 #include "host/filter_table.h"
 #include "scope/driver.h"
 #include "scope/waveform.h"
+#include "tests/support/allocation_hook.h"
 #include "tests/support/host_run.h"
 #include "tests/support/layouts.h"
-
-namespace {
-
-// The plug-in allocates its RGB rows with the nothrow array form; this test
-// binary's replacement counts those allocations and fails them on request.
-bool fail_allocations = false;
-int32_t allocations = 0;
-
-}  // namespace
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    ++allocations;
-    if (fail_allocations) return nullptr;
-    try {
-        return ::operator new[](size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
 
 namespace {
 
 class LifecycleTest : public ::testing::Test {
 protected:
     void SetUp() override { host.exit(); }  // the state at load: no RGB rows
-    void TearDown() override {
-        fail_allocations = false;
-        host.exit();
-    }
+    void TearDown() override { host.exit(); }
 
+    // on_init with its allocation failing; the plug-in allocates its RGB rows with the nothrow form.
     void init_failing() {
-        fail_allocations = true;
+        const AllocationFailure failure;
         EXPECT_EQ(host.init(), 1);
-        fail_allocations = false;
     }
 
     // The monitor of a frame on the current settings after a successful on_init.
@@ -88,9 +66,9 @@ TEST_F(LifecycleTest, FailedInitAllocationLeavesRgbLayoutsWithTheGraticuleAndNoR
         select_layout(host, layout);
         host.set_track(TRACK_WIDTH, 30);
         init_failing();
-        allocations = 0;
+        const AllocationCounter counter;
         for (int32_t frame = 0; frame < 2; ++frame) expect_graticule_only(run_frame(host, 720, 480, frame), 720, 480);
-        EXPECT_EQ(allocations, 0) << "a failed allocation is retried only by the next on_init";
+        EXPECT_EQ(counter.nothrow_count(), 0) << "a failed allocation is retried only by the next on_init";
         host.exit();
     }
 }
@@ -125,13 +103,14 @@ TEST_F(LifecycleTest, FailedGrowthSkipsLargeFramesAndKeepsTheBufferForFramesItFi
     host.set_track(TRACK_Y, 400);
     const HostFrame expected = reference(720, 480);
     host.init();
-    allocations = 0;
-    fail_allocations = true;
+    const AllocationCounter counter;
+    {
+        const AllocationFailure failure;
+        expect_graticule_only(run_frame(host, 1000, 600), 1000, 600);
+    }
+    EXPECT_EQ(counter.nothrow_count(), 1);
     expect_graticule_only(run_frame(host, 1000, 600), 1000, 600);
-    fail_allocations = false;
-    EXPECT_EQ(allocations, 1);
-    expect_graticule_only(run_frame(host, 1000, 600), 1000, 600);
-    EXPECT_EQ(allocations, 1) << "a failed growth is retried only by the next on_init";
+    EXPECT_EQ(counter.nothrow_count(), 1) << "a failed growth is retried only by the next on_init";
 
     const HostRun fits = run_frame(host, 720, 480);
     EXPECT_TRUE(fits.picture.same_picture(expected));
@@ -157,9 +136,9 @@ TEST_F(LifecycleTest, LargerFramesGrowTheBufferOnceAndAreConvertedWhole) {
         host.init();
         for (const Step& step : steps) {
             SCOPED_TRACE(::testing::Message() << step.width << " x " << step.height);
-            allocations = 0;
+            const AllocationCounter counter;
             const HostRun run = run_frame(host, step.width, step.height);
-            EXPECT_EQ(allocations, step.allocations);
+            EXPECT_EQ(counter.nothrow_count(), step.allocations);
             EXPECT_EQ(run.count(ServiceCall::ConvertRowToRgb), step.height);
             for (const ServiceCall& call : run.calls) {
                 if (call.kind == ServiceCall::ConvertRowToRgb) {

@@ -50,8 +50,8 @@ public:
 
     void trace(int32_t line, TraceCursor& cursor) {
         const WaveSource source{frame_.view(), RgbImage{rgb_pixels_.data(), width_, height_, width_ + 3}};
-        trace_waveform_line(canvas_.view(), source, line, settings_,
-                            wave_scale(extent(), settings_.family() == ScopeFamily::RgbWaveform), cursor);
+        trace_waveform_lines(canvas_.view(), source, line, 1, settings_,
+                             wave_scale(extent(), settings_.family() == ScopeFamily::RgbWaveform), cursor);
     }
     void trace(int32_t line = 0) {
         TraceCursor cursor{};

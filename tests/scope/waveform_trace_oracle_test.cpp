@@ -1,0 +1,112 @@
+// trace_waveform_lines against the plain per-line trace, on random frames,
+// settings and canvases: every pixel, padding included, and the cursor agree.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "emuhost/host_frame.h"
+#include "scope/waveform_scale.h"
+#include "scope/waveform_trace.h"
+#include "tests/scope/waveform_trace_reference.h"
+#include "tests/support/same_storage.h"
+
+namespace {
+
+int16_t random_component(std::mt19937& random, int32_t low, int32_t high) {
+    // Mostly nominal levels, now and then anything a 16-bit word can hold.
+    if (random() % 16 == 0) return static_cast<int16_t>(static_cast<int32_t>(random() % 65536) - 32768);
+    return static_cast<int16_t>(low + static_cast<int32_t>(random() % static_cast<uint32_t>(high - low + 1)));
+}
+
+HostFrame random_frame(std::mt19937& random, int32_t width, int32_t height) {
+    HostFrame frame(width, height, width + 3, height + 2);
+    // Smooth runs with jumps, as pictures have, so joins of every length occur.
+    YcPixel pixel{2048, 0, 0};
+    for (int32_t y = 0; y < frame.max_height(); ++y)
+        for (int32_t x = 0; x < frame.stride(); ++x) {
+            if (random() % 4 == 0) {
+                pixel = YcPixel{random_component(random, -200, 4300), random_component(random, -2100, 2100),
+                                random_component(random, -2100, 2100)};
+            }
+            frame.at(x, y) = pixel;
+        }
+    return frame;
+}
+
+std::vector<RgbPixel> random_rgb(std::mt19937& random, size_t count) {
+    std::vector<RgbPixel> pixels(count);
+    for (RgbPixel& p : pixels)
+        p = RgbPixel{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random())};
+    return pixels;
+}
+
+struct Layout {
+    const char* name;
+    bool rgb, vertical;
+};
+constexpr Layout LAYOUTS[] = {
+    {"yc rows", false, false}, {"yc columns", false, true}, {"rgb rows", true, false}, {"rgb columns", true, true}};
+
+// Traces random lines of a random frame both ways and compares.
+void compare_once(std::mt19937& random, const Layout& layout, int32_t width, int32_t height, bool full_band) {
+    const HostFrame frame = random_frame(random, width, height);
+    const int32_t rgb_stride = width + 2;
+    const std::vector<RgbPixel> rgb = random_rgb(random, static_cast<size_t>(rgb_stride) * height);
+    ScopeSettings settings{};
+    settings.check_rgb = layout.rgb ? 1 : 0;
+    settings.check_vertical = layout.vertical ? 1 : 0;
+    settings.channel_mask = static_cast<int32_t>(random() % 8);
+    settings.no_join = random() % 3 == 0;
+    settings.invert = random() % 2 == 0;
+    settings.sample_mask = random() % 2 == 0 ? 0xFFF0 : 0xFFFF;
+    const int32_t lines = layout.vertical ? width : height;
+    const int32_t first = full_band ? 0 : static_cast<int32_t>(random() % static_cast<uint32_t>(lines));
+    const int32_t count = full_band ? lines : 1 + static_cast<int32_t>(random() % static_cast<uint32_t>(lines - first));
+    SCOPED_TRACE(::testing::Message() << layout.name << " " << width << "x" << height << " lines " << first << "+"
+                                      << count << " mask " << settings.channel_mask << " no_join " << settings.no_join
+                                      << " invert " << settings.invert << " sample_mask " << settings.sample_mask);
+
+    HostFrame expected = random_frame(random, width, height);
+    HostFrame actual = expected;
+    TraceCursor expected_cursor{};
+    for (int32_t& p : expected_cursor.level_pos) p = static_cast<int32_t>(random() % 1000) - 500;
+    TraceCursor actual_cursor = expected_cursor;
+    HostFrame source = frame;
+    const WaveSource sources{source.view(), RgbImage{const_cast<RgbPixel*>(rgb.data()), width, height, rgb_stride}};
+    const float scale = wave_scale(layout.vertical ? width : height, layout.rgb);
+    for (int32_t line = first; line < first + count; ++line) {
+        reference_trace_waveform_line(expected.view(), sources, line, settings, scale, expected_cursor);
+    }
+    trace_waveform_lines(actual.view(), sources, first, count, settings, scale, actual_cursor);
+
+    EXPECT_TRUE(same_storage(expected, actual));
+    for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(actual_cursor.level_pos[c], expected_cursor.level_pos[c]) << c;
+}
+
+TEST(TraceWaveformLinesOracle, SmallFramesMatchThePlainTrace) {
+    std::mt19937 random(6);
+    for (const Layout& layout : LAYOUTS) {
+        for (int32_t n = 0; n < 60; ++n) {
+            const int32_t width = 1 + static_cast<int32_t>(random() % 40);
+            const int32_t height = 1 + static_cast<int32_t>(random() % 40);
+            compare_once(random, layout, width, height, random() % 2 == 0);
+        }
+    }
+}
+
+// Long level axes and many lines split the samples into blocks; the joins
+// that cross a block's edge are where a blocked trace could go wrong.
+TEST(TraceWaveformLinesOracle, BlockedBandsMatchThePlainTrace) {
+    std::mt19937 random(66);
+    for (const Layout& layout : LAYOUTS) {
+        for (int32_t n = 0; n < 4; ++n) {
+            const int32_t extent = 500 + static_cast<int32_t>(random() % 300);
+            const int32_t samples = 60 + static_cast<int32_t>(random() % 80);
+            compare_once(random, layout, layout.vertical ? extent : samples, layout.vertical ? samples : extent,
+                         n % 2 == 0);
+        }
+    }
+}
+
+}  // namespace
