@@ -3,13 +3,14 @@
 #include "host/filter_settings.h"
 #include "host/lifecycle.h"
 #include "scope/driver.h"
+#include "vistrace_version.h"
 
 namespace {
 
 // Texts are Shift-JIS bytes, as the host reads them; every byte is escaped
 // so no source or compiler encoding can change them.
 const char FILTER_NAME[] = "\x76\x61\x64\x69";  // "vadi", waveform display
-const char FILTER_INFORMATION[] = "vadi: waveform monitor and vectorscope (vistrace)";
+const char FILTER_INFORMATION[] = "vadi: waveform monitor and vectorscope (vistrace) " VISTRACE_VERSION;
 
 const char* track_labels[TRACK_COUNT] = {
     "\x58",  // X

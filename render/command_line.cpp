@@ -5,6 +5,7 @@
 
 #include "host/filter_table.h"
 #include "render/frame_limits.h"
+#include "vistrace_version.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
     RenderOptions options;
     CLI::App app{DESCRIPTION, "vistrace-render"};
     app.get_formatter()->column_width(34);
+    app.set_version_flag("--version", "vistrace-render " VISTRACE_VERSION "\n" VISTRACE_COPYRIGHT,
+                         "print the version and exit");
 
     std::string pattern_name = "bars75", size = "720x576", frames, range = "auto", matrix = "bt601", levels = "nominal";
     app.add_option("input", options.input, "Y4M file, - for standard input, PNG file or numbered PNG sequence");
@@ -119,6 +122,8 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
             }
         }
     } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "vistrace-render: %s\nRun vistrace-render --help for the options.\n", e.what());

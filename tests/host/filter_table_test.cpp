@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/filter_settings.h"
+#include "vistrace_version.h"
 
 namespace {
 
@@ -55,6 +56,12 @@ TEST(FilterTable, LabelsAreShiftJisBytes) {
     for (int32_t i = 0; i < 9; ++i) EXPECT_EQ(std::string(table.check_labels[i]), checks[i]) << "checkbox " << i;
     // The width label is exactly two bytes and a NUL: not UTF-8, not UTF-16.
     EXPECT_EQ(std::string(table.track_labels[TRACK_WIDTH]).size(), 2u);
+}
+
+// The host shows this text in its plug-in list; it ends with the release's version.
+TEST(FilterTable, InformationNamesTheFilterAndEndsWithTheVersion) {
+    EXPECT_EQ(std::string(GetFilterTable()->information),
+              std::string("vadi: waveform monitor and vectorscope (vistrace) ") + VISTRACE_VERSION);
 }
 
 }  // namespace

@@ -22,8 +22,12 @@ protected:
 
     // An RGB image whose every pixel is (grey, 0, 255 - grey).
     void write_frame(int number, uint32_t width, uint32_t height, uint8_t grey) {
-        std::vector<uint8_t> samples;
-        for (uint32_t i = 0; i < width * height; ++i) samples.insert(samples.end(), {grey, 0, static_cast<uint8_t>(255 - grey)});
+        std::vector<uint8_t> samples(size_t{width} * height * 3);
+        for (size_t i = 0; i < samples.size(); i += 3) {
+            samples[i] = grey;
+            samples[i + 1] = 0;
+            samples[i + 2] = static_cast<uint8_t>(255 - grey);
+        }
         const std::vector<uint8_t> png = encode_test_png(width, height, SPNG_COLOR_TYPE_TRUECOLOR, 8, samples);
         std::ofstream file(path(number), std::ios::binary);
         file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
