@@ -32,6 +32,12 @@ include(CPack)
 add_test(NAME render_version COMMAND vistrace-render --version)
 set_tests_properties(render_version PROPERTIES
   PASS_REGULAR_EXPRESSION "^vistrace-render ${PROJECT_VERSION}\nCopyright")
+# A release tag that disagrees with the project version stops the configuration.
+add_test(NAME release_tag_must_match_version
+  COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${CMAKE_CURRENT_BINARY_DIR}/release-tag-check
+    -DVISTRACE_RELEASE_TAG=v0.0.0-other)
+set_tests_properties(release_tag_must_match_version PROPERTIES
+  PASS_REGULAR_EXPRESSION "tagged v0.0.0-other but the project version is ${PROJECT_VERSION}")
 # The packages are tested once, from the plain build, not again under the sanitizers.
 if(NOT VISTRACE_SANITIZE)
   add_test(NAME debian_package
