@@ -1,9 +1,10 @@
 #include "host/filter_table.h"
 
+#include "vistrace_version.h"
+
 #include "host/filter_settings.h"
 #include "host/lifecycle.h"
 #include "scope/driver.h"
-#include "vistrace_version.h"
 
 namespace {
 

@@ -49,28 +49,22 @@ std::string stats_csv_header(ScopeFamily family) {
     std::string header = "frame,layout,orientation,first_line,line_count,samples,levels";
     for (const std::string_view name : component_names(family)) {
         for (const char* figure : {"min", "max", "mean", "outside_legal_share", "outside_nominal_count"}) {
-            header.append(",").append(name).append("_").append(figure);
+            header += "," + std::string(name) + "_" + figure;
         }
     }
     return header;
 }
 
 std::string stats_csv_row(const BandStatistics& band, LevelMapping levels) {
-    std::string row = std::to_string(band.frame);
-    const auto field = [&row](std::string_view text) { row.append(",").append(text); };
-    field(family_name(band.family));
-    field(orientation_name(band.vertical));
-    field(std::to_string(band.first_line));
-    field(std::to_string(band.line_count));
-    field(std::to_string(band.samples));
-    field(level_mapping_name(levels));
+    std::string row = std::to_string(band.frame) + "," + std::string(family_name(band.family)) + "," +
+                      std::string(orientation_name(band.vertical)) + "," + std::to_string(band.first_line) + "," +
+                      std::to_string(band.line_count) + "," + std::to_string(band.samples) + "," +
+                      level_mapping_name(levels);
     for (size_t c = 0; c < 3; ++c) {
         const ComponentFigures& figures = band.components[c];
-        field(std::to_string(figures.minimum));
-        field(std::to_string(figures.maximum));
-        field(number_text(band.mean(c)));
-        field(number_text(band.outside_legal_share(c)));
-        field(std::to_string(figures.outside_nominal));
+        row += "," + std::to_string(figures.minimum) + "," + std::to_string(figures.maximum) + "," +
+               number_text(band.mean(c)) + "," + number_text(band.outside_legal_share(c)) + "," +
+               std::to_string(figures.outside_nominal);
     }
     return row;
 }

@@ -86,11 +86,7 @@ bool apply_colour_space(std::string_view tag, Y4mFormat& format) {
 Failure header_error(const std::string& what) { return Failure{"header: " + what}; }
 
 // A header token as a message quotes it.
-std::string quoted(std::string_view token) {
-    std::string text = "\"";
-    text.append(printable_excerpt(token, 24)).append("\"");
-    return text;
-}
+std::string quoted(std::string_view token) { return "\"" + printable_excerpt(token, 24) + "\""; }
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/host_records.h"
+#include "host/filter_table.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot load (error %lu)\n", path, GetLastError());
         return 1;
     }
-    using GetFilterTableFunction = FilterTable* (*)();
+    using GetFilterTableFunction = decltype(&GetFilterTable);
     auto get_filter_table =
         reinterpret_cast<GetFilterTableFunction>(reinterpret_cast<void*>(GetProcAddress(plugin, "GetFilterTable")));
     if (get_filter_table == nullptr) {

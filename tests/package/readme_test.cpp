@@ -25,7 +25,7 @@ class Readme : public testing::TestWithParam<const char*> {};
 TEST_P(Readme, NamesEveryLabelOfTheFilterTable) {
     const std::string text = read_readme(GetParam());
     ASSERT_FALSE(text.empty()) << GetParam();
-    const FilterTable& table = *GetFilterTable();
+    const auto& table = *GetFilterTable();
     for (int32_t i = 0; i < table.track_count; ++i) {
         EXPECT_NE(text.find(shift_jis_to_utf8(table.track_labels[i])), std::string::npos)
             << "trackbar " << i << ": " << shift_jis_to_utf8(table.track_labels[i]);
