@@ -13,7 +13,7 @@ namespace {
 // As the kernel allows when it resolves a path itself.
 constexpr int MAX_LINKS = 40;
 
-Failure system_failure(const std::string& path) { return Failure{path + ": " + std::strerror(errno)}; }
+Failure system_failure() { return Failure{std::strerror(errno)}; }
 
 }  // namespace
 
@@ -35,7 +35,7 @@ Result<std::string> follow_links(const std::string& path) {
         struct stat status {};
         if (::lstat(current.c_str(), &status) != 0) {
             if (errno == ENOENT) return current;
-            return system_failure(path);
+            return system_failure();
         }
         if (!S_ISLNK(status.st_mode)) return current;
         // A link to a pipe, socket or device (/dev/stdout, /proc/self/fd/N) is opened through the
@@ -47,10 +47,10 @@ Result<std::string> follow_links(const std::string& path) {
         }
         std::vector<char> target(PATH_MAX + 1);
         const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
-        if (length < 0) return system_failure(path);
+        if (length < 0) return system_failure();
         if (static_cast<size_t>(length) == target.size()) {
             errno = ENAMETOOLONG;
-            return system_failure(path);
+            return system_failure();
         }
         const std::string named(target.data(), static_cast<size_t>(length));
         current = named.starts_with('/') || current.find('/') == std::string::npos
@@ -58,7 +58,7 @@ Result<std::string> follow_links(const std::string& path) {
                       : folder_of(current) + "/" + named;
     }
     errno = ELOOP;
-    return system_failure(path);
+    return system_failure();
 }
 
 Result<FileIdentity> identity_of(const std::string& path) {
@@ -66,9 +66,11 @@ Result<FileIdentity> identity_of(const std::string& path) {
     if (!followed.ok()) return Failure{followed.error()};
     struct stat status {};
     if (::stat(followed.value().c_str(), &status) == 0) return FileIdentity{status.st_dev, status.st_ino, {}};
-    if (errno != ENOENT) return system_failure(path);
+    if (errno != ENOENT) return system_failure();
     const std::string folder = folder_of(followed.value());
-    if (::stat(folder.c_str(), &status) != 0) return system_failure(path);
+    if (::stat(folder.c_str(), &status) != 0) {
+        return Failure{"cannot create a file in " + folder + ": " + std::strerror(errno)};
+    }
     return FileIdentity{status.st_dev, status.st_ino, name_in_folder(followed.value())};
 }
 

@@ -28,6 +28,7 @@ Result<std::string> follow_links(const std::string& path);
 std::string folder_of(const std::string& path);
 std::string name_in_folder(const std::string& path);
 
+// Failures give the system's reason only; the caller names the file.
 Result<FileIdentity> identity_of(const std::string& path);
 // The file behind an open descriptor (standard input or output).
 Result<FileIdentity> identity_of_descriptor(int descriptor);
