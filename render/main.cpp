@@ -210,6 +210,9 @@ int main(int argc, char** argv) {
     if (stop_signal()) return stopped(outputs);
     const Status committed = outputs.commit();
     if (!committed.ok()) return fail(committed.error());
+    if (const std::string warning = input.value()->warning(); !warning.empty()) {
+        std::fprintf(stderr, "vistrace-render: warning: %s\n", warning.c_str());
+    }
     if (summary) std::fputs(summary->table().c_str(), stderr);
     return 0;
 }
