@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -31,13 +32,6 @@
 
 namespace {
 
-bool ends_with_png(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string extension = path.substr(path.size() - 4);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".png";
-}
-
 bool starts_like_png(const std::string& path) {
     static const char SIGNATURE[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
     std::ifstream file(path, std::ios::binary);
@@ -57,7 +51,14 @@ Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
         if (input->frame_count() == 0) return Failure{options.input + ": no file of the sequence exists"};
         return std::unique_ptr<FrameInput>(std::move(input));
     }
-    if (options.input != "-" && starts_like_png(options.input)) {
+    std::error_code error;
+    if (options.input != "-" && std::filesystem::is_directory(options.input, error)) {
+        return Failure{options.input + ": is a directory; name a Y4M or PNG file, or a numbered PNG sequence such "
+                                       "as " + options.input + "/%04d.png"};
+    }
+    // Only a regular file is looked into first: what is read from a FIFO is gone.
+    if (options.input != "-" && std::filesystem::is_regular_file(options.input, error) &&
+        starts_like_png(options.input)) {
         return std::unique_ptr<FrameInput>(std::make_unique<PngInput>(options.input));
     }
     Result<std::unique_ptr<Y4mInput>> input = Y4mInput::open(options.input, options.reading);
@@ -68,7 +69,7 @@ Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
 Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const RenderOptions& options,
                                                  const StreamTraits& traits) {
     const std::string& path = options.output;
-    if (ends_with_png(path)) {
+    if (has_extension(path, ".png")) {
         if (!SequencePattern::is_pattern(path)) {
             Result<std::unique_ptr<PngOutput>> output = PngOutput::open(outputs, path);
             if (!output.ok()) return Failure{output.error()};
@@ -78,7 +79,7 @@ Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const Rende
         if (!pattern.ok()) return Failure{pattern.error()};
         return std::unique_ptr<FrameOutput>(std::make_unique<PngOutput>(outputs, std::move(pattern.value())));
     }
-    if (path == "-" || (path.size() > 4 && path.ends_with(".y4m"))) {
+    if (path == "-" || has_extension(path, ".y4m")) {
         Result<std::unique_ptr<Y4mOutput>> output = Y4mOutput::open(outputs, path, traits, options.y4m_depth);
         if (!output.ok()) return Failure{output.error()};
         return std::unique_ptr<FrameOutput>(std::move(output.value()));
@@ -91,7 +92,7 @@ Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const Rende
 std::optional<int64_t> frames_to_render(const FrameInput& input, const FrameRange& frames) {
     const std::optional<int64_t> count = input.frame_count();
     if (!count) return std::nullopt;
-    const int64_t end = frames.last ? std::min<int64_t>(*frames.last + 1, *count) : *count;
+    const int64_t end = frames.last ? std::min<int64_t>(int64_t{*frames.last} + 1, *count) : *count;
     return std::max<int64_t>(0, end - frames.first);
 }
 
@@ -210,6 +211,13 @@ int main(int argc, char** argv) {
     if (stop_signal()) return stopped(outputs);
     const Status committed = outputs.commit();
     if (!committed.ok()) return fail(committed.error());
+    // Frames asked for past the end of the material: say what the run did render.
+    const int64_t last_rendered = int64_t{options.frames.first} + rendered.value() - 1;
+    if (options.frames.last && last_rendered < *options.frames.last) {
+        std::fprintf(stderr, "vistrace-render: notice: %s ends before frame %d; rendered frames %d to %lld (%lld in all)\n",
+                     input.value()->name().c_str(), *options.frames.last, options.frames.first,
+                     static_cast<long long>(last_rendered), static_cast<long long>(rendered.value()));
+    }
     if (const std::string warning = input.value()->warning(); !warning.empty()) {
         std::fprintf(stderr, "vistrace-render: warning: %s\n", warning.c_str());
     }
