@@ -74,6 +74,11 @@ else
     pass "--stats /dev/full: the system's reason, and the image output is not committed" ||
     fail "--stats /dev/full: $(cat err.txt); $(listing)"
 fi
+rm -f out.y4m
+"$render" ../in.y4m -q -o out.y4m --stats - 2>err.txt >&-
+status=$?
+[ "$status" = 1 ] && grep -qF -- "--stats -: cannot write: Bad file descriptor" err.txt && [ ! -e out.y4m ] &&
+  pass "--stats - with standard output closed: $(cat err.txt)" || fail "closed standard output: exit $status, $(cat err.txt)"
 if [ "$(id -u)" = 0 ] && mkdir devices && mknod devices/null c 1 3 2>/dev/null; then
   "$render" ../in.y4m -q -o out.y4m --stats devices/null && [ -c devices/null ] && [ "$(listing devices)" = "null " ] &&
     pass "a device node made with mknod is written into, not replaced" || fail "device node: $(ls -l devices)"
