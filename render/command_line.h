@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "render/frame_range.h"
@@ -30,6 +31,9 @@ struct RenderOptions {
     bool summary = false;
     bool side_by_side = false;
 };
+
+// True when `path` ends in `extension` (".y4m"), in any case, after at least one other character.
+bool has_extension(std::string_view path, std::string_view extension);
 
 // Exit codes: 0 done, 1 a failure while rendering, 2 a bad command line.
 inline constexpr int EXIT_RENDER_FAILED = 1;

@@ -31,6 +31,9 @@ public:
     virtual Result<bool> read(HostFrame& frame) = 0;
     // Passes over the next frame without converting it. False at the end.
     virtual Result<bool> skip() = 0;
+    // Something odd that reading passed over (whitespace after the last
+    // frame), for a warning at the end of the run; empty when nothing was.
+    virtual std::string warning() const { return {}; }
 };
 
 // Gives `frame` a picture of width x height, keeping its buffer when it already has that size.

@@ -1,11 +1,15 @@
 // vistrace-render: runs the vistrace plug-in through the emulated host on
 // Y4M streams, PNG images or built-in test patterns and writes the monitor
 // as PNG files or a Y4M stream.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -14,26 +18,22 @@
 
 #include "emuhost/emulated_host.h"
 #include "host/filter_table.h"
+#include "render/alias_check.h"
 #include "render/band_report.h"
 #include "render/command_line.h"
+#include "render/output_set.h"
 #include "render/pattern_input.h"
 #include "render/png_input.h"
 #include "render/png_output.h"
 #include "render/render_loop.h"
 #include "render/run_summary.h"
 #include "render/side_by_side.h"
+#include "render/stop_signals.h"
 #include "render/stats_writer.h"
 #include "render/y4m_input.h"
 #include "render/y4m_output.h"
 
 namespace {
-
-bool ends_with_png(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string extension = path.substr(path.size() - 4);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".png";
-}
 
 bool starts_like_png(const std::string& path) {
     static const char SIGNATURE[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
@@ -54,7 +54,14 @@ Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
         if (input->frame_count() == 0) return Failure{options.input + ": no file of the sequence exists"};
         return std::unique_ptr<FrameInput>(std::move(input));
     }
-    if (options.input != "-" && starts_like_png(options.input)) {
+    std::error_code error;
+    if (options.input != "-" && std::filesystem::is_directory(options.input, error)) {
+        return Failure{options.input + ": is a directory; name a Y4M or PNG file, or a numbered PNG sequence such "
+                                       "as " + options.input + "/%04d.png"};
+    }
+    // Only a regular file is looked into first: what is read from a FIFO is gone.
+    if (options.input != "-" && std::filesystem::is_regular_file(options.input, error) &&
+        starts_like_png(options.input)) {
         return std::unique_ptr<FrameInput>(std::make_unique<PngInput>(options.input));
     }
     Result<std::unique_ptr<Y4mInput>> input = Y4mInput::open(options.input, options.reading);
@@ -62,16 +69,21 @@ Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
     return std::unique_ptr<FrameInput>(std::move(input.value()));
 }
 
-Result<std::unique_ptr<FrameOutput>> open_output(const RenderOptions& options, const StreamTraits& traits) {
+Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const RenderOptions& options,
+                                                 const StreamTraits& traits) {
     const std::string& path = options.output;
-    if (ends_with_png(path)) {
-        if (!SequencePattern::is_pattern(path)) return std::unique_ptr<FrameOutput>(std::make_unique<PngOutput>(path));
+    if (has_extension(path, ".png")) {
+        if (!SequencePattern::is_pattern(path)) {
+            Result<std::unique_ptr<PngOutput>> output = PngOutput::open(outputs, path);
+            if (!output.ok()) return Failure{output.error()};
+            return std::unique_ptr<FrameOutput>(std::move(output.value()));
+        }
         Result<SequencePattern> pattern = SequencePattern::parse(path);
         if (!pattern.ok()) return Failure{pattern.error()};
-        return std::unique_ptr<FrameOutput>(std::make_unique<PngOutput>(std::move(pattern.value())));
+        return std::unique_ptr<FrameOutput>(std::make_unique<PngOutput>(outputs, std::move(pattern.value())));
     }
-    if (path == "-" || (path.size() > 4 && path.ends_with(".y4m"))) {
-        Result<std::unique_ptr<Y4mOutput>> output = Y4mOutput::open(path, traits, options.y4m_depth);
+    if (path == "-" || has_extension(path, ".y4m")) {
+        Result<std::unique_ptr<Y4mOutput>> output = Y4mOutput::open(outputs, path, traits, options.y4m_depth);
         if (!output.ok()) return Failure{output.error()};
         return std::unique_ptr<FrameOutput>(std::move(output.value()));
     }
@@ -83,21 +95,78 @@ Result<std::unique_ptr<FrameOutput>> open_output(const RenderOptions& options, c
 std::optional<int64_t> frames_to_render(const FrameInput& input, const FrameRange& frames) {
     const std::optional<int64_t> count = input.frame_count();
     if (!count) return std::nullopt;
-    const int64_t end = frames.last ? std::min<int64_t>(*frames.last + 1, *count) : *count;
+    const int64_t end = frames.last ? std::min<int64_t>(int64_t{*frames.last} + 1, *count) : *count;
     return std::max<int64_t>(0, end - frames.first);
 }
 
-int fail(const std::string& message) {
+// A standard descriptor the run was started without is taken by /dev/null,
+// opened the wrong way round, so no file opened later gets its number (and
+// is written as "standard output"), and using it fails as it would have.
+void hold_closed_standard_descriptors() {
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = ::open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != descriptor) ::close(held);
+    }
+}
+
+int fail(const std::string& message, int exit_code = EXIT_RENDER_FAILED) {
     std::fprintf(stderr, "vistrace-render: %s\n", message.c_str());
-    return EXIT_RENDER_FAILED;
+    return exit_code;
+}
+
+// Every input file and every output file of the run, or the first output that
+// would be the same file as another. Nothing is opened for writing.
+Result<AliasCheck> check_aliases(const RenderOptions& options, const FrameInput& input) {
+    AliasCheck aliases;
+    if (!options.input.empty()) {
+        if (const auto* sequence = dynamic_cast<const PngInput*>(&input); sequence && SequencePattern::is_pattern(options.input)) {
+            for (int64_t index = 0; index < *input.frame_count(); ++index) {
+                const std::string path = sequence->path_of(index);
+                Status added = aliases.add_input(path, "input " + path);
+                if (!added.ok()) return Failure{added.error()};
+            }
+        } else {
+            Status added = aliases.add_input(options.input, options.input == "-" ? "standard input" : "input " + options.input);
+            if (!added.ok()) return Failure{added.error()};
+        }
+    }
+    const std::string output_label = "-o " + options.output;
+    if (SequencePattern::is_pattern(options.output)) {
+        Result<SequencePattern> pattern = SequencePattern::parse(options.output);
+        if (pattern.ok()) {
+            std::optional<int64_t> last = options.frames.last;
+            if (const std::optional<int64_t> count = input.frame_count()) {
+                last = std::min<int64_t>(last.value_or(*count - 1), *count - 1);
+            }
+            aliases.add_output_pattern(pattern.value(), output_label, options.frames.first, last);
+        }
+    } else {
+        Status added = aliases.add_output(options.output, output_label);
+        if (!added.ok()) return Failure{added.error()};
+    }
+    if (!options.stats.empty()) {
+        Status added = aliases.add_output(options.stats, "--stats " + options.stats);
+        if (!added.ok()) return Failure{added.error()};
+    }
+    return aliases;
+}
+
+int stopped(OutputSet& outputs) {
+    outputs.abandon();
+    const int signal_number = stop_signal();
+    fail(stopped_message(signal_number));
+    return 128 + signal_number;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    hold_closed_standard_descriptors();
     std::ios::sync_with_stdio(false);
     // A closed pipe downstream is reported as a write error, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
+    install_stop_signals();
 
     std::variant<RenderOptions, int> parsed = parse_command_line(argc, argv);
     if (const int* exit_code = std::get_if<int>(&parsed)) return *exit_code;
@@ -105,14 +174,21 @@ int main(int argc, char** argv) {
 
     Result<std::unique_ptr<FrameInput>> input = open_input(options);
     if (!input.ok()) return fail(input.error());
-    Result<std::unique_ptr<FrameOutput>> output = open_output(options, input.value()->traits());
-    if (!output.ok()) return fail(output.error());
+    const Result<AliasCheck> aliases = check_aliases(options, *input.value());
+    if (!aliases.ok()) return fail(aliases.error());
+    if (const Status distinct = aliases.value().check(); !distinct.ok()) return fail(distinct.error(), EXIT_USAGE);
 
+    // Outputs take their names only when all of them are complete; until then,
+    // and whatever ends the run, only temporaries exist.
+    OutputSet outputs;
+    for (const NamedFile& file : aliases.value().inputs()) outputs.add_input(file.identity, file.label);
+    Result<std::unique_ptr<FrameOutput>> output = open_output(outputs, options, input.value()->traits());
+    if (!output.ok()) return stop_signal() ? stopped(outputs) : fail(output.error());
     std::unique_ptr<StatsWriter> stats;
     if (!options.stats.empty()) {
         Result<std::unique_ptr<StatsWriter>> opened =
-            StatsWriter::open(options.stats, options.stats_format, options.reading.levels);
-        if (!opened.ok()) return fail(opened.error());
+            StatsWriter::open(outputs, options.stats, options.stats_format, options.reading.levels);
+        if (!opened.ok()) return stop_signal() ? stopped(outputs) : fail(opened.error());
         stats = std::move(opened.value());
     }
     std::optional<RunSummary> summary;
@@ -139,12 +215,26 @@ int main(int argc, char** argv) {
         render_frames(*input.value(), *destination, host, options.frames, progress, taps);
     host.exit();
     progress.finish();
+    if (stop_signal()) return stopped(outputs);
     if (!rendered.ok()) return fail(rendered.error());
     const Status finished = destination->finish();
-    if (!finished.ok()) return fail(finished.error());
+    if (!finished.ok()) return stop_signal() ? stopped(outputs) : fail(finished.error());
     if (stats) {
         const Status written = stats->finish();
-        if (!written.ok()) return fail(written.error());
+        if (!written.ok()) return stop_signal() ? stopped(outputs) : fail(written.error());
+    }
+    if (stop_signal()) return stopped(outputs);
+    const Status committed = outputs.commit();
+    if (!committed.ok()) return fail(committed.error());
+    // Frames asked for past the end of the material: say what the run did render.
+    const int64_t last_rendered = int64_t{options.frames.first} + rendered.value() - 1;
+    if (options.frames.last && last_rendered < *options.frames.last) {
+        std::fprintf(stderr, "vistrace-render: notice: %s ends before frame %d; rendered frames %d to %lld (%lld in all)\n",
+                     input.value()->name().c_str(), *options.frames.last, options.frames.first,
+                     static_cast<long long>(last_rendered), static_cast<long long>(rendered.value()));
+    }
+    if (const std::string warning = input.value()->warning(); !warning.empty()) {
+        std::fprintf(stderr, "vistrace-render: warning: %s\n", warning.c_str());
     }
     if (summary) std::fputs(summary->table().c_str(), stderr);
     return 0;

@@ -4,6 +4,7 @@
 
 #include "host/filter_settings.h"
 #include "render/frame_window.h"
+#include "render/stop_signals.h"
 
 Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
                               Progress& progress, const std::vector<FrameTap*>& taps) {
@@ -23,6 +24,7 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHo
     int64_t next = 0;  // the next frame of the material to read
     bool ended = false;
     while (!ended && next < frames.first - span) {
+        if (const int signal_number = stop_signal()) return Failure{stopped_message(signal_number)};
         Result<bool> skipped = input.skip();
         if (!skipped.ok()) return Failure{skipped.error()};
         if (skipped.value()) ++next; else ended = true;
@@ -31,7 +33,10 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHo
     HostFrame edit, temp;
     int64_t written = 0;
     for (int64_t number = frames.first; number <= last_needed - span; ++number) {
-        while (!ended && next <= number + ahead && next <= last_needed) {
+        // A frame boundary: where a stop signal ends the run.
+        if (const int signal_number = stop_signal()) return Failure{stopped_message(signal_number)};
+        // Frames past the last number the host can name are not read.
+        while (!ended && next <= number + ahead && next <= last_needed && next <= INT32_MAX) {
             HostFrame& slot = window.slot(static_cast<int32_t>(next));
             Result<bool> got = input.read(slot);
             if (!got.ok()) return Failure{got.error()};
@@ -70,9 +75,10 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHo
         ++written;
         progress.frame_done();
     }
+    if (written == 0 && next == 0) return Failure{input.name() + ": holds no frame"};
     if (written == 0) {
         return Failure{input.name() + ": --frames starts at frame " + std::to_string(frames.first) +
-                       " but the material has only " + std::to_string(next) + " frames"};
+                       " but the material has only " + std::to_string(next) + " frame" + (next == 1 ? "" : "s")};
     }
     return written;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Rendered frames as a 4:4:4 Y4M stream, to a file or to standard output
 // ("-"). The header is written with the first frame; every frame goes out
-// in one piece. A file is written as <path>.part and renamed by finish().
+// in one piece.
 
 #include <memory>
 #include <string>
@@ -9,14 +9,14 @@
 
 #include "render/frame_input.h"
 #include "render/frame_output.h"
-#include "render/output_file.h"
+#include "render/output_set.h"
 #include "render/planar_encoder.h"
 
 class Y4mOutput final : public FrameOutput {
 public:
     // `traits` are the input's; `bit_depth` is 8 or 16.
-    static Result<std::unique_ptr<Y4mOutput>> open(const std::string& path, const StreamTraits& traits,
-                                                   int32_t bit_depth);
+    static Result<std::unique_ptr<Y4mOutput>> open(OutputSet& outputs, const std::string& path,
+                                                   const StreamTraits& traits, int32_t bit_depth);
 
     const std::string& name() const override { return name_; }
     bool single_frame() const override { return false; }
@@ -24,9 +24,9 @@ public:
     Status finish() override;
 
 private:
-    Y4mOutput(OutputFile file, const StreamTraits& traits, int32_t bit_depth);
+    Y4mOutput(OutputTarget& target, const StreamTraits& traits, int32_t bit_depth);
 
-    OutputFile file_;
+    OutputTarget& target_;
     std::string name_;
     StreamTraits traits_;
     PlanarEncoder encoder_;
