@@ -29,6 +29,9 @@ public:
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
     std::string warning() const override { return reader_.warning(); }
+    std::vector<std::string> files() const override {
+        return file_ ? std::vector<std::string>{name_} : std::vector<std::string>{};
+    }
 
 private:
     Y4mInput(std::string name, std::unique_ptr<std::ifstream> file, Y4mReader reader, const Y4mReading& reading);
