@@ -13,6 +13,8 @@
 #include "emuhost/emulated_host.h"
 #include "host/filter_table.h"
 
+using namespace vistrace;
+
 namespace {
 
 double process_cpu_seconds() {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace vistrace {
+
 void clear_canvas(const YcImage& canvas, bool invert) {
     if (canvas.width <= 0 || canvas.height <= 0) return;
     const size_t row_bytes = sizeof(YcPixel) * static_cast<size_t>(canvas.width);
@@ -103,3 +105,5 @@ void draw_line_clipped(const YcImage& canvas, int32_t x0, int32_t y0, int32_t x1
         if (canvas.contains(x, y)) paint_point(canvas, x, y, pen);
     });
 }
+
+}  // namespace vistrace

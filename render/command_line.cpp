@@ -6,6 +6,8 @@
 #include "host/filter_table.h"
 #include "render/frame_limits.h"
 
+using namespace vistrace;
+
 namespace {
 
 constexpr const char* DESCRIPTION =

@@ -26,6 +26,8 @@
 #include "render/y4m_input.h"
 #include "render/y4m_output.h"
 
+using namespace vistrace;
+
 namespace {
 
 bool ends_with_png(const std::string& path) {

@@ -8,4 +8,6 @@
 #include "emuhost/host_frame.h"
 #include "render/result.h"
 
+using namespace vistrace;
+
 Status write_png_file(const std::string& path, const HostFrame& frame);

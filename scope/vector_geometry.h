@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace vistrace {
+
 struct VectorGeometry {
     int32_t vector_divisor;  // scope units per canvas pixel, the same both ways; at least 1
     int32_t margin_x;        // canvas column of u = 0
@@ -48,3 +50,5 @@ constexpr CanvasPoint vector_point(const VectorGeometry& geometry, int32_t u, in
     return CanvasPoint{geometry.margin_x + u / geometry.vector_divisor,
                        geometry.margin_y + v / geometry.vector_divisor};
 }
+
+}  // namespace vistrace

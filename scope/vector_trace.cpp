@@ -1,28 +1,11 @@
 #include "scope/vector_trace.h"
 
-#include <array>
-#include <cstring>
 
-namespace {
-
-// One bit per canvas pixel, row after row (2^21 pixels: 1920 x 1080 fits),
-// set once the pixel holds the point pen; in use while a LonePointMarks lives.
-std::array<uint64_t, (size_t{1} << 21) / 64> painted_bits;
-bool painted_bits_in_use = false;
-
-}  // namespace
-
-LonePointMarks::LonePointMarks(const YcImage& canvas) {
-    const int64_t pixels = static_cast<int64_t>(canvas.width) * canvas.height;
-    if (pixels > static_cast<int64_t>(painted_bits.size()) * 64) return;
-    std::memset(painted_bits.data(), 0, static_cast<size_t>((pixels + 63) / 64) * sizeof(uint64_t));
-    painted_bits_in_use = true;
-}
-
-LonePointMarks::~LonePointMarks() { painted_bits_in_use = false; }
+namespace vistrace {
 
 void trace_vector_line(const YcImage& canvas, const VectorGeometry& geometry, const YcPixel* first, intptr_t step,
-                       int32_t count, const ScopeSettings& settings, TraceCursor& cursor) {
+                       int32_t count, const ScopeSettings& settings, TraceCursor& cursor,
+                       uint64_t* painted_bits) {
     if (!settings.no_join) {
         for (int32_t s = 0; s < count; ++s)
             plot_vector_sample(canvas, geometry, first[s * step].cb, first[s * step].cr, s == 0, settings, cursor);
@@ -37,8 +20,8 @@ void trace_vector_line(const YcImage& canvas, const VectorGeometry& geometry, co
     const Pen pen = point_pen(settings.invert);
     CanvasPoint point{};
     const YcPixel* sample = first;
-    if (painted_bits_in_use) {
-        uint64_t* bits = painted_bits.data();
+    if (painted_bits != nullptr) {
+        uint64_t* bits = painted_bits;
         const int64_t width = view.width;
         for (int32_t s = 0; s < count; ++s, sample += step) {
             point = sample_point(view, g, sample->cb, sample->cr);
@@ -59,3 +42,5 @@ void trace_vector_line(const YcImage& canvas, const VectorGeometry& geometry, co
     cursor.vector_row = point.y;
     close_vector_line(canvas, cursor, settings.invert);
 }
+
+}  // namespace vistrace

@@ -8,8 +8,10 @@
 #include "canvas/pens.h"
 #include "canvas/yc_image.h"
 #include "scope/scope_settings.h"
-#include "scope/trace_cursor.h"
+#include "host/scratch.h"
 #include "scope/vector_geometry.h"
+
+namespace vistrace {
 
 // Points are white on the black canvas and black on the white one. By value:
 // a choice between two constants, not a load that every pixel store repeats.
@@ -53,20 +55,12 @@ inline void close_vector_line(const YcImage& canvas, const TraceCursor& cursor, 
 
 // Plots every sample of one measured line, first .. first + (count - 1) *
 // step, then closes it: exactly plot_vector_sample for each sample in turn
-// and close_vector_line. count is at least 1.
+// and close_vector_line. count is at least 1. With painted_bits (one bit per
+// canvas pixel, row after row, set once the pixel holds the point pen) lone
+// points store each pixel only the first time: every lone point of a call
+// uses the same pen, so a pixel painted once needs no second store.
 void trace_vector_line(const YcImage& canvas, const VectorGeometry& geometry, const YcPixel* first, intptr_t step,
-                       int32_t count, const ScopeSettings& settings, TraceCursor& cursor);
+                       int32_t count, const ScopeSettings& settings, TraceCursor& cursor,
+                       uint64_t* painted_bits = nullptr);
 
-// While one lives, trace_vector_line stores each lone point's pixel only the
-// first time: every lone point of a call uses the same point pen, so a pixel
-// painted once needs no second store. It marks pixels in module storage (one
-// bit each, for canvases of up to 2^21 pixels; larger ones paint every
-// point). Made once per call, before the first line, when the call traces
-// many lone points; calls never overlap.
-class LonePointMarks {
-public:
-    explicit LonePointMarks(const YcImage& canvas);
-    ~LonePointMarks();
-    LonePointMarks(const LonePointMarks&) = delete;
-    LonePointMarks& operator=(const LonePointMarks&) = delete;
-};
+}  // namespace vistrace

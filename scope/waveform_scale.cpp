@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+namespace vistrace {
+
 float wave_scale(int32_t extent, bool rgb) {
     return static_cast<float>((static_cast<double>(extent) - 20.0) * (1.0 / level_full(rgb)));
 }
@@ -15,3 +17,5 @@ int32_t level_position(float scale, double multiplier) {
     if (product > HIGHEST) return static_cast<int32_t>(HIGHEST) + WAVE_MARGIN;
     return static_cast<int32_t>(product) + WAVE_MARGIN;
 }
+
+}  // namespace vistrace

@@ -1,50 +1,34 @@
 #include "scope/waveform_trace.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <type_traits>
 
+#include "canvas/draw.h"
 #include "canvas/pens.h"
 #include "scope/wave_layout.h"
 #include "scope/waveform_scale.h"
 
+namespace vistrace {
+
 namespace {
 
-// Every level a sample can give: a signed 16-bit component plus a channel
-// offset of at most 2049 (the YC rows layout's Cr).
-constexpr int32_t LOWEST_LEVEL = -32768;
-constexpr int32_t HIGHEST_LEVEL = 32767 + 2049;
-constexpr size_t LEVEL_COUNT = HIGHEST_LEVEL - LOWEST_LEVEL + 1;
-
-// The clamped level_position of every level for the level axis of the last
-// call, rebuilt only when the axis changes, so a sample costs one look-up.
-struct PositionTable {
-    float scale = 0;
-    int32_t level_full = 0;
-    bool vertical = false;
-    int32_t last = -1;  // extent - 1; -1 before the first build
-    std::array<int32_t, LEVEL_COUNT> positions{};
-};
-PositionTable position_table;
-
-// Position of each level, indexed by the level itself.
-const int32_t* level_positions(float scale, const WaveLayout& layout, int32_t last) {
-    PositionTable& table = position_table;
-    if (table.last != last || table.scale != scale || table.level_full != layout.level_full ||
-        table.vertical != layout.vertical) {
-        table.scale = scale;
-        table.level_full = layout.level_full;
-        table.vertical = layout.vertical;
-        table.last = last;
+// Position of each level, indexed by the level itself: the scratch's level
+// table, rebuilt only when the level axis changes, so a sample costs one look-up.
+const int32_t* level_positions(Scratch& scratch, float scale, const WaveLayout& layout, int32_t last) {
+    const LevelAxis axis{scale, layout.level_full, last, layout.vertical};
+    int32_t* positions = scratch.level_positions();
+    if (!scratch.level_axis_set || !(scratch.level_axis == axis)) {
+        scratch.level_axis = axis;
+        scratch.level_axis_set = true;
         // RGB levels stay within 0..255.
         const int32_t lowest = layout.rgb ? 0 : LOWEST_LEVEL;
         const int32_t highest = layout.rgb ? 255 : HIGHEST_LEVEL;
-        for (int32_t level = lowest; level <= highest; ++level) {
-            const int32_t p = level_position(scale, layout.multiplier(level));
-            table.positions[static_cast<size_t>(level - LOWEST_LEVEL)] = p < 0 ? 0 : (p > last ? last : p);
-        }
+        for (int32_t level = lowest; level <= highest; ++level)
+            positions[level] = std::clamp(level_position(scale, layout.multiplier(level)), 0, last);
     }
-    return table.positions.data() - LOWEST_LEVEL;
+    return positions;
 }
 
 // The canvas seen from one layout's axes: sample index s along the traces,
@@ -297,10 +281,11 @@ void trace_source(const YcImage& canvas, const Lines& lines, int32_t first_line,
 
 template <bool Vertical>
 void trace_layout(const YcImage& canvas, const WaveSource& source, int32_t first_line, int32_t line_count,
-                  const WaveLayout& layout, const ScopeSettings& settings, float scale, TraceCursor& cursor) {
+                  const WaveLayout& layout, const ScopeSettings& settings, float scale, Scratch& scratch) {
+    TraceCursor& cursor = scratch.cursor;
     const Channels channels = shown_channels(layout, settings);
     if (channels.shown == 0 || canvas.width <= 0 || canvas.height <= 0 || line_count <= 0) return;
-    const int32_t* positions = level_positions(scale, layout, (Vertical ? canvas.width : canvas.height) - 1);
+    const int32_t* positions = level_positions(scratch, scale, layout, (Vertical ? canvas.width : canvas.height) - 1);
     if (layout.rgb) {
         trace_source<Vertical>(canvas, RgbLines{source.rgb, Vertical}, first_line, line_count, positions, channels,
                                settings.no_join, cursor);
@@ -318,11 +303,46 @@ void trace_layout(const YcImage& canvas, const WaveSource& source, int32_t first
 }  // namespace
 
 void trace_waveform_lines(const YcImage& canvas, const WaveSource& source, int32_t first_line, int32_t line_count,
-                          const ScopeSettings& settings, float scale, TraceCursor& cursor) {
+                          const ScopeSettings& settings, float scale, Scratch& scratch) {
     const WaveLayout& layout = wave_layout(settings);
     if (layout.vertical) {
-        trace_layout<true>(canvas, source, first_line, line_count, layout, settings, scale, cursor);
+        trace_layout<true>(canvas, source, first_line, line_count, layout, settings, scale, scratch);
     } else {
-        trace_layout<false>(canvas, source, first_line, line_count, layout, settings, scale, cursor);
+        trace_layout<false>(canvas, source, first_line, line_count, layout, settings, scale, scratch);
     }
 }
+
+void trace_waveform_lines_plain(const YcImage& canvas, const YcImage& source, int32_t first_line, int32_t line_count,
+                                const ScopeSettings& settings, float scale, TraceCursor& cursor) {
+    const WaveLayout& layout = wave_layout(settings);
+    const Channels channels = shown_channels(layout, settings);
+    const int32_t last = (layout.vertical ? canvas.width : canvas.height) - 1;
+    const int32_t samples = layout.vertical ? canvas.height : canvas.width;
+    const auto masked = [&settings](int16_t word) {
+        return static_cast<int32_t>(static_cast<int16_t>(static_cast<uint16_t>(word) & settings.sample_mask));
+    };
+    for (int32_t line = first_line; line < first_line + line_count; ++line) {
+        for (int32_t s = 0; s < samples; ++s) {
+            const YcPixel& pixel = layout.vertical ? source.at(line, s) : source.at(s, line);
+            const std::array<int32_t, 3> components = {masked(pixel.y), masked(pixel.cb), masked(pixel.cr)};
+            for (size_t i = 0; i < static_cast<size_t>(channels.shown); ++i) {
+                const auto c = static_cast<size_t>(channels.channel[i]);
+                const int32_t p =
+                    std::clamp(level_position(scale, layout.multiplier(components[c] + channels.offset[i])), 0, last);
+                int32_t& previous = cursor.level_pos[c];
+                const int32_t x = layout.vertical ? p : s;
+                const int32_t y = layout.vertical ? s : p;
+                if (s == 0 || settings.no_join) {
+                    paint_point(canvas, x, y, channels.pen[i]);
+                } else if (layout.vertical) {
+                    draw_line(canvas, previous, s - 1, x, y, channels.pen[i]);
+                } else {
+                    draw_line(canvas, s - 1, previous, x, y, channels.pen[i]);
+                }
+                previous = p;
+            }
+        }
+    }
+}
+
+}  // namespace vistrace

@@ -6,6 +6,8 @@
 
 #include "host/filter_settings.h"
 
+using namespace vistrace;
+
 namespace {
 
 TEST(FilterTable, IsTheSameTableOnEveryCall) { EXPECT_EQ(GetFilterTable(), GetFilterTable()); }

@@ -7,6 +7,8 @@
 #include "emuhost/rgb_conversion.h"
 #include "render/png_reader.h"
 
+using namespace vistrace;
+
 namespace {
 
 TEST(PngWriter, WritesEightBitRgbThroughTheHostConversion) {

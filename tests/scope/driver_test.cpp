@@ -1,4 +1,4 @@
-#include "scope/driver.h"
+#include "host/callbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,9 @@
 
 #include "emuhost/emulated_host.h"
 #include "host/filter_table.h"
+#include "scope/scope_settings.h"
+
+using namespace vistrace;
 
 namespace {
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "canvas/draw.h"
 #include "emuhost/host_frame.h"
 #include "scope/vector_trace.h"
 #include "tests/support/same_storage.h"
+
+using namespace vistrace;
 
 namespace {
 
@@ -119,7 +122,6 @@ TEST(TraceVectorLineOracle, RandomLinesMatchThePlainPlotSampleBySample) {
 
 TEST(TraceVectorLineOracle, MarkedLonePointsMatchThePlainPlot) {
     std::mt19937 random(46);
-    // The second size has more pixels than the marks hold: every point is painted.
     const struct { int32_t width, height; } sizes[] = {{200, 120}, {2100, 1000}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
@@ -136,14 +138,15 @@ TEST(TraceVectorLineOracle, MarkedLonePointsMatchThePlainPlot) {
             HostFrame expected(size.width, size.height, size.width + 2, size.height + 1, YcPixel{-9, 9, -9});
             HostFrame actual = expected;
             TraceCursor expected_cursor{}, actual_cursor{};
-            const LonePointMarks marks(actual.view());
+            std::vector<uint64_t> painted_bits(static_cast<size_t>(size.width * size.height + 63) / 64);
             for (int32_t line = 0; line < 12; ++line) {
                 const YcPixel* first = &frame.at(0, line);
                 for (int32_t s = 0; s < size.width; ++s) {
                     reference_plot_vector_sample(expected.view(), geometry, first[s].cb, first[s].cr, s == 0, settings,
                                                  expected_cursor);
                 }
-                trace_vector_line(actual.view(), geometry, first, 1, size.width, settings, actual_cursor);
+                trace_vector_line(actual.view(), geometry, first, 1, size.width, settings, actual_cursor,
+                                  painted_bits.data());
             }
             EXPECT_EQ(actual_cursor.vector_col, expected_cursor.vector_col);
             EXPECT_EQ(actual_cursor.vector_row, expected_cursor.vector_row);
