@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "canvas/line_walk.h"
+
 namespace vistrace {
 
 void clear_canvas(const YcImage& canvas, bool invert) {
@@ -66,38 +68,8 @@ void walk_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Plot plot) {
 }  // namespace
 
 void draw_line(const YcImage& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const Pen& pen) {
-    if (x0 == x1 && y0 == y1) return;
-    const Pen ink = pen;  // held in registers: the stores below cannot change it
-    const int32_t ax = std::abs(x1 - x0);
-    const int32_t ay = std::abs(y1 - y0);
-    const intptr_t step_x = x1 > x0 ? 1 : (x1 < x0 ? -1 : 0);
-    const intptr_t step_y = y1 > y0 ? canvas.stride : (y1 < y0 ? -canvas.stride : 0);
-    YcPixel* pixel = canvas.row(y0) + x0;
-    // Rows and columns need no error term; short joins often are one or the other.
-    if (ay == 0 || ax == 0) {
-        const intptr_t step = ay == 0 ? step_x : step_y;
-        const int32_t last = ay == 0 ? ax : ay;
-        for (int32_t i = 0; i <= last; ++i) pixel[i * step] = ink;
-        return;
-    }
-    // The major axis moves every pixel; the minor one when the error turns
-    // non-negative. Strictly less: a diagonal steps along y.
-    const bool x_major = ay < ax;
-    const int32_t major = x_major ? ax : ay;
-    const int32_t minor = x_major ? ay : ax;
-    const intptr_t major_step = x_major ? step_x : step_y;
-    const intptr_t minor_step = x_major ? step_y : step_x;
-    int32_t err = -major;
-    for (int32_t i = 0;; ) {
-        *pixel = ink;
-        if (++i > major) break;
-        err += 2 * minor;
-        pixel += major_step;
-        if (err >= 0) {
-            pixel += minor_step;
-            err -= 2 * major;
-        }
-    }
+    // The ink is a copy, held in registers: the stores cannot change it.
+    walk_line_pointer(canvas.row(y0) + x0, canvas.stride, x0, y0, x1, y1, Pen{pen});
 }
 
 void draw_line_clipped(const YcImage& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const Pen& pen) {

@@ -1,7 +1,6 @@
 // process_frame, the processing callback: the spine of every frame.
 
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "canvas/draw.h"
@@ -54,6 +53,17 @@ YcPixel* window_frame(FilterInstance* instance, const FrameRequest& request, int
     return instance->services->get_cached_frame(instance, request.edit_handle, static_cast<int32_t>(number));
 }
 
+// Whether the canvas shares memory with the image of a traced frame: a host
+// may hand its spare buffer back as a frame. The traces then read what the
+// monitor has painted so far, which a plane painted apart from the canvas
+// cannot show, so such a frame is traced straight onto the canvas.
+bool overlaps_canvas(const YcImage& canvas, const YcPixel* frame) {
+    const auto begin = reinterpret_cast<uintptr_t>(canvas.pixels);
+    const auto other = reinterpret_cast<uintptr_t>(frame);
+    const uintptr_t bytes = sizeof(YcPixel) * static_cast<uintptr_t>(canvas.stride) * static_cast<uintptr_t>(canvas.height);
+    return other < begin + bytes && begin < other + bytes;
+}
+
 void draw_waveform(FilterInstance* instance, const FrameRequest& request, const YcImage& canvas,
                    const ScopeSettings& settings, Scratch& scratch) {
     const bool rgb = settings.family() == ScopeFamily::RgbWaveform;
@@ -63,11 +73,14 @@ void draw_waveform(FilterInstance* instance, const FrameRequest& request, const 
     // nothing; the YC waveform traces the plain way.
     const bool reserved = scratch.reserve(request.width, request.height);
     if (rgb && !reserved) return;
+    const PenPlane plane = reserved ? wave_plane(scratch, settings, canvas.width, canvas.height) : PenPlane{};
     for (int32_t k = -settings.span; k <= settings.span; ++k) {
         YcPixel* pixels = window_frame(instance, request, k);
         if (pixels == nullptr) continue;
         const YcImage frame = image_of(pixels, request);
-        if (!reserved) {
+        const bool in_place = overlaps_canvas(canvas, pixels);
+        if (reserved && in_place) resolve_wave_plane(plane, canvas, settings);
+        if (!rgb && (!reserved || in_place)) {
             trace_waveform_lines_plain(canvas, frame, settings.first_line, settings.line_count, settings, scale,
                                        scratch.cursor);
             continue;
@@ -78,35 +91,37 @@ void draw_waveform(FilterInstance* instance, const FrameRequest& request, const 
                 instance->services->convert_row_to_rgb(scratch.rgb_row(r), frame.row(r), request.width);
             source.rgb = scratch.rgb_view(request.width, request.height);
         }
-        trace_waveform_lines(canvas, source, settings.first_line, settings.line_count, settings, scale, scratch);
+        trace_waveform_lines(plane, source, settings.first_line, settings.line_count, settings, scale, scratch);
     }
+    if (reserved) resolve_wave_plane(plane, canvas, settings);
 }
 
 void draw_vectorscope(FilterInstance* instance, const FrameRequest& request, const YcImage& canvas,
                       const ScopeSettings& settings, Scratch& scratch) {
     const VectorGeometry geometry = compute_vector_geometry(canvas.width, canvas.height);
     draw_vector_graticule(canvas, geometry, settings);
+    const bool reserved = scratch.reserve(request.width, request.height);
+    const PenPlane plane = reserved ? vector_plane(scratch, canvas.width, canvas.height) : PenPlane{};
     const bool vertical = settings.vertical();
-    // Marking painted pixels pays once the samples outnumber a sixteenth of the canvas.
-    const int64_t samples_per_frame = int64_t{settings.line_count} * (vertical ? canvas.height : canvas.width);
-    const int64_t pixels = int64_t{canvas.width} * canvas.height;
-    uint64_t* painted_bits = nullptr;
-    const size_t bit_bytes = static_cast<size_t>((pixels + 63) / 64) * sizeof(uint64_t);
-    if (settings.no_join && samples_per_frame * 16 >= pixels && scratch.reserve(request.width, request.height)) {
-        painted_bits = reinterpret_cast<uint64_t*>(scratch.plane());
-    }
     for (int32_t k = -settings.span; k <= settings.span; ++k) {
         YcPixel* pixels = window_frame(instance, request, k);
         if (pixels == nullptr) continue;
         const YcImage frame = image_of(pixels, request);
+        const bool in_place = overlaps_canvas(canvas, pixels);
+        if (reserved && !in_place) {
+            trace_vector_lines(plane, geometry, frame, settings.first_line, settings.line_count, settings,
+                               scratch.cursor);
+            continue;
+        }
+        if (reserved) resolve_vector_plane(plane, canvas);
         const int32_t samples = vertical ? frame.height : frame.width;
         const intptr_t step = vertical ? frame.stride : 1;  // pixels from one sample to the next
         for (int32_t line = settings.first_line; line < settings.first_line + settings.line_count; ++line) {
             const YcPixel* first = vertical ? frame.pixels + line : frame.row(line);
-            trace_vector_line(canvas, geometry, first, step, samples, settings, scratch.cursor, painted_bits);
+            trace_vector_line(canvas, geometry, first, step, samples, settings, scratch.cursor);
         }
     }
-    if (painted_bits != nullptr) std::memset(painted_bits, 0, bit_bytes);
+    if (reserved) resolve_vector_plane(plane, canvas);
 }
 
 }  // namespace

@@ -1,46 +1,94 @@
 #include "scope/vector_trace.h"
 
+#include "canvas/pen_plane.h"
 
 namespace vistrace {
 
 void trace_vector_line(const YcImage& canvas, const VectorGeometry& geometry, const YcPixel* first, intptr_t step,
-                       int32_t count, const ScopeSettings& settings, TraceCursor& cursor,
-                       uint64_t* painted_bits) {
-    if (!settings.no_join) {
-        for (int32_t s = 0; s < count; ++s)
-            plot_vector_sample(canvas, geometry, first[s * step].cb, first[s * step].cr, s == 0, settings, cursor);
-        close_vector_line(canvas, cursor, settings.invert);
-        return;
-    }
-    // Lone points: the pixels plot_vector_sample paints, from local copies
-    // the pixel stores cannot alias (so they stay in registers), and the
-    // cursor written once.
-    const YcImage view = canvas;
-    const VectorGeometry g = geometry;
-    const Pen pen = point_pen(settings.invert);
-    CanvasPoint point{};
-    const YcPixel* sample = first;
-    if (painted_bits != nullptr) {
-        uint64_t* bits = painted_bits;
-        const int64_t width = view.width;
-        for (int32_t s = 0; s < count; ++s, sample += step) {
-            point = sample_point(view, g, sample->cb, sample->cr);
-            const int64_t index = point.y * width + point.x;
-            const uint64_t bit = uint64_t{1} << (index & 63);
-            uint64_t& word = bits[index >> 6];
-            if ((word & bit) != 0) continue;  // painted with this very pen already
-            word |= bit;
-            view.row(point.y)[point.x] = pen;
-        }
-    } else {
-        for (int32_t s = 0; s < count; ++s, sample += step) {
-            point = sample_point(view, g, sample->cb, sample->cr);
-            view.row(point.y)[point.x] = pen;
-        }
-    }
-    cursor.vector_col = point.x;
-    cursor.vector_row = point.y;
+                       int32_t count, const ScopeSettings& settings, TraceCursor& cursor) {
+    for (int32_t s = 0; s < count; ++s)
+        plot_vector_sample(canvas, geometry, first[s * step].cb, first[s * step].cr, s == 0, settings, cursor);
     close_vector_line(canvas, cursor, settings.invert);
+}
+
+namespace {
+
+// One frame's vectorscope traces, as the kernels read them.
+struct VectorTraceJob {
+    const YcPixel* first;  // sample 0 of the first measured line
+    intptr_t line_step;    // pixels from one measured line to the next
+    intptr_t sample_step;  // pixels from one sample to the next along a line
+    int32_t line_count;
+    int32_t samples;       // along every line, at least 1
+    VectorGeometry geometry;
+    PenPlane plane;        // shaped like the canvas
+    uint8_t point;         // plane index of the point pen
+};
+
+CanvasPoint plane_point(const VectorTraceJob& job, const YcPixel& sample) {
+    return sample_point(job.plane.columns, job.plane.rows, job.geometry, sample.cb, sample.cr);
+}
+
+// Every sample a lone point; the cursor ends on the last.
+CanvasPoint trace_points(const VectorTraceJob& job) {
+    const VectorTraceJob j = job;  // a local copy the plane stores cannot alias
+    CanvasPoint point{};
+    for (int32_t line = 0; line < j.line_count; ++line) {
+        const YcPixel* sample = j.first + line * j.line_step;
+        for (int32_t s = 0; s < j.samples; ++s, sample += j.sample_step) {
+            point = plane_point(j, *sample);
+            j.plane.row(point.y)[point.x] = j.point;
+        }
+    }
+    return point;
+}
+
+// plot_vector_sample for each sample and close_vector_line for each line, on the plane.
+CanvasPoint trace_joined(const VectorTraceJob& job) {
+    const VectorTraceJob j = job;
+    CanvasPoint previous{};
+    for (int32_t line = 0; line < j.line_count; ++line) {
+        const YcPixel* sample = j.first + line * j.line_step;
+        previous = plane_point(j, *sample);
+        j.plane.row(previous.y)[previous.x] = j.point;
+        sample += j.sample_step;
+        for (int32_t s = 1; s < j.samples; ++s, sample += j.sample_step) {
+            const CanvasPoint point = plane_point(j, *sample);
+            draw_plane_line(j.plane, previous.x, previous.y, point.x, point.y, PLANE_JOIN);
+            j.plane.row(previous.y)[previous.x] = j.point;
+            previous = point;
+        }
+        j.plane.row(previous.y)[previous.x] = j.point;
+    }
+    return previous;
+}
+
+}  // namespace
+
+PenPlane vector_plane(const Scratch& scratch, int32_t width, int32_t height) {
+    return PenPlane{scratch.plane(), width, height, width};
+}
+
+void trace_vector_lines(const PenPlane& plane, const VectorGeometry& geometry, const YcImage& frame,
+                        int32_t first_line, int32_t line_count, const ScopeSettings& settings, TraceCursor& cursor) {
+    if (line_count <= 0 || frame.width <= 0 || frame.height <= 0) return;
+    const bool vertical = settings.vertical();
+    VectorTraceJob job{};
+    job.line_step = vertical ? 1 : frame.stride;
+    job.sample_step = vertical ? frame.stride : 1;
+    job.first = frame.pixels + first_line * job.line_step;
+    job.line_count = line_count;
+    job.samples = vertical ? frame.height : frame.width;
+    job.geometry = geometry;
+    job.plane = plane;
+    job.point = plane_index(settings.invert ? PEN_BLACK : PEN_WHITE);
+    const CanvasPoint last = settings.no_join ? trace_points(job) : trace_joined(job);
+    cursor.vector_col = last.x;
+    cursor.vector_row = last.y;
+}
+
+void resolve_vector_plane(const PenPlane& plane, const YcImage& canvas) {
+    resolve_pen_plane(plane, canvas.pixels, canvas.stride, 1);
 }
 
 }  // namespace vistrace

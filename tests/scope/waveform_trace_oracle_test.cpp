@@ -86,7 +86,9 @@ void compare_once(std::mt19937& random, const Layout& layout, int32_t width, int
     for (int32_t line = first; line < first + count; ++line) {
         reference_trace_waveform_line(expected.view(), sources, line, settings, scale, expected_cursor);
     }
-    trace_waveform_lines(actual.view(), sources, first, count, settings, scale, scratch);
+    const PenPlane plane = wave_plane(scratch, settings, width, height);
+    trace_waveform_lines(plane, sources, first, count, settings, scale, scratch);
+    resolve_wave_plane(plane, actual.view(), settings);
     if (!layout.rgb) trace_waveform_lines_plain(plain.view(), source.view(), first, count, settings, scale, plain_cursor);
 
     EXPECT_TRUE(same_storage(expected, actual));

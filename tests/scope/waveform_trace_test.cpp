@@ -56,8 +56,10 @@ public:
         scratch.open();
         ASSERT_TRUE(scratch.reserve(width_, height_));
         scratch.cursor = cursor;
-        trace_waveform_lines(canvas_.view(), source, line, 1, settings_,
+        const PenPlane plane = wave_plane(scratch, settings_, width_, height_);
+        trace_waveform_lines(plane, source, line, 1, settings_,
                              wave_scale(extent(), settings_.family() == ScopeFamily::RgbWaveform), scratch);
+        resolve_wave_plane(plane, canvas_.view(), settings_);
         cursor = scratch.cursor;
     }
     void trace(int32_t line = 0) {
