@@ -1,28 +1,49 @@
 #include "canvas/draw.h"
 
+#include <array>
 #include <cstdlib>
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "canvas/line_walk.h"
 
 namespace vistrace {
 
+namespace {
+
+// Fills count pixels from first with one colour. With SSE2 (both builds have
+// it) in 16-byte stores of an 8-pixel, 48-byte pattern, written here and not
+// through the C runtime: the DLL's memset and memcpy (msvcrt, as Wine gives
+// it) take about twice the native time on a large canvas.
+void fill_pixels(YcPixel* first, int32_t count, const YcPixel& colour) {
+    int32_t x = 0;
+#if defined(__SSE2__)
+    alignas(16) std::array<YcPixel, 8> pattern;
+    pattern.fill(colour);
+    const auto* lanes = reinterpret_cast<const __m128i*>(pattern.data());
+    const __m128i a = _mm_load_si128(lanes), b = _mm_load_si128(lanes + 1), c = _mm_load_si128(lanes + 2);
+    auto* bytes = reinterpret_cast<__m128i*>(first);
+    for (; x + 8 <= count; x += 8, bytes += 3) {
+        _mm_storeu_si128(bytes, a);
+        _mm_storeu_si128(bytes + 1, b);
+        _mm_storeu_si128(bytes + 2, c);
+    }
+#endif
+    for (; x < count; ++x) first[x] = colour;
+}
+
+}  // namespace
+
 void clear_canvas(const YcImage& canvas, bool invert) {
     if (canvas.width <= 0 || canvas.height <= 0) return;
-    const size_t row_bytes = sizeof(YcPixel) * static_cast<size_t>(canvas.width);
-    if (!invert) {
-        // Rows without padding between them are one block.
-        if (canvas.stride == canvas.width) {
-            std::memset(canvas.pixels, 0, row_bytes * static_cast<size_t>(canvas.height));
-            return;
-        }
-        for (int32_t y = 0; y < canvas.height; ++y) std::memset(canvas.row(y), 0, row_bytes);
+    const YcPixel colour = invert ? PEN_TABLE[PEN_WHITE] : YcPixel{0, 0, 0};
+    // Rows without padding between them are one run.
+    if (canvas.stride == canvas.width) {
+        fill_pixels(canvas.pixels, canvas.width * canvas.height, colour);
         return;
     }
-    // White is no byte pattern: the first row is painted pixel by pixel and copied to the rest.
-    YcPixel* first = canvas.row(0);
-    for (int32_t x = 0; x < canvas.width; ++x) first[x] = PEN_TABLE[PEN_WHITE];
-    for (int32_t y = 1; y < canvas.height; ++y) std::memcpy(canvas.row(y), first, row_bytes);
+    for (int32_t y = 0; y < canvas.height; ++y) fill_pixels(canvas.row(y), canvas.width, colour);
 }
 
 namespace {

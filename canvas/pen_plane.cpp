@@ -1,7 +1,10 @@
 #include "canvas/pen_plane.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "canvas/line_walk.h"
 
@@ -9,37 +12,47 @@ namespace vistrace {
 
 namespace {
 
-// Plane bytes resolved together: a tile of the canvas this size stays in the
-// core's own cache however the plane lies across the canvas.
+// Plane bytes resolved together when the plane lies across the canvas: a
+// tile of the canvas this size stays in the core's own cache.
 constexpr int32_t TILE = 64;
+
+// Resolves bytes first..last-1 of one plane row onto its canvas pixels.
+void resolve_run(uint8_t* bytes, int32_t first, int32_t last, YcPixel* line, intptr_t column_step) {
+    int32_t c = first;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time; most of a plane is untouched.
+    const __m128i zero = _mm_setzero_si128();
+    for (; c + 16 <= last; c += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + c));
+        auto painted = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero))) ^ 0xFFFFu;
+        if (painted == 0) continue;
+        for (; painted != 0; painted &= painted - 1) {
+            const int32_t i = c + std::countr_zero(painted);
+            line[i * column_step] = PLANE_PALETTE[bytes[i]];
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + c), zero);
+    }
+#endif
+    for (; c < last; ++c) {
+        if (bytes[c] == 0) continue;
+        line[c * column_step] = PLANE_PALETTE[bytes[c]];
+        bytes[c] = 0;
+    }
+}
 
 }  // namespace
 
 void resolve_pen_plane(const PenPlane& plane, YcPixel* origin, intptr_t row_step, intptr_t column_step) {
+    if (column_step == 1) {
+        // Plane rows are canvas rows: row by row, in order.
+        for (int32_t r = 0; r < plane.rows; ++r) resolve_run(plane.row(r), 0, plane.columns, origin + r * row_step, 1);
+        return;
+    }
     for (int32_t r0 = 0; r0 < plane.rows; r0 += TILE) {
         const int32_t r1 = std::min(r0 + TILE, plane.rows);
         for (int32_t c0 = 0; c0 < plane.columns; c0 += TILE) {
             const int32_t c1 = std::min(c0 + TILE, plane.columns);
-            for (int32_t r = r0; r < r1; ++r) {
-                uint8_t* bytes = plane.row(r);
-                YcPixel* line = origin + r * row_step;
-                int32_t c = c0;
-                // Most of a plane is untouched: skip it eight bytes at a time.
-                for (; c + 8 <= c1; c += 8) {
-                    uint64_t word;
-                    std::memcpy(&word, bytes + c, sizeof word);
-                    if (word == 0) continue;
-                    for (int32_t i = c; i < c + 8; ++i) {
-                        if (bytes[i] != 0) line[i * column_step] = PLANE_PALETTE[bytes[i]];
-                    }
-                    std::memset(bytes + c, 0, 8);
-                }
-                for (; c < c1; ++c) {
-                    if (bytes[c] == 0) continue;
-                    line[c * column_step] = PLANE_PALETTE[bytes[c]];
-                    bytes[c] = 0;
-                }
-            }
+            for (int32_t r = r0; r < r1; ++r) resolve_run(plane.row(r), c0, c1, origin + r * row_step, column_step);
         }
     }
 }

@@ -9,12 +9,15 @@ namespace vistrace {
 namespace {
 
 constexpr int64_t LEVEL_TABLE_BYTES = static_cast<int64_t>(LEVEL_TABLE_ENTRIES * sizeof(int32_t));
+constexpr int64_t VECTOR_TABLE_BYTES = static_cast<int64_t>(2 * VECTOR_TABLE_ENTRIES * sizeof(int32_t));
+constexpr int64_t TABLE_BYTES = LEVEL_TABLE_BYTES + VECTOR_TABLE_BYTES;
 
 }  // namespace
 
 bool Scratch::allocate(int32_t columns, int32_t rows) {
     const int64_t pixels = int64_t{columns} * rows;
-    const int64_t total = LEVEL_TABLE_BYTES + pixels * 4;  // the table, 3 bytes of RGB and 1 of plane per pixel
+    // The tables, 3 bytes of RGB and 1 of plane per pixel, and the plane's slack.
+    const int64_t total = TABLE_BYTES + pixels * 4 + PLANE_SLACK;
     const bool fits = pixels > 0 && int64_t{columns} * 3 <= INT32_MAX && total <= static_cast<int64_t>(PTRDIFF_MAX);
     auto* bytes = fits ? new (std::nothrow) uint8_t[static_cast<size_t>(total)] : nullptr;
     if (bytes == nullptr) {
@@ -24,10 +27,12 @@ bool Scratch::allocate(int32_t columns, int32_t rows) {
     delete[] block_;
     block_ = bytes;
     level_table_ = reinterpret_cast<int32_t*>(bytes);
-    rgb_rows_ = bytes + LEVEL_TABLE_BYTES;
+    vector_tables_ = reinterpret_cast<int32_t*>(bytes + LEVEL_TABLE_BYTES);
+    rgb_rows_ = bytes + TABLE_BYTES;
     plane_ = rgb_rows_ + pixels * 3;
-    std::memset(plane_, 0, static_cast<size_t>(pixels));
+    std::memset(plane_, 0, static_cast<size_t>(pixels + PLANE_SLACK));
     level_axis_set = false;
+    vector_axes_set = false;
     columns_ = columns;
     rows_ = rows;
     return true;
@@ -43,6 +48,7 @@ void Scratch::close() {
     delete[] block_;
     block_ = nullptr;
     level_table_ = nullptr;
+    vector_tables_ = nullptr;
     rgb_rows_ = nullptr;
     plane_ = nullptr;
     columns_ = 0;
@@ -50,6 +56,7 @@ void Scratch::close() {
     open_ = false;
     failed_ = false;
     level_axis_set = false;
+    vector_axes_set = false;
 }
 
 bool Scratch::reserve(int32_t width, int32_t height) {

@@ -36,13 +36,25 @@ struct LevelAxis {
     bool operator==(const LevelAxis&) const = default;
 };
 
+inline constexpr int64_t PLANE_SLACK = 16;
+
+// The vectorscope's tables: the canvas column of every Cb and the canvas row
+// of every Cr, for the canvas size they were built for.
+inline constexpr size_t VECTOR_TABLE_ENTRIES = 65536;
+struct VectorAxes {
+    int32_t width;
+    int32_t height;
+
+    bool operator==(const VectorAxes&) const = default;
+};
+
 // The host usually hands frames of at most this size; on_init makes room for one.
 inline constexpr int32_t RGB_ROW_BUFFER_ROWS = 576;
 inline constexpr int32_t RGB_ROW_BUFFER_COLUMNS = 856;
 inline constexpr int32_t RGB_ROW_BUFFER_ROW_BYTES = RGB_ROW_BUFFER_COLUMNS * 3;  // 2568
 
-// One heap block holds the level table, the RGB rows of one frame and a
-// plane of one byte per frame pixel. It is made by open() for an 856 x 576
+// One heap block holds the level table, the vectorscope's tables, the RGB
+// rows of one frame and a plane of one byte per frame pixel. It is made by open() for an 856 x 576
 // frame, grown once when a larger frame first arrives and freed by close().
 // A failed allocation keeps the old block for the frames it fits and is not
 // retried before the next open().
@@ -69,6 +81,12 @@ public:
     int32_t* level_positions() const { return level_table_ - LOWEST_LEVEL; }
     LevelAxis level_axis{};
     bool level_axis_set = false;
+    // Column of each Cb and row of each Cr (indexed by the signed value),
+    // for vector_axes, valid once vector_axes_set.
+    int32_t* vector_columns() const { return vector_tables_ + VECTOR_TABLE_ENTRIES / 2; }
+    int32_t* vector_rows() const { return vector_tables_ + VECTOR_TABLE_ENTRIES + VECTOR_TABLE_ENTRIES / 2; }
+    VectorAxes vector_axes{};
+    bool vector_axes_set = false;
     // Row r of the frame converted to RGB; rows are rgb_row_bytes apart.
     RgbPixel* rgb_row(int32_t r) const {
         return reinterpret_cast<RgbPixel*>(rgb_rows_ + static_cast<intptr_t>(r) * rgb_row_bytes());
@@ -77,7 +95,8 @@ public:
     RgbImage rgb_view(int32_t width, int32_t height) const {
         return RgbImage{reinterpret_cast<RgbPixel*>(rgb_rows_), width, height, columns_};
     }
-    // One byte per frame pixel; all zero between calls.
+    // One byte per frame pixel, then PLANE_SLACK bytes that words read past
+    // a plane's last byte may take in; all zero between calls.
     uint8_t* plane() const { return plane_; }
     int64_t plane_bytes() const { return int64_t{columns_} * rows_; }
 
@@ -86,6 +105,7 @@ private:
 
     uint8_t* block_ = nullptr;
     int32_t* level_table_ = nullptr;
+    int32_t* vector_tables_ = nullptr;
     uint8_t* rgb_rows_ = nullptr;
     uint8_t* plane_ = nullptr;
     int32_t columns_ = 0;  // frame size the block holds

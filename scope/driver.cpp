@@ -109,8 +109,7 @@ void draw_vectorscope(FilterInstance* instance, const FrameRequest& request, con
         const YcImage frame = image_of(pixels, request);
         const bool in_place = overlaps_canvas(canvas, pixels);
         if (reserved && !in_place) {
-            trace_vector_lines(plane, geometry, frame, settings.first_line, settings.line_count, settings,
-                               scratch.cursor);
+            trace_vector_lines(plane, geometry, frame, settings.first_line, settings.line_count, settings, scratch);
             continue;
         }
         if (reserved) resolve_vector_plane(plane, canvas);

@@ -1,5 +1,7 @@
 #include "scope/vector_trace.h"
 
+#include <cstdint>
+
 #include "canvas/pen_plane.h"
 
 namespace vistrace {
@@ -20,13 +22,30 @@ struct VectorTraceJob {
     intptr_t sample_step;  // pixels from one sample to the next along a line
     int32_t line_count;
     int32_t samples;       // along every line, at least 1
-    VectorGeometry geometry;
+    const int32_t* column_of;  // canvas column by Cb
+    const int32_t* row_of;     // canvas row by Cr
     PenPlane plane;        // shaped like the canvas
     uint8_t point;         // plane index of the point pen
 };
 
 CanvasPoint plane_point(const VectorTraceJob& job, const YcPixel& sample) {
-    return sample_point(job.plane.columns, job.plane.rows, job.geometry, sample.cb, sample.cr);
+    return CanvasPoint{job.column_of[sample.cb], job.row_of[sample.cr]};
+}
+
+// sample_point of every Cb and Cr for the canvas, rebuilt only when its size changes.
+void build_vector_tables(Scratch& scratch, const VectorGeometry& geometry, int32_t width, int32_t height) {
+    const VectorAxes axes{width, height};
+    if (scratch.vector_axes_set && scratch.vector_axes == axes) return;
+    scratch.vector_axes = axes;
+    scratch.vector_axes_set = true;
+    int32_t* columns = scratch.vector_columns();
+    int32_t* rows = scratch.vector_rows();
+    for (int32_t value = INT16_MIN; value <= INT16_MAX; ++value) {
+        const auto c = static_cast<int16_t>(value);
+        const CanvasPoint point = sample_point(width, height, geometry, c, c);
+        columns[value] = point.x;
+        rows[value] = point.y;
+    }
 }
 
 // Every sample a lone point; the cursor ends on the last.
@@ -70,8 +89,9 @@ PenPlane vector_plane(const Scratch& scratch, int32_t width, int32_t height) {
 }
 
 void trace_vector_lines(const PenPlane& plane, const VectorGeometry& geometry, const YcImage& frame,
-                        int32_t first_line, int32_t line_count, const ScopeSettings& settings, TraceCursor& cursor) {
+                        int32_t first_line, int32_t line_count, const ScopeSettings& settings, Scratch& scratch) {
     if (line_count <= 0 || frame.width <= 0 || frame.height <= 0) return;
+    build_vector_tables(scratch, geometry, plane.columns, plane.rows);
     const bool vertical = settings.vertical();
     VectorTraceJob job{};
     job.line_step = vertical ? 1 : frame.stride;
@@ -79,12 +99,13 @@ void trace_vector_lines(const PenPlane& plane, const VectorGeometry& geometry, c
     job.first = frame.pixels + first_line * job.line_step;
     job.line_count = line_count;
     job.samples = vertical ? frame.height : frame.width;
-    job.geometry = geometry;
+    job.column_of = scratch.vector_columns();
+    job.row_of = scratch.vector_rows();
     job.plane = plane;
     job.point = plane_index(settings.invert ? PEN_BLACK : PEN_WHITE);
     const CanvasPoint last = settings.no_join ? trace_points(job) : trace_joined(job);
-    cursor.vector_col = last.x;
-    cursor.vector_row = last.y;
+    scratch.cursor.vector_col = last.x;
+    scratch.cursor.vector_row = last.y;
 }
 
 void resolve_vector_plane(const PenPlane& plane, const YcImage& canvas) {

@@ -67,9 +67,11 @@ PenPlane vector_plane(const Scratch& scratch, int32_t width, int32_t height);
 
 // Traces measured lines first_line .. first_line + line_count - 1 of one
 // frame into the plane: once resolved, exactly trace_vector_line for each
-// line in turn on the canvas, and the same cursor.
+// line in turn on the canvas, and the same cursor (the scratch's). Each
+// sample's point comes from the scratch's tables of sample_point by Cb and
+// by Cr, built when the canvas size changes.
 void trace_vector_lines(const PenPlane& plane, const VectorGeometry& geometry, const YcImage& frame,
-                        int32_t first_line, int32_t line_count, const ScopeSettings& settings, TraceCursor& cursor);
+                        int32_t first_line, int32_t line_count, const ScopeSettings& settings, Scratch& scratch);
 
 // Paints what the traces left in the plane onto the canvas and clears the plane.
 void resolve_vector_plane(const PenPlane& plane, const YcImage& canvas);

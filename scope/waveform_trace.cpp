@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "canvas/draw.h"
 #include "canvas/pen_plane.h"
@@ -80,7 +85,7 @@ struct WaveTraceJob {
 };
 
 template <SampleKind Kind>
-int32_t component(const uint8_t* pixel, int32_t offset, uint16_t mask) {
+int32_t component_of(const uint8_t* pixel, int32_t offset, uint16_t mask) {
     if constexpr (Kind == SampleKind::Rgb) {
         return pixel[offset];
     } else {
@@ -91,15 +96,39 @@ int32_t component(const uint8_t* pixel, int32_t offset, uint16_t mask) {
     }
 }
 
+// A pen as the runs store it: its plane index, and with SSE2 (both builds
+// have it) the index in all sixteen bytes of a register.
+struct RunPen {
+    uint8_t index;
+#if defined(__SSE2__)
+    __m128i bytes;
+    explicit RunPen(uint8_t pen = 0) : index(pen), bytes(_mm_set1_epi8(static_cast<char>(pen))) {}
+#else
+    explicit RunPen(uint8_t pen = 0) : index(pen) {}
+#endif
+};
+
+#if defined(__SSE2__)
+// Sixteen set bytes, then sixteen clear: from byte 16 - n on, a mask of n bytes.
+alignas(16) constexpr std::array<uint8_t, 32> RUN_MASK = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+#endif
+
 // Paints count (at least 1) bytes of one plane row from lowest on. One pen,
-// so the order within the run does not show.
-inline void run(uint8_t* row, int32_t lowest, int32_t count, uint8_t pen) {
+// so the order within the run does not show. With SSE2 a run is whole
+// 16-byte stores and one 16-byte read-modify-write that keeps the bytes past
+// it (the plane has slack after its last row for that): no loop for the
+// short runs most joins are.
+inline void run(uint8_t* row, int32_t lowest, int32_t count, const RunPen& pen) {
     uint8_t* byte = row + lowest;
-    // Most runs are short: two stores cover them without a loop; the second
-    // repaints the first byte when the run has only one.
-    byte[0] = pen;
-    byte[count > 1 ? 1 : 0] = pen;
-    for (int32_t i = 2; i < count; ++i) byte[i] = pen;
+#if defined(__SSE2__)
+    for (; count > 16; count -= 16, byte += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(byte), pen.bytes);
+    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(RUN_MASK.data() + 16 - count));
+    auto* word = reinterpret_cast<__m128i*>(byte);
+    _mm_storeu_si128(word, _mm_or_si128(_mm_andnot_si128(mask, _mm_loadu_si128(word)), _mm_and_si128(mask, pen.bytes)));
+#else
+    for (int32_t i = 0; i < count; ++i) byte[i] = pen.index;
+#endif
 }
 
 // draw_line from (s - 1, from) to (s, to) splits into two runs along the
@@ -107,30 +136,57 @@ inline void run(uint8_t* row, int32_t lowest, int32_t count, uint8_t pen) {
 // s (a half step rounds toward the end point); equal positions paint one
 // byte on each.
 inline int32_t on_previous(int32_t length) { return length == 0 ? 1 : (length + 1) / 2; }
-inline void join_previous(uint8_t* previous_row, int32_t from, int32_t to, uint8_t pen) {
+inline void join_previous(uint8_t* previous_row, int32_t from, int32_t to, const RunPen& pen) {
     const int32_t n = on_previous(std::abs(to - from));
     run(previous_row, to >= from ? from : from - n + 1, n, pen);
 }
-inline void join_current(uint8_t* row, int32_t from, int32_t to, uint8_t pen) {
+inline void join_current(uint8_t* row, int32_t from, int32_t to, const RunPen& pen) {
     const int32_t length = std::abs(to - from);
     const int32_t n = length == 0 ? 1 : length + 1 - on_previous(length);
     run(row, to >= from ? to - n + 1 : to, n, pen);
 }
 
+// Calls f once for each of the first Shown channels with the channel as a
+// compile-time constant, so per-channel values live in registers.
+template <size_t Shown, class F>
+inline void each_channel(F&& f) {
+    [&f]<size_t... C>(std::index_sequence<C...>) { (f(std::integral_constant<size_t, C>{}), ...); }(
+        std::make_index_sequence<Shown>{});
+}
+
+// A job's per-channel values for Shown channels, copied where the plane
+// stores cannot alias them, so they stay in registers.
+template <SampleKind Kind, size_t Shown>
+struct ChannelReader {
+    std::array<int32_t, 3> component;
+    std::array<const int32_t*, 3> position;
+    std::array<uint8_t, 3> pen;
+    std::array<RunPen, 3> run_pen;
+    uint16_t sample_mask;
+
+    explicit ChannelReader(const WaveTraceJob& job)
+        : component(job.component), position(job.position), pen(job.pen), sample_mask(job.sample_mask) {
+        for (size_t c = 0; c < 3; ++c) run_pen[c] = RunPen(pen[c]);
+    }
+    void positions(const uint8_t* pixel, std::array<int32_t, 3>& out) const {
+        each_channel<Shown>([&](auto c) { out[c] = position[c][component_of<Kind>(pixel, component[c], sample_mask)]; });
+    }
+};
+
 // Lone points.
-template <SampleKind Kind>
+template <SampleKind Kind, size_t Shown>
 void trace_points(const WaveTraceJob& job) {
     const WaveTraceJob j = job;  // a local copy the plane stores cannot alias
+    const ChannelReader<Kind, Shown> reader(j);
+    std::array<int32_t, 3> p{};
     for (int32_t begin = 0; begin < j.samples; begin += j.block) {
         const int32_t end = std::min(begin + j.block, j.samples);
         for (int32_t line = 0; line < j.line_count; ++line) {
             const uint8_t* pixel = j.source + line * j.line_step + begin * j.sample_step;
             uint8_t* at_sample = j.plane.bytes + begin * j.plane_sample_step;
             for (int32_t s = begin; s < end; ++s, pixel += j.sample_step, at_sample += j.plane_sample_step) {
-                for (int32_t c = 0; c < j.shown; ++c) {
-                    const int32_t p = j.position[c][component<Kind>(pixel, j.component[c], j.sample_mask)];
-                    at_sample[p * j.plane_level_step] = j.pen[c];
-                }
+                reader.positions(pixel, p);
+                each_channel<Shown>([&](auto c) { at_sample[p[c] * j.plane_level_step] = reader.pen[c]; });
             }
         }
     }
@@ -141,47 +197,46 @@ void trace_points(const WaveTraceJob& job) {
 // of its join on its own row, and sample end < samples adds the part of its
 // join on row end - 1. So every plane row gets its bytes in the order of a
 // plain sample-by-sample trace, whichever block paints them.
-template <SampleKind Kind>
+template <SampleKind Kind, size_t Shown>
 void trace_joined(const WaveTraceJob& job) {
     const WaveTraceJob j = job;
+    const ChannelReader<Kind, Shown> reader(j);
     std::array<int32_t, 3> last{};
     std::array<int32_t, 3> p{};
-    const auto positions = [&j](const uint8_t* pixel, std::array<int32_t, 3>& out) {
-        for (int32_t c = 0; c < j.shown; ++c)
-            out[c] = j.position[c][component<Kind>(pixel, j.component[c], j.sample_mask)];
-    };
     for (int32_t begin = 0; begin < j.samples; begin += j.block) {
         const int32_t end = std::min(begin + j.block, j.samples);
         for (int32_t line = 0; line < j.line_count; ++line) {
             const uint8_t* first = j.source + line * j.line_step;
             int32_t s = begin;
             if (s == 0) {
-                positions(first, last);
+                reader.positions(first, last);
                 uint8_t* row = j.plane.row(0);
-                for (int32_t c = 0; c < j.shown; ++c) row[last[c]] = j.pen[c];
+                each_channel<Shown>([&](auto c) { row[last[c]] = reader.pen[c]; });
             } else {
-                positions(first + (s - 1) * j.sample_step, last);
-                positions(first + s * j.sample_step, p);
+                reader.positions(first + (s - 1) * j.sample_step, last);
+                reader.positions(first + s * j.sample_step, p);
                 uint8_t* row = j.plane.row(s);
-                for (int32_t c = 0; c < j.shown; ++c) join_current(row, last[c], p[c], j.pen[c]);
+                each_channel<Shown>(
+                    [&](auto c) { join_current(row, last[c], p[c], reader.run_pen[c]); });
                 last = p;
             }
             ++s;
             const uint8_t* pixel = first + s * j.sample_step;
-            for (; s < end; ++s, pixel += j.sample_step) {
-                positions(pixel, p);
-                uint8_t* row = j.plane.row(s);
+            uint8_t* row = j.plane.row(s);
+            for (; s < end; ++s, pixel += j.sample_step, row += j.plane.stride) {
+                reader.positions(pixel, p);
                 uint8_t* previous_row = row - j.plane.stride;
-                for (int32_t c = 0; c < j.shown; ++c) {
-                    join_previous(previous_row, last[c], p[c], j.pen[c]);
-                    join_current(row, last[c], p[c], j.pen[c]);
-                }
+                each_channel<Shown>([&](auto c) {
+                    join_previous(previous_row, last[c], p[c], reader.run_pen[c]);
+                    join_current(row, last[c], p[c], reader.run_pen[c]);
+                });
                 last = p;
             }
             if (end < j.samples) {
-                positions(pixel, p);
+                reader.positions(pixel, p);
                 uint8_t* previous_row = j.plane.row(end - 1);
-                for (int32_t c = 0; c < j.shown; ++c) join_previous(previous_row, last[c], p[c], j.pen[c]);
+                each_channel<Shown>(
+                    [&](auto c) { join_previous(previous_row, last[c], p[c], reader.run_pen[c]); });
             }
         }
     }
@@ -189,12 +244,15 @@ void trace_joined(const WaveTraceJob& job) {
 
 using WaveKernel = void (*)(const WaveTraceJob&);
 
-// By sample kind, then lone points or joined.
-constexpr WaveKernel WAVE_KERNELS[3][2] = {
-    {trace_points<SampleKind::Yc>, trace_joined<SampleKind::Yc>},
-    {trace_points<SampleKind::YcRounded>, trace_joined<SampleKind::YcRounded>},
-    {trace_points<SampleKind::Rgb>, trace_joined<SampleKind::Rgb>},
-};
+template <SampleKind Kind>
+constexpr std::array<std::array<WaveKernel, 3>, 2> KERNELS_OF_KIND = {{
+    {trace_points<Kind, 1>, trace_points<Kind, 2>, trace_points<Kind, 3>},
+    {trace_joined<Kind, 1>, trace_joined<Kind, 2>, trace_joined<Kind, 3>},
+}};
+
+// By sample kind, then lone points or joined, then the number of channels shown.
+constexpr std::array<std::array<std::array<WaveKernel, 3>, 2>, 3> WAVE_KERNELS = {
+    KERNELS_OF_KIND<SampleKind::Yc>, KERNELS_OF_KIND<SampleKind::YcRounded>, KERNELS_OF_KIND<SampleKind::Rgb>};
 
 // Plane bytes one block of samples paints across all measured lines: small
 // enough to stay in the core's own cache while every line goes over it.
@@ -259,13 +317,13 @@ void trace_waveform_lines(const PenPlane& plane, const WaveSource& source, int32
 
     const SampleKind kind = layout.rgb ? SampleKind::Rgb
                                        : (settings.sample_mask == 0xFFFF ? SampleKind::Yc : SampleKind::YcRounded);
-    WAVE_KERNELS[static_cast<size_t>(kind)][settings.no_join ? 0 : 1](job);
+    WAVE_KERNELS[static_cast<size_t>(kind)][settings.no_join ? 0 : 1][static_cast<size_t>(channels.shown - 1)](job);
 
     // The cursor ends on the last sample of the last line.
     const uint8_t* last = job.source + (line_count - 1) * job.line_step + (job.samples - 1) * job.sample_step;
     for (size_t i = 0; i < static_cast<size_t>(channels.shown); ++i) {
-        const int32_t value = layout.rgb ? component<SampleKind::Rgb>(last, job.component[i], 0)
-                                         : component<SampleKind::YcRounded>(last, job.component[i], job.sample_mask);
+        const int32_t value = layout.rgb ? component_of<SampleKind::Rgb>(last, job.component[i], 0)
+                                         : component_of<SampleKind::YcRounded>(last, job.component[i], job.sample_mask);
         scratch.cursor.level_pos[channels.channel[i]] = job.position[i][value];
     }
 }

@@ -152,7 +152,7 @@ TEST(TraceVectorLineOracle, PlaneTracesMatchThePlainPlot) {
                                               << " lines " << first << "+" << count);
             HostFrame expected(size.width, size.height, size.width + 2, size.height + 1, YcPixel{-9, 9, -9});
             HostFrame actual = expected;
-            TraceCursor expected_cursor{}, actual_cursor{};
+            TraceCursor expected_cursor{};
             const intptr_t step = settings.vertical() ? frame.stride() : 1;
             const int32_t samples = settings.vertical() ? size.height : size.width;
             for (int32_t line = first; line < first + count; ++line) {
@@ -168,10 +168,10 @@ TEST(TraceVectorLineOracle, PlaneTracesMatchThePlainPlot) {
             scratch.open();
             ASSERT_TRUE(scratch.reserve(size.width, size.height));
             const PenPlane plane = vector_plane(scratch, size.width, size.height);
-            trace_vector_lines(plane, geometry, frame.view(), first, count, settings, actual_cursor);
+            trace_vector_lines(plane, geometry, frame.view(), first, count, settings, scratch);
             resolve_vector_plane(plane, actual.view());
-            EXPECT_EQ(actual_cursor.vector_col, expected_cursor.vector_col);
-            EXPECT_EQ(actual_cursor.vector_row, expected_cursor.vector_row);
+            EXPECT_EQ(scratch.cursor.vector_col, expected_cursor.vector_col);
+            EXPECT_EQ(scratch.cursor.vector_row, expected_cursor.vector_row);
             EXPECT_TRUE(same_storage(expected, actual));
             EXPECT_TRUE(std::all_of(plane.bytes, plane.bytes + size.width * size.height,
                                     [](uint8_t byte) { return byte == 0; }))
