@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -12,11 +13,17 @@ namespace vistrace {
 
 namespace {
 
-// Fills count pixels from first with one colour. With SSE2 (both builds have
-// it) in 16-byte stores of an 8-pixel, 48-byte pattern, written here and not
-// through the C runtime: the DLL's memset and memcpy (msvcrt, as Wine gives
-// it) take about twice the native time on a large canvas.
+// Fills count pixels from first with one colour. Black is a byte pattern
+// for memset, except in the DLL, where the C runtime's memset (msvcrt, as
+// Wine gives it) takes about twice as long as the 16-byte stores below; those
+// (SSE2, which both builds have) store an 8-pixel, 48-byte pattern.
 void fill_pixels(YcPixel* first, int32_t count, const YcPixel& colour) {
+#if !defined(_WIN32)
+    if (colour.y == 0 && colour.cb == 0 && colour.cr == 0) {
+        std::memset(first, 0, sizeof(YcPixel) * static_cast<size_t>(count));
+        return;
+    }
+#endif
     int32_t x = 0;
 #if defined(__SSE2__)
     alignas(16) std::array<YcPixel, 8> pattern;

@@ -12,12 +12,13 @@ namespace vistrace {
 
 namespace {
 
-// Plane bytes resolved together when the plane lies across the canvas: a
-// tile of the canvas this size stays in the core's own cache.
-constexpr int32_t TILE = 64;
+// Plane rows and columns resolved together when the plane lies across the
+// canvas: the tile of canvas rows it paints stays in the core's own cache.
+constexpr int32_t TILE_ROWS = 64;
+constexpr int32_t TILE_COLUMNS = 256;
 
 // Resolves bytes first..last-1 of one plane row onto its canvas pixels.
-void resolve_run(uint8_t* bytes, int32_t first, int32_t last, YcPixel* line, intptr_t column_step) {
+inline void resolve_run(uint8_t* bytes, int32_t first, int32_t last, YcPixel* line, intptr_t column_step) {
     int32_t c = first;
 #if defined(__SSE2__)
     // Sixteen bytes at a time; most of a plane is untouched.
@@ -48,10 +49,10 @@ void resolve_pen_plane(const PenPlane& plane, YcPixel* origin, intptr_t row_step
         for (int32_t r = 0; r < plane.rows; ++r) resolve_run(plane.row(r), 0, plane.columns, origin + r * row_step, 1);
         return;
     }
-    for (int32_t r0 = 0; r0 < plane.rows; r0 += TILE) {
-        const int32_t r1 = std::min(r0 + TILE, plane.rows);
-        for (int32_t c0 = 0; c0 < plane.columns; c0 += TILE) {
-            const int32_t c1 = std::min(c0 + TILE, plane.columns);
+    for (int32_t r0 = 0; r0 < plane.rows; r0 += TILE_ROWS) {
+        const int32_t r1 = std::min(r0 + TILE_ROWS, plane.rows);
+        for (int32_t c0 = 0; c0 < plane.columns; c0 += TILE_COLUMNS) {
+            const int32_t c1 = std::min(c0 + TILE_COLUMNS, plane.columns);
             for (int32_t r = r0; r < r1; ++r) resolve_run(plane.row(r), c0, c1, origin + r * row_step, column_step);
         }
     }

@@ -64,55 +64,64 @@ bool overlaps_canvas(const YcImage& canvas, const YcPixel* frame) {
     return other < begin + bytes && begin < other + bytes;
 }
 
+// Whether the samples of one frame cover enough of the canvas to pay for a
+// plane (clearing and resolving it); fewer are traced straight onto it.
+bool worth_a_plane(const ScopeSettings& settings, const YcImage& canvas) {
+    const int64_t samples = int64_t{settings.line_count} * (settings.vertical() ? canvas.height : canvas.width);
+    return samples * 16 >= int64_t{canvas.width} * canvas.height;
+}
+
 void draw_waveform(FilterInstance* instance, const FrameRequest& request, const YcImage& canvas,
                    const ScopeSettings& settings, Scratch& scratch) {
     const bool rgb = settings.family() == ScopeFamily::RgbWaveform;
     const float scale = wave_scale(settings.vertical() ? canvas.width : canvas.height, rgb);
     draw_wave_graticule(canvas, settings);
     // Without its scratch the RGB waveform keeps its graticule and traces
-    // nothing; the YC waveform traces the plain way.
+    // nothing; the YC waveform traces straight onto the canvas, computing
+    // each position.
     const bool reserved = scratch.reserve(request.width, request.height);
     if (rgb && !reserved) return;
-    const PenPlane plane = reserved ? wave_plane(scratch, settings, canvas.width, canvas.height) : PenPlane{};
+    const bool planar = reserved && worth_a_plane(settings, canvas);
+    const PenPlane plane = planar ? wave_plane(scratch, settings, canvas.width, canvas.height) : PenPlane{};
     for (int32_t k = -settings.span; k <= settings.span; ++k) {
         YcPixel* pixels = window_frame(instance, request, k);
         if (pixels == nullptr) continue;
         const YcImage frame = image_of(pixels, request);
         const bool in_place = overlaps_canvas(canvas, pixels);
-        if (reserved && in_place) resolve_wave_plane(plane, canvas, settings);
-        if (!rgb && (!reserved || in_place)) {
-            trace_waveform_lines_plain(canvas, frame, settings.first_line, settings.line_count, settings, scale,
-                                       scratch.cursor);
-            continue;
-        }
+        if (planar && in_place) resolve_wave_plane(plane, canvas, settings);
         WaveSource source{frame, RgbImage{}};
         if (rgb) {
             for (int32_t r = 0; r < request.height; ++r)
                 instance->services->convert_row_to_rgb(scratch.rgb_row(r), frame.row(r), request.width);
             source.rgb = scratch.rgb_view(request.width, request.height);
         }
-        trace_waveform_lines(plane, source, settings.first_line, settings.line_count, settings, scale, scratch);
+        if (planar && (rgb || !in_place)) {
+            trace_waveform_lines(plane, source, settings.first_line, settings.line_count, settings, scale, scratch);
+        } else {
+            trace_waveform_lines_direct(canvas, source, settings.first_line, settings.line_count, settings, scale,
+                                        scratch.cursor, reserved ? &scratch : nullptr);
+        }
     }
-    if (reserved) resolve_wave_plane(plane, canvas, settings);
+    if (planar) resolve_wave_plane(plane, canvas, settings);
 }
 
 void draw_vectorscope(FilterInstance* instance, const FrameRequest& request, const YcImage& canvas,
                       const ScopeSettings& settings, Scratch& scratch) {
     const VectorGeometry geometry = compute_vector_geometry(canvas.width, canvas.height);
     draw_vector_graticule(canvas, geometry, settings);
-    const bool reserved = scratch.reserve(request.width, request.height);
-    const PenPlane plane = reserved ? vector_plane(scratch, canvas.width, canvas.height) : PenPlane{};
+    const bool planar = worth_a_plane(settings, canvas) && scratch.reserve(request.width, request.height);
+    const PenPlane plane = planar ? vector_plane(scratch, canvas.width, canvas.height) : PenPlane{};
     const bool vertical = settings.vertical();
     for (int32_t k = -settings.span; k <= settings.span; ++k) {
         YcPixel* pixels = window_frame(instance, request, k);
         if (pixels == nullptr) continue;
         const YcImage frame = image_of(pixels, request);
         const bool in_place = overlaps_canvas(canvas, pixels);
-        if (reserved && !in_place) {
+        if (planar && !in_place) {
             trace_vector_lines(plane, geometry, frame, settings.first_line, settings.line_count, settings, scratch);
             continue;
         }
-        if (reserved) resolve_vector_plane(plane, canvas);
+        if (planar) resolve_vector_plane(plane, canvas);
         const int32_t samples = vertical ? frame.height : frame.width;
         const intptr_t step = vertical ? frame.stride : 1;  // pixels from one sample to the next
         for (int32_t line = settings.first_line; line < settings.first_line + settings.line_count; ++line) {
@@ -120,7 +129,7 @@ void draw_vectorscope(FilterInstance* instance, const FrameRequest& request, con
             trace_vector_line(canvas, geometry, first, step, samples, settings, scratch.cursor);
         }
     }
-    if (reserved) resolve_vector_plane(plane, canvas);
+    if (planar) resolve_vector_plane(plane, canvas);
 }
 
 }  // namespace

@@ -39,11 +39,13 @@ void trace_waveform_lines(const PenPlane& plane, const WaveSource& source, int32
 // Paints what the traces left in the plane onto the canvas and clears the plane.
 void resolve_wave_plane(const PenPlane& plane, const YcImage& canvas, const ScopeSettings& settings);
 
-// The same pixels and cursor for the YC layouts, traced sample by sample
-// straight onto the canvas with no scratch: for calls outside
-// on_init..on_exit, after a failed allocation, and where the canvas is
-// itself a traced image.
-void trace_waveform_lines_plain(const YcImage& canvas, const YcImage& source, int32_t first_line, int32_t line_count,
-                                const ScopeSettings& settings, float scale, TraceCursor& cursor);
+// The same pixels and cursor, traced sample by sample straight onto the
+// canvas: for calls with too few samples to pay for a plane, for a frame
+// whose image is the canvas itself, and (YC layouts, with no tables) for
+// calls outside on_init..on_exit or after a failed allocation. Positions come
+// from the scratch's level table when tables is given, else are computed.
+void trace_waveform_lines_direct(const YcImage& canvas, const WaveSource& source, int32_t first_line,
+                                 int32_t line_count, const ScopeSettings& settings, float scale, TraceCursor& cursor,
+                                 Scratch* tables);
 
 }  // namespace vistrace

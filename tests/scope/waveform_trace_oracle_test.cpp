@@ -1,6 +1,7 @@
-// trace_waveform_lines (and, in the YC layouts, trace_waveform_lines_plain)
-// against the plain per-line trace, on random frames, settings and canvases:
-// every pixel, padding included, and the cursor agree.
+// trace_waveform_lines through the plane, and trace_waveform_lines_direct
+// with and without the level table, against the plain per-line trace, on
+// random frames, settings and canvases: every pixel, padding included, and
+// the cursor agree.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -89,13 +90,18 @@ void compare_once(std::mt19937& random, const Layout& layout, int32_t width, int
     const PenPlane plane = wave_plane(scratch, settings, width, height);
     trace_waveform_lines(plane, sources, first, count, settings, scale, scratch);
     resolve_wave_plane(plane, actual.view(), settings);
-    if (!layout.rgb) trace_waveform_lines_plain(plain.view(), source.view(), first, count, settings, scale, plain_cursor);
+    HostFrame tabled = expected;
+    TraceCursor tabled_cursor = expected_cursor;
+    trace_waveform_lines_direct(plain.view(), sources, first, count, settings, scale, plain_cursor, nullptr);
+    trace_waveform_lines_direct(tabled.view(), sources, first, count, settings, scale, tabled_cursor, &scratch);
 
     EXPECT_TRUE(same_storage(expected, actual));
     for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(scratch.cursor.level_pos[c], expected_cursor.level_pos[c]) << c;
-    if (!layout.rgb) {
-        EXPECT_TRUE(same_storage(expected, plain)) << "plain";
-        for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(plain_cursor.level_pos[c], expected_cursor.level_pos[c]) << c;
+    EXPECT_TRUE(same_storage(expected, plain)) << "direct, positions computed";
+    EXPECT_TRUE(same_storage(expected, tabled)) << "direct, positions from the table";
+    for (int32_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(plain_cursor.level_pos[c], expected_cursor.level_pos[c]) << c;
+        EXPECT_EQ(tabled_cursor.level_pos[c], expected_cursor.level_pos[c]) << c;
     }
 }
 
