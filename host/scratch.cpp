@@ -9,7 +9,7 @@ namespace vistrace {
 namespace {
 
 constexpr int64_t LEVEL_TABLE_BYTES = static_cast<int64_t>(LEVEL_TABLE_ENTRIES * sizeof(int32_t));
-constexpr int64_t VECTOR_TABLE_BYTES = static_cast<int64_t>(2 * VECTOR_TABLE_ENTRIES * sizeof(int32_t));
+constexpr int64_t VECTOR_TABLE_BYTES = static_cast<int64_t>(3 * VECTOR_TABLE_ENTRIES * sizeof(int32_t));
 constexpr int64_t TABLE_BYTES = LEVEL_TABLE_BYTES + VECTOR_TABLE_BYTES;
 
 }  // namespace
@@ -18,7 +18,9 @@ bool Scratch::allocate(int32_t columns, int32_t rows) {
     const int64_t pixels = int64_t{columns} * rows;
     // The tables, 3 bytes of RGB and 1 of plane per pixel, and the plane's slack.
     const int64_t total = TABLE_BYTES + pixels * 4 + PLANE_SLACK;
-    const bool fits = pixels > 0 && int64_t{columns} * 3 <= INT32_MAX && total <= static_cast<int64_t>(PTRDIFF_MAX);
+    // Plane offsets are 32-bit: a frame of more pixels gets no block.
+    const bool fits = pixels > 0 && pixels <= INT32_MAX && int64_t{columns} * 3 <= INT32_MAX &&
+                      total <= static_cast<int64_t>(PTRDIFF_MAX);
     auto* bytes = fits ? new (std::nothrow) uint8_t[static_cast<size_t>(total)] : nullptr;
     if (bytes == nullptr) {
         failed_ = true;

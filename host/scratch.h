@@ -31,6 +31,7 @@ struct LevelAxis {
     float scale;
     int32_t level_full;
     int32_t last;  // extent - 1
+    int32_t step;  // the table holds each position times this: plane bytes from one position to the next
     bool vertical;
 
     bool operator==(const LevelAxis&) const = default;
@@ -38,8 +39,9 @@ struct LevelAxis {
 
 inline constexpr int64_t PLANE_SLACK = 16;
 
-// The vectorscope's tables: the canvas column of every Cb and the canvas row
-// of every Cr, for the canvas size they were built for.
+// The vectorscope's tables: the canvas column of every Cb, the canvas row of
+// every Cr and that row's first byte in a canvas-shaped plane, for the
+// canvas size they were built for.
 inline constexpr size_t VECTOR_TABLE_ENTRIES = 65536;
 struct VectorAxes {
     int32_t width;
@@ -76,15 +78,16 @@ public:
     TraceCursor cursor{};
 
     // The block's parts; valid after reserve() answered true for the frame.
-    // Level position of each level, indexed by the level itself; the axis
+    // Level position of each level (times level_axis.step), indexed by the level itself; the axis
     // of its contents is level_axis, valid once level_axis_set.
     int32_t* level_positions() const { return level_table_ - LOWEST_LEVEL; }
     LevelAxis level_axis{};
     bool level_axis_set = false;
-    // Column of each Cb and row of each Cr (indexed by the signed value),
+    // Column of each Cb, row of each Cr and its plane offset (indexed by the signed value),
     // for vector_axes, valid once vector_axes_set.
     int32_t* vector_columns() const { return vector_tables_ + VECTOR_TABLE_ENTRIES / 2; }
     int32_t* vector_rows() const { return vector_tables_ + VECTOR_TABLE_ENTRIES + VECTOR_TABLE_ENTRIES / 2; }
+    int32_t* vector_row_offsets() const { return vector_tables_ + 2 * VECTOR_TABLE_ENTRIES + VECTOR_TABLE_ENTRIES / 2; }
     VectorAxes vector_axes{};
     bool vector_axes_set = false;
     // Row r of the frame converted to RGB; rows are rgb_row_bytes apart.

@@ -24,6 +24,7 @@ struct VectorTraceJob {
     int32_t samples;       // along every line, at least 1
     const int32_t* column_of;  // canvas column by Cb
     const int32_t* row_of;     // canvas row by Cr
+    const int32_t* row_offset_of;  // plane offset of that row by Cr
     PenPlane plane;        // shaped like the canvas
     uint8_t point;         // plane index of the point pen
 };
@@ -40,26 +41,31 @@ void build_vector_tables(Scratch& scratch, const VectorGeometry& geometry, int32
     scratch.vector_axes_set = true;
     int32_t* columns = scratch.vector_columns();
     int32_t* rows = scratch.vector_rows();
+    int32_t* row_offsets = scratch.vector_row_offsets();
     for (int32_t value = INT16_MIN; value <= INT16_MAX; ++value) {
         const auto c = static_cast<int16_t>(value);
         const CanvasPoint point = sample_point(width, height, geometry, c, c);
         columns[value] = point.x;
         rows[value] = point.y;
+        row_offsets[value] = point.y * width;
     }
 }
 
-// Every sample a lone point; the cursor ends on the last.
+// Every sample a lone point; the cursor ends on the last. Few values live
+// in the loop, so the 32-bit build keeps them in its registers.
 CanvasPoint trace_points(const VectorTraceJob& job) {
-    const VectorTraceJob j = job;  // a local copy the plane stores cannot alias
-    CanvasPoint point{};
-    for (int32_t line = 0; line < j.line_count; ++line) {
-        const YcPixel* sample = j.first + line * j.line_step;
-        for (int32_t s = 0; s < j.samples; ++s, sample += j.sample_step) {
-            point = plane_point(j, *sample);
-            j.plane.row(point.y)[point.x] = j.point;
-        }
+    const int32_t* const column_of = job.column_of;
+    const int32_t* const row_offset_of = job.row_offset_of;
+    uint8_t* const plane = job.plane.bytes;
+    const uint8_t point = job.point;
+    const intptr_t step = job.sample_step;
+    for (int32_t line = 0; line < job.line_count; ++line) {
+        const YcPixel* sample = job.first + line * job.line_step;
+        const YcPixel* const end = sample + job.samples * step;
+        for (; sample != end; sample += step) plane[column_of[sample->cb] + row_offset_of[sample->cr]] = point;
     }
-    return point;
+    const YcPixel& last = job.first[(job.line_count - 1) * job.line_step + (job.samples - 1) * job.sample_step];
+    return plane_point(job, last);
 }
 
 // plot_vector_sample for each sample and close_vector_line for each line, on the plane.
@@ -101,6 +107,7 @@ void trace_vector_lines(const PenPlane& plane, const VectorGeometry& geometry, c
     job.samples = vertical ? frame.height : frame.width;
     job.column_of = scratch.vector_columns();
     job.row_of = scratch.vector_rows();
+    job.row_offset_of = scratch.vector_row_offsets();
     job.plane = plane;
     job.point = plane_index(settings.invert ? PEN_BLACK : PEN_WHITE);
     const CanvasPoint last = settings.no_join ? trace_points(job) : trace_joined(job);

@@ -21,10 +21,12 @@ namespace vistrace {
 
 namespace {
 
-// Position of each level, indexed by the level itself: the scratch's level
-// table, rebuilt only when the level axis changes, so a sample costs one look-up.
-const int32_t* level_positions(Scratch& scratch, float scale, const WaveLayout& layout, int32_t last) {
-    const LevelAxis axis{scale, layout.level_full, last, layout.vertical};
+// Position of each level times step, indexed by the level itself: the
+// scratch's level table, rebuilt only when the level axis or the step
+// changes, so a sample costs one look-up (and a point no multiply).
+const int32_t* level_positions(Scratch& scratch, float scale, const WaveLayout& layout, int32_t last,
+                               int32_t step = 1) {
+    const LevelAxis axis{scale, layout.level_full, last, step, layout.vertical};
     int32_t* positions = scratch.level_positions();
     if (!scratch.level_axis_set || !(scratch.level_axis == axis)) {
         scratch.level_axis = axis;
@@ -33,7 +35,7 @@ const int32_t* level_positions(Scratch& scratch, float scale, const WaveLayout& 
         const int32_t lowest = layout.rgb ? 0 : LOWEST_LEVEL;
         const int32_t highest = layout.rgb ? 255 : HIGHEST_LEVEL;
         for (int32_t level = lowest; level <= highest; ++level)
-            positions[level] = std::clamp(level_position(scale, layout.multiplier(level)), 0, last);
+            positions[level] = std::clamp(level_position(scale, layout.multiplier(level)), 0, last) * step;
     }
     return positions;
 }
@@ -168,8 +170,17 @@ struct ChannelReader {
         : component(job.component), position(job.position), pen(job.pen), sample_mask(job.sample_mask) {
         for (size_t c = 0; c < 3; ++c) run_pen[c] = RunPen(pen[c]);
     }
+    // With all three channels shown the offsets are the layout's own constants.
+    template <size_t C>
+    int32_t offset_of(std::integral_constant<size_t, C>) const {
+        if constexpr (Shown == 3) {
+            return Kind == SampleKind::Rgb ? 2 - static_cast<int32_t>(C) : 2 * static_cast<int32_t>(C);
+        } else {
+            return component[C];
+        }
+    }
     void positions(const uint8_t* pixel, std::array<int32_t, 3>& out) const {
-        each_channel<Shown>([&](auto c) { out[c] = position[c][component_of<Kind>(pixel, component[c], sample_mask)]; });
+        each_channel<Shown>([&](auto c) { out[c] = position[c][component_of<Kind>(pixel, offset_of(c), sample_mask)]; });
     }
 };
 
@@ -186,7 +197,7 @@ void trace_points(const WaveTraceJob& job) {
             uint8_t* at_sample = j.plane.bytes + begin * j.plane_sample_step;
             for (int32_t s = begin; s < end; ++s, pixel += j.sample_step, at_sample += j.plane_sample_step) {
                 reader.positions(pixel, p);
-                each_channel<Shown>([&](auto c) { at_sample[p[c] * j.plane_level_step] = reader.pen[c]; });
+                each_channel<Shown>([&](auto c) { at_sample[p[c]] = reader.pen[c]; });
             }
         }
     }
@@ -298,7 +309,9 @@ void trace_waveform_lines(const PenPlane& plane, const WaveSource& source, int32
     job.plane_sample_step = sample_rows ? plane.stride : 1;
     job.plane_level_step = sample_rows ? 1 : plane.stride;
     job.shown = channels.shown;
-    const int32_t* positions = level_positions(scratch, scale, layout, extent - 1);
+    // Points take plane offsets straight from the table; joins need positions (a level step of 1).
+    const int32_t step = settings.no_join ? static_cast<int32_t>(job.plane_level_step) : 1;
+    const int32_t* positions = level_positions(scratch, scale, layout, extent - 1, step);
     for (size_t i = 0; i < static_cast<size_t>(channels.shown); ++i) {
         const int32_t c = channels.channel[i];
         // R, G, B are the bytes 2, 1, 0 of an RgbPixel; Y, Cb, Cr the words 0, 1, 2 of a YcPixel.
@@ -324,7 +337,7 @@ void trace_waveform_lines(const PenPlane& plane, const WaveSource& source, int32
     for (size_t i = 0; i < static_cast<size_t>(channels.shown); ++i) {
         const int32_t value = layout.rgb ? component_of<SampleKind::Rgb>(last, job.component[i], 0)
                                          : component_of<SampleKind::YcRounded>(last, job.component[i], job.sample_mask);
-        scratch.cursor.level_pos[channels.channel[i]] = job.position[i][value];
+        scratch.cursor.level_pos[channels.channel[i]] = job.position[i][value] / step;
     }
 }
 
