@@ -16,8 +16,8 @@ constexpr int64_t TABLE_BYTES = LEVEL_TABLE_BYTES + VECTOR_TABLE_BYTES;
 
 bool Scratch::allocate(int32_t columns, int32_t rows) {
     const int64_t pixels = int64_t{columns} * rows;
-    // The tables, 3 bytes of RGB and 1 of plane per pixel, and the plane's slack.
-    const int64_t total = TABLE_BYTES + pixels * 4 + PLANE_SLACK;
+    // The tables, then 3 bytes of RGB and 1 of plane per pixel.
+    const int64_t total = TABLE_BYTES + pixels * 4;
     // Plane offsets are 32-bit: a frame of more pixels gets no block.
     const bool fits = pixels > 0 && pixels <= INT32_MAX && int64_t{columns} * 3 <= INT32_MAX &&
                       total <= static_cast<int64_t>(PTRDIFF_MAX);
@@ -32,7 +32,7 @@ bool Scratch::allocate(int32_t columns, int32_t rows) {
     vector_tables_ = reinterpret_cast<int32_t*>(bytes + LEVEL_TABLE_BYTES);
     rgb_rows_ = bytes + TABLE_BYTES;
     plane_ = rgb_rows_ + pixels * 3;
-    std::memset(plane_, 0, static_cast<size_t>(pixels + PLANE_SLACK));
+    std::memset(plane_, 0, static_cast<size_t>(pixels));
     level_axis_set = false;
     vector_axes_set = false;
     columns_ = columns;

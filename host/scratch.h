@@ -37,8 +37,6 @@ struct LevelAxis {
     bool operator==(const LevelAxis&) const = default;
 };
 
-inline constexpr int64_t PLANE_SLACK = 16;
-
 // The vectorscope's tables: the canvas column of every Cb, the canvas row of
 // every Cr and that row's first byte in a canvas-shaped plane, for the
 // canvas size they were built for.
@@ -98,8 +96,7 @@ public:
     RgbImage rgb_view(int32_t width, int32_t height) const {
         return RgbImage{reinterpret_cast<RgbPixel*>(rgb_rows_), width, height, columns_};
     }
-    // One byte per frame pixel, then PLANE_SLACK bytes that words read past
-    // a plane's last byte may take in; all zero between calls.
+    // One byte per frame pixel; all zero between calls.
     uint8_t* plane() const { return plane_; }
     int64_t plane_bytes() const { return int64_t{columns_} * rows_; }
 

@@ -98,39 +98,53 @@ int32_t component_of(const uint8_t* pixel, int32_t offset, uint16_t mask) {
     }
 }
 
-// A pen as the runs store it: its plane index, and with SSE2 (both builds
-// have it) the index in all sixteen bytes of a register.
+// A pen as the runs store it: its plane index alone and in every byte of a
+// word, and with SSE2 (both builds have it) of a 16-byte register.
 struct RunPen {
-    uint8_t index;
+    uint8_t index = 0;
+    uint64_t word = 0;
 #if defined(__SSE2__)
-    __m128i bytes;
-    explicit RunPen(uint8_t pen = 0) : index(pen), bytes(_mm_set1_epi8(static_cast<char>(pen))) {}
+    __m128i lanes = _mm_setzero_si128();
+    explicit RunPen(uint8_t pen = 0)
+        : index(pen), word(pen * uint64_t{0x0101010101010101}), lanes(_mm_set1_epi8(static_cast<char>(pen))) {}
 #else
-    explicit RunPen(uint8_t pen = 0) : index(pen) {}
+    explicit RunPen(uint8_t pen = 0) : index(pen), word(pen * uint64_t{0x0101010101010101}) {}
 #endif
 };
 
-#if defined(__SSE2__)
-// Sixteen set bytes, then sixteen clear: from byte 16 - n on, a mask of n bytes.
-alignas(16) constexpr std::array<uint8_t, 32> RUN_MASK = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-#endif
+template <size_t Bytes>
+inline void store(uint8_t* at, uint64_t word) {
+    std::memcpy(at, &word, Bytes);
+}
 
 // Paints count (at least 1) bytes of one plane row from lowest on. One pen,
-// so the order within the run does not show. With SSE2 a run is whole
-// 16-byte stores and one 16-byte read-modify-write that keeps the bytes past
-// it (the plane has slack after its last row for that): no loop for the
-// short runs most joins are.
+// so the order within the run does not show: two stores of the largest
+// size that fits, the second ending at the run's end, cover any short run
+// without a loop and without reading the plane (a read just after an
+// overlapping store would wait for it).
 inline void run(uint8_t* row, int32_t lowest, int32_t count, const RunPen& pen) {
     uint8_t* byte = row + lowest;
+    uint8_t* const end = byte + count;
+    if (count < 2) {
+        *byte = pen.index;
+    } else if (count < 4) {
+        store<2>(byte, pen.word);
+        store<2>(end - 2, pen.word);
+    } else if (count < 8) {
+        store<4>(byte, pen.word);
+        store<4>(end - 4, pen.word);
+    } else if (count < 16) {
+        store<8>(byte, pen.word);
+        store<8>(end - 8, pen.word);
+    } else {
 #if defined(__SSE2__)
-    for (; count > 16; count -= 16, byte += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(byte), pen.bytes);
-    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(RUN_MASK.data() + 16 - count));
-    auto* word = reinterpret_cast<__m128i*>(byte);
-    _mm_storeu_si128(word, _mm_or_si128(_mm_andnot_si128(mask, _mm_loadu_si128(word)), _mm_and_si128(mask, pen.bytes)));
+        for (; byte + 16 < end; byte += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(byte), pen.lanes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), pen.lanes);
 #else
-    for (int32_t i = 0; i < count; ++i) byte[i] = pen.index;
+        for (; byte + 8 < end; byte += 8) store<8>(byte, pen.word);
+        store<8>(end - 8, pen.word);
 #endif
+    }
 }
 
 // draw_line from (s - 1, from) to (s, to) splits into two runs along the
