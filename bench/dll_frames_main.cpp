@@ -17,14 +17,14 @@
 
 namespace {
 
-// CPU time of the calling thread, the one that runs the plug-in.
-double thread_cpu_seconds() {
-    FILETIME created, exited, kernel, user;
-    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
-    const auto ticks = [](const FILETIME& t) {
-        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-    };
-    return (ticks(kernel) + ticks(user)) * 1e-7;  // 100 ns ticks
+// The performance counter's time. Wine counts a thread's CPU time in 10 ms
+// ticks, too coarse for calls of a few milliseconds, so the calls are timed
+// by the clock; the side-by-side script takes the least of several runs.
+double counter_seconds() {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
 int usage(const char* message) {
@@ -84,9 +84,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const FramesRun run =
-        run_yuv444_frames(get_filter_table(), file, width, height, scenario, read_only, thread_cpu_seconds);
+        run_yuv444_frames(get_filter_table(), file, width, height, scenario, read_only, counter_seconds);
     std::fclose(file);
     FreeLibrary(plugin);
-    std::printf("frames %d process_frame_cpu_seconds %.6f\n", run.frames, run.process_seconds);
+    std::printf("frames %d process_frame_seconds %.6f\n", run.frames, run.process_seconds);
     return run.frames > 0 ? 0 : 1;
 }

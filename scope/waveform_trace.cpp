@@ -98,23 +98,44 @@ int32_t component_of(const uint8_t* pixel, int32_t offset, uint16_t mask) {
     }
 }
 
-// A pen as the runs store it: its plane index alone and in every byte of a
-// word, and with SSE2 (both builds have it) of a 16-byte register.
+// A pen as the runs store it: its plane index alone, in the four bytes of a
+// 32-bit word, and with SSE2 (both builds have it) in the sixteen of a
+// vector register, so the 32-bit build keeps no 64-bit value in its few
+// general registers.
 struct RunPen {
     uint8_t index = 0;
-    uint64_t word = 0;
+    uint32_t word = 0;
 #if defined(__SSE2__)
     __m128i lanes = _mm_setzero_si128();
-    explicit RunPen(uint8_t pen = 0)
-        : index(pen), word(pen * uint64_t{0x0101010101010101}), lanes(_mm_set1_epi8(static_cast<char>(pen))) {}
-#else
-    explicit RunPen(uint8_t pen = 0) : index(pen), word(pen * uint64_t{0x0101010101010101}) {}
 #endif
+    explicit RunPen(uint8_t pen = 0)
+        : index(pen),
+          word(pen * uint32_t{0x01010101})
+#if defined(__SSE2__)
+          ,
+          lanes(_mm_set1_epi8(static_cast<char>(pen)))
+#endif
+    {
+    }
 };
 
-template <size_t Bytes>
-inline void store(uint8_t* at, uint64_t word) {
-    std::memcpy(at, &word, Bytes);
+inline void store2(uint8_t* at, const RunPen& pen) { std::memcpy(at, &pen.word, 2); }
+inline void store4(uint8_t* at, const RunPen& pen) { std::memcpy(at, &pen.word, 4); }
+inline void store8(uint8_t* at, const RunPen& pen) {
+#if defined(__SSE2__)
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), pen.lanes);
+#else
+    store4(at, pen);
+    store4(at + 4, pen);
+#endif
+}
+inline void store16(uint8_t* at, const RunPen& pen) {
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pen.lanes);
+#else
+    store8(at, pen);
+    store8(at + 8, pen);
+#endif
 }
 
 // Paints count (at least 1) bytes of one plane row from lowest on. One pen,
@@ -128,22 +149,17 @@ inline void run(uint8_t* row, int32_t lowest, int32_t count, const RunPen& pen) 
     if (count < 2) {
         *byte = pen.index;
     } else if (count < 4) {
-        store<2>(byte, pen.word);
-        store<2>(end - 2, pen.word);
+        store2(byte, pen);
+        store2(end - 2, pen);
     } else if (count < 8) {
-        store<4>(byte, pen.word);
-        store<4>(end - 4, pen.word);
+        store4(byte, pen);
+        store4(end - 4, pen);
     } else if (count < 16) {
-        store<8>(byte, pen.word);
-        store<8>(end - 8, pen.word);
+        store8(byte, pen);
+        store8(end - 8, pen);
     } else {
-#if defined(__SSE2__)
-        for (; byte + 16 < end; byte += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(byte), pen.lanes);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), pen.lanes);
-#else
-        for (; byte + 8 < end; byte += 8) store<8>(byte, pen.word);
-        store<8>(end - 8, pen.word);
-#endif
+        for (; byte + 16 < end; byte += 16) store16(byte, pen);
+        store16(end - 16, pen);
     }
 }
 
