@@ -2,6 +2,8 @@
 
 #include "emuhost/rgb_conversion.h"
 
+using namespace vistrace;
+
 HostFrame colour_bars_75(int32_t width, int32_t height) {
     static const uint8_t BARS[8][3] = {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
                                        {191, 0, 191},   {191, 0, 0},   {0, 0, 191},   {0, 0, 0}};

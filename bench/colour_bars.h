@@ -6,4 +6,6 @@
 
 #include "emuhost/host_frame.h"
 
+using namespace vistrace;
+
 HostFrame colour_bars_75(int32_t width, int32_t height);

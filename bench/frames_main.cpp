@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
-#include <vector>
 
+#include "bench/frames_runner.h"
 #include "bench/scenario.h"
-#include "bench/yuv444_frames.h"
-#include "emuhost/emulated_host.h"
 #include "host/filter_table.h"
+
+using namespace vistrace;
 
 namespace {
 
@@ -57,24 +57,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vistrace-bench-frames: cannot read %s\n", input.c_str());
         return 1;
     }
-    EmulatedHost host(GetFilterTable());
-    host.init();
-    apply_scenario(host, scenario, width, height);
-    HostFrame edit = HostFrame::with_margin(width, height);
-    HostFrame temp = HostFrame::with_margin(width, height);
-    std::vector<uint8_t> planes;
-    int32_t frames = 0;
-    double processing = 0;
-    while (read_yuv444_frame(file, planes, edit)) {
-        if (!read_only) {
-            const double start = process_cpu_seconds();
-            host.process(frames, edit, temp);
-            processing += process_cpu_seconds() - start;
-        }
-        ++frames;
-    }
+    const FramesRun run =
+        run_yuv444_frames(GetFilterTable(), file, width, height, scenario, read_only, process_cpu_seconds);
     std::fclose(file);
-    host.exit();
-    std::printf("frames %d process_frame_cpu_seconds %.6f\n", frames, processing);
-    return frames > 0 ? 0 : 1;
+    std::printf("frames %d process_frame_cpu_seconds %.6f\n", run.frames, run.process_seconds);
+    return run.frames > 0 ? 0 : 1;
 }

@@ -14,6 +14,8 @@
 #include "emuhost/emulated_host.h"
 #include "host/filter_table.h"
 
+using namespace vistrace;
+
 namespace {
 
 // Frames of a clip that the window reaches: the current frame sits in the middle.

@@ -7,6 +7,8 @@
 
 #include "emuhost/emulated_host.h"
 
+using namespace vistrace;
+
 enum class BenchLayout {
     VectorColumns,
     VectorRows,

@@ -10,6 +10,8 @@
 
 #include "emuhost/host_frame.h"
 
+using namespace vistrace;
+
 // Bytes of one width x height frame: the Y, Cb and Cr planes in turn.
 size_t yuv444_frame_bytes(int32_t width, int32_t height);
 

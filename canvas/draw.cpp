@@ -1,24 +1,56 @@
 #include "canvas/draw.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "canvas/line_walk.h"
+
+namespace vistrace {
+
+namespace {
+
+// Fills count pixels from first with one colour. Black is a byte pattern
+// for memset, except in the DLL, where the C runtime's memset (msvcrt, as
+// Wine gives it) takes about twice as long as the 16-byte stores below; those
+// (SSE2, which both builds have) store an 8-pixel, 48-byte pattern.
+void fill_pixels(YcPixel* first, int32_t count, const YcPixel& colour) {
+#if !defined(_WIN32)
+    if (colour.y == 0 && colour.cb == 0 && colour.cr == 0) {
+        std::memset(first, 0, sizeof(YcPixel) * static_cast<size_t>(count));
+        return;
+    }
+#endif
+    int32_t x = 0;
+#if defined(__SSE2__)
+    alignas(16) std::array<YcPixel, 8> pattern;
+    pattern.fill(colour);
+    const auto* lanes = reinterpret_cast<const __m128i*>(pattern.data());
+    const __m128i a = _mm_load_si128(lanes), b = _mm_load_si128(lanes + 1), c = _mm_load_si128(lanes + 2);
+    auto* bytes = reinterpret_cast<__m128i*>(first);
+    for (; x + 8 <= count; x += 8, bytes += 3) {
+        _mm_storeu_si128(bytes, a);
+        _mm_storeu_si128(bytes + 1, b);
+        _mm_storeu_si128(bytes + 2, c);
+    }
+#endif
+    for (; x < count; ++x) first[x] = colour;
+}
+
+}  // namespace
 
 void clear_canvas(const YcImage& canvas, bool invert) {
     if (canvas.width <= 0 || canvas.height <= 0) return;
-    const size_t row_bytes = sizeof(YcPixel) * static_cast<size_t>(canvas.width);
-    if (!invert) {
-        // Rows without padding between them are one block.
-        if (canvas.stride == canvas.width) {
-            std::memset(canvas.pixels, 0, row_bytes * static_cast<size_t>(canvas.height));
-            return;
-        }
-        for (int32_t y = 0; y < canvas.height; ++y) std::memset(canvas.row(y), 0, row_bytes);
+    const YcPixel colour = invert ? PEN_TABLE[PEN_WHITE] : YcPixel{0, 0, 0};
+    // Rows without padding between them are one run.
+    if (canvas.stride == canvas.width) {
+        fill_pixels(canvas.pixels, canvas.width * canvas.height, colour);
         return;
     }
-    // White is no byte pattern: the first row is painted pixel by pixel and copied to the rest.
-    YcPixel* first = canvas.row(0);
-    for (int32_t x = 0; x < canvas.width; ++x) first[x] = PEN_TABLE[PEN_WHITE];
-    for (int32_t y = 1; y < canvas.height; ++y) std::memcpy(canvas.row(y), first, row_bytes);
+    for (int32_t y = 0; y < canvas.height; ++y) fill_pixels(canvas.row(y), canvas.width, colour);
 }
 
 namespace {
@@ -64,38 +96,8 @@ void walk_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Plot plot) {
 }  // namespace
 
 void draw_line(const YcImage& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const Pen& pen) {
-    if (x0 == x1 && y0 == y1) return;
-    const Pen ink = pen;  // held in registers: the stores below cannot change it
-    const int32_t ax = std::abs(x1 - x0);
-    const int32_t ay = std::abs(y1 - y0);
-    const intptr_t step_x = x1 > x0 ? 1 : (x1 < x0 ? -1 : 0);
-    const intptr_t step_y = y1 > y0 ? canvas.stride : (y1 < y0 ? -canvas.stride : 0);
-    YcPixel* pixel = canvas.row(y0) + x0;
-    // Rows and columns need no error term; short joins often are one or the other.
-    if (ay == 0 || ax == 0) {
-        const intptr_t step = ay == 0 ? step_x : step_y;
-        const int32_t last = ay == 0 ? ax : ay;
-        for (int32_t i = 0; i <= last; ++i) pixel[i * step] = ink;
-        return;
-    }
-    // The major axis moves every pixel; the minor one when the error turns
-    // non-negative. Strictly less: a diagonal steps along y.
-    const bool x_major = ay < ax;
-    const int32_t major = x_major ? ax : ay;
-    const int32_t minor = x_major ? ay : ax;
-    const intptr_t major_step = x_major ? step_x : step_y;
-    const intptr_t minor_step = x_major ? step_y : step_x;
-    int32_t err = -major;
-    for (int32_t i = 0;; ) {
-        *pixel = ink;
-        if (++i > major) break;
-        err += 2 * minor;
-        pixel += major_step;
-        if (err >= 0) {
-            pixel += minor_step;
-            err -= 2 * major;
-        }
-    }
+    // The ink is a copy, held in registers: the stores cannot change it.
+    walk_line_pointer(canvas.row(y0) + x0, canvas.stride, x0, y0, x1, y1, Pen{pen});
 }
 
 void draw_line_clipped(const YcImage& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const Pen& pen) {
@@ -103,3 +105,5 @@ void draw_line_clipped(const YcImage& canvas, int32_t x0, int32_t y0, int32_t x1
         if (canvas.contains(x, y)) paint_point(canvas, x, y, pen);
     });
 }
+
+}  // namespace vistrace

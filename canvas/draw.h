@@ -7,6 +7,8 @@
 #include "canvas/pens.h"
 #include "canvas/yc_image.h"
 
+namespace vistrace {
+
 // Y of every graticule mark: reference lines, axes, lit dashes.
 inline constexpr int16_t MARK_LUMA = 2047;
 
@@ -38,3 +40,5 @@ inline void set_luma(const YcImage& canvas, int32_t x, int32_t y, int16_t value)
 // Y of a dashed line at absolute canvas coordinate c: dark for c mod 8 in
 // 0..3, lit for 4..7, so every dashed line shares one phase.
 inline constexpr int16_t dash_luma(int32_t c) { return (c & 4) != 0 ? MARK_LUMA : 0; }
+
+}  // namespace vistrace

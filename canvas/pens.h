@@ -7,6 +7,8 @@
 
 #include "canvas/yc_image.h"
 
+namespace vistrace {
+
 // A pen is the value it paints; painting a pixel overwrites it whole.
 using Pen = YcPixel;
 
@@ -43,3 +45,5 @@ inline constexpr std::array<Pen, PEN_COUNT> PEN_TABLE = {{
 inline constexpr Pen PEN_JOIN = {3000, 0, 0};
 
 inline constexpr const Pen& pen_from_index(int32_t index) { return PEN_TABLE[static_cast<std::size_t>(index)]; }
+
+}  // namespace vistrace

@@ -6,6 +6,8 @@
 
 #include "canvas/yc_image.h"
 
+namespace vistrace {
+
 // A non-owning view; pixel (x, y) is element x + y * stride.
 struct RgbImage {
     RgbPixel* pixels;
@@ -19,3 +21,5 @@ struct RgbImage {
         return row(y)[x];
     }
 };
+
+}  // namespace vistrace

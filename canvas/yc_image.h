@@ -5,6 +5,8 @@
 #include <cassert>
 #include <cstdint>
 
+namespace vistrace {
+
 // One pixel of the host's YC format: Y nominally 0..4096, Cb and Cr nominally
 // -2048..2048, all signed 16-bit, 6 bytes with no gaps.
 struct YcPixel {
@@ -39,3 +41,5 @@ struct YcImage {
         return row(y)[x];
     }
 };
+
+}  // namespace vistrace

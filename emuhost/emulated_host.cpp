@@ -4,6 +4,8 @@
 
 #include "emuhost/rgb_conversion.h"
 
+namespace vistrace {
+
 namespace {
 
 // The conversion service gets no record to find its host by; the host whose
@@ -94,3 +96,5 @@ int32_t EmulatedHost::convert_row_to_rgb(RgbPixel* destination, const YcPixel* s
     convert_yc_row_to_rgb(destination, source, count);
     return 1;
 }
+
+}  // namespace vistrace

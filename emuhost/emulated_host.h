@@ -13,6 +13,8 @@
 #include "host/filter_settings.h"
 #include "host/host_records.h"
 
+namespace vistrace {
+
 // One service call as the plug-in made it, for tests of the protocol.
 struct ServiceCall {
     enum Kind { QuerySaving, SetCacheSize, GetCachedFrame, ConvertRowToRgb } kind;
@@ -89,3 +91,5 @@ private:
     bool recording_ = false;
     std::vector<ServiceCall> calls_;
 };
+
+}  // namespace vistrace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace vistrace {
+
 namespace {
 
 bool same_pixel(const YcPixel& a, const YcPixel& b) { return a.y == b.y && a.cb == b.cb && a.cr == b.cr; }
@@ -46,3 +48,5 @@ void HostFrame::copy_picture_from(const YcPixel* pixels, int32_t stride) {
         std::copy_n(pixels + static_cast<intptr_t>(y) * stride, width_, &at(0, y));
     }
 }
+
+}  // namespace vistrace

@@ -8,6 +8,8 @@
 
 #include "canvas/yc_image.h"
 
+namespace vistrace {
+
 class HostFrame {
 public:
     HostFrame() = default;
@@ -49,3 +51,5 @@ private:
     int32_t guard_ = 0;
     std::vector<YcPixel> pixels_;
 };
+
+}  // namespace vistrace

@@ -1,5 +1,7 @@
 #include "emuhost/rgb_conversion.h"
 
+namespace vistrace {
+
 namespace {
 
 // Coefficients in 16.16 fixed point.
@@ -57,3 +59,5 @@ YcPixel rgb16_to_yc(uint16_t r, uint16_t g, uint16_t b) {
 void convert_yc_row_to_rgb(RgbPixel* destination, const YcPixel* source, int32_t count) {
     for (int32_t i = 0; i < count; ++i) destination[i] = yc_to_rgb(source[i]);
 }
+
+}  // namespace vistrace

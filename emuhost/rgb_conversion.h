@@ -17,6 +17,8 @@
 
 #include "canvas/yc_image.h"
 
+namespace vistrace {
+
 RgbPixel yc_to_rgb(const YcPixel& pixel);
 // R, G, B on the 0..255 scale, rounded as yc_to_rgb rounds but not clamped:
 // outside 0..255 where the conversion clips, for colours outside the RGB gamut.
@@ -31,3 +33,5 @@ YcPixel rgb16_to_yc(uint16_t r, uint16_t g, uint16_t b);
 
 // The host's row service: one RgbPixel per source pixel.
 void convert_yc_row_to_rgb(RgbPixel* destination, const YcPixel* source, int32_t count);
+
+}  // namespace vistrace

@@ -20,6 +20,8 @@
 #include "emuhost/emulated_host.h"
 #include "host/filter_table.h"
 
+using namespace vistrace;
+
 namespace {
 
 // While set, every nothrow array allocation fails: the way the plug-in

@@ -8,6 +8,8 @@
 
 #include "emuhost/host_frame.h"
 
+using namespace vistrace;
+
 inline void reader_fault(const char* what, const std::string& detail) {
     std::fprintf(stderr, "reader fuzz: %s: %s\n", what, detail.c_str());
     std::abort();

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace vistrace {
+
 enum TrackIndex : int32_t {
     TRACK_X = 0,         // first selected column, column layouts
     TRACK_Y = 1,         // first selected row, row layouts
@@ -30,3 +32,5 @@ enum CheckIndex : int32_t {
 // The frame window reaches at most this many frames to each side; the cache
 // the driver asks for holds twice as many.
 inline constexpr int32_t MAX_SPAN = 5;
+
+}  // namespace vistrace

@@ -3,8 +3,9 @@
 #include "vistrace_version.h"
 
 #include "host/filter_settings.h"
-#include "host/lifecycle.h"
-#include "scope/driver.h"
+#include "host/callbacks.h"
+
+namespace vistrace {
 
 namespace {
 
@@ -67,4 +68,6 @@ FilterTable filter_table = {
 
 }  // namespace
 
-extern "C" FilterTable* GetFilterTable(void) { return &filter_table; }
+}  // namespace vistrace
+
+extern "C" vistrace::FilterTable* GetFilterTable(void) { return &vistrace::filter_table; }

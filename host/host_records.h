@@ -12,6 +12,8 @@
 
 #include "canvas/yc_image.h"
 
+namespace vistrace {
+
 extern "C" {
 
 struct FilterTable;
@@ -117,3 +119,5 @@ VISTRACE_CHECK_OFFSET(HostServices, set_cache_size, 0xb0);
 VISTRACE_CHECK_OFFSET(HostServices, get_cached_frame, 0xb4);
 #undef VISTRACE_CHECK_OFFSET
 #endif
+
+}  // namespace vistrace

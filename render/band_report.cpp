@@ -2,7 +2,9 @@
 
 #include <array>
 
-#include "scope/driver.h"
+#include "scope/scope_settings.h"
+
+using namespace vistrace;
 
 ScopeSettings host_scope_settings(const EmulatedHost& host, int32_t width, int32_t height) {
     std::array<int32_t, TRACK_COUNT> tracks{};

@@ -9,6 +9,8 @@
 #include "render/stats_writer.h"
 #include "scope/scope_settings.h"
 
+using namespace vistrace;
+
 // The settings the plug-in decodes from the host's current values for a
 // picture of width x height.
 ScopeSettings host_scope_settings(const EmulatedHost& host, int32_t width, int32_t height);

@@ -5,6 +5,8 @@
 
 #include "emuhost/rgb_conversion.h"
 
+using namespace vistrace;
+
 namespace {
 
 // Gathers one component's figures; a band always has at least one sample.

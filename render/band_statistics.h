@@ -17,6 +17,8 @@
 #include "render/legal_levels.h"
 #include "scope/scope_settings.h"
 
+using namespace vistrace;
+
 struct ComponentFigures {
     int32_t minimum = 0;
     int32_t maximum = 0;

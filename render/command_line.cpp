@@ -8,6 +8,8 @@
 #include "render/frame_limits.h"
 #include "vistrace_version.h"
 
+using namespace vistrace;
+
 namespace {
 
 constexpr const char* DESCRIPTION =

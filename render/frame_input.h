@@ -11,6 +11,8 @@
 #include "render/result.h"
 #include "render/yc_encoding.h"
 
+using namespace vistrace;
+
 // What a Y4M output carries over from its input.
 struct StreamTraits {
     YcEncoding encoding;  // how the input's codes map onto the host; the output maps back

@@ -7,6 +7,8 @@
 #include "emuhost/host_frame.h"
 #include "render/result.h"
 
+using namespace vistrace;
+
 class FrameOutput {
 public:
     virtual ~FrameOutput() = default;

@@ -10,6 +10,8 @@
 
 #include "emuhost/host_frame.h"
 
+using namespace vistrace;
+
 class FrameWindow {
 public:
     explicit FrameWindow(int32_t capacity);

@@ -33,6 +33,8 @@
 #include "render/y4m_input.h"
 #include "render/y4m_output.h"
 
+using namespace vistrace;
+
 namespace {
 
 bool starts_like_png(const std::string& path) {

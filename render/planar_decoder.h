@@ -11,6 +11,8 @@
 #include "render/y4m_format.h"
 #include "render/yc_encoding.h"
 
+using namespace vistrace;
+
 class PlanarDecoder {
 public:
     // `encoding.bit_depth` is taken from the format.

@@ -10,6 +10,8 @@
 #include "emuhost/host_frame.h"
 #include "render/yc_encoding.h"
 
+using namespace vistrace;
+
 class PlanarEncoder {
 public:
     // `encoding` is that of the input; `bit_depth` that of the output (8 or 16).

@@ -5,6 +5,8 @@
 #include "emuhost/rgb_conversion.h"
 #include "render/png_reader.h"
 
+using namespace vistrace;
+
 namespace {
 
 bool exists(const std::string& path) {

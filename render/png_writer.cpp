@@ -10,6 +10,8 @@
 
 #include "emuhost/rgb_conversion.h"
 
+using namespace vistrace;
+
 namespace {
 
 // zlib level 1 and the "up" filter alone write a 1080p frame in about a third

@@ -7,4 +7,6 @@
 #include "render/output_target.h"
 #include "render/result.h"
 
+using namespace vistrace;
+
 Status write_png(OutputTarget& target, const HostFrame& frame);

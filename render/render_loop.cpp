@@ -6,6 +6,8 @@
 #include "render/frame_window.h"
 #include "render/stop_signals.h"
 
+using namespace vistrace;
+
 Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
                               Progress& progress, const std::vector<FrameTap*>& taps) {
     const int64_t span = std::clamp(host.track(TRACK_SPAN), 0, MAX_SPAN);

@@ -20,6 +20,8 @@
 #include "render/progress.h"
 #include "render/result.h"
 
+using namespace vistrace;
+
 // Returns the number of frames written. A stop signal (stop_signals.h) ends
 // the run at the next frame boundary, as a failure. `host` carries the settings and has
 // been initialised. Every tap sees each selected frame, in the order given,

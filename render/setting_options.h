@@ -13,6 +13,8 @@
 #include "host/filter_settings.h"
 #include "host/host_records.h"
 
+using namespace vistrace;
+
 // A setting's option name (without "--"), the English reading of its label
 // and what it does.
 struct SettingName {

@@ -6,6 +6,8 @@
 #include "render/frame_input.h"
 #include "scope/scope_settings.h"
 
+using namespace vistrace;
+
 void compose_side_by_side(const HostFrame& picture, const HostFrame& monitor, bool below, HostFrame& composed) {
     const int32_t width = picture.width(), height = picture.height();
     fit_frame(composed, below ? width : 2 * width, below ? 2 * height : height);

@@ -8,6 +8,8 @@
 #include "render/frame_output.h"
 #include "render/frame_tap.h"
 
+using namespace vistrace;
+
 // `picture` and `monitor` have the same size; `composed` is given twice the
 // width (or, with `below`, twice the height).
 void compose_side_by_side(const HostFrame& picture, const HostFrame& monitor, bool below, HostFrame& composed);

@@ -9,6 +9,8 @@
 
 #include "emuhost/host_frame.h"
 
+using namespace vistrace;
+
 enum class TestPattern {
     Bars75,       // seven vertical bars, white yellow cyan green magenta red blue, at 75%
     Bars100,      // the same at 100%

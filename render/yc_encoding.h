@@ -16,6 +16,8 @@
 
 #include "canvas/yc_image.h"
 
+using namespace vistrace;
+
 enum class ColourRange { Limited, Full };
 enum class ColourMatrix { Bt601, Bt709 };
 enum class LevelMapping { Nominal, Codes };

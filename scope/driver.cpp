@@ -1,15 +1,16 @@
-#include "scope/driver.h"
+// process_frame, the processing callback: the spine of every frame.
 
 #include <cstdint>
-#include <optional>
 #include <utility>
 
 #include "canvas/draw.h"
+#include "host/callbacks.h"
 #include "host/filter_settings.h"
 #include "host/lifecycle.h"
-#include "scope/trace_cursor.h"
 #include "scope/vectorscope.h"
 #include "scope/waveform.h"
+
+namespace vistrace {
 
 namespace {
 
@@ -52,85 +53,91 @@ YcPixel* window_frame(FilterInstance* instance, const FrameRequest& request, int
     return instance->services->get_cached_frame(instance, request.edit_handle, static_cast<int32_t>(number));
 }
 
+// Whether the canvas shares memory with the image of a traced frame: a host
+// may hand its spare buffer back as a frame. The traces then read what the
+// monitor has painted so far, which a plane painted apart from the canvas
+// cannot show, so such a frame is traced straight onto the canvas.
+bool overlaps_canvas(const YcImage& canvas, const YcPixel* frame) {
+    const auto begin = reinterpret_cast<uintptr_t>(canvas.pixels);
+    const auto other = reinterpret_cast<uintptr_t>(frame);
+    const uintptr_t bytes = sizeof(YcPixel) * static_cast<uintptr_t>(canvas.stride) * static_cast<uintptr_t>(canvas.height);
+    return other < begin + bytes && begin < other + bytes;
+}
+
+// Whether the samples of one frame cover enough of the canvas to pay for a
+// plane (clearing and resolving it); fewer are traced straight onto it.
+bool worth_a_plane(const ScopeSettings& settings, const YcImage& canvas) {
+    const int64_t samples = int64_t{settings.line_count} * (settings.vertical() ? canvas.height : canvas.width);
+    return samples * 16 >= int64_t{canvas.width} * canvas.height;
+}
+
 void draw_waveform(FilterInstance* instance, const FrameRequest& request, const YcImage& canvas,
-                   const ScopeSettings& settings) {
+                   const ScopeSettings& settings, Scratch& scratch) {
     const bool rgb = settings.family() == ScopeFamily::RgbWaveform;
     const float scale = wave_scale(settings.vertical() ? canvas.width : canvas.height, rgb);
     draw_wave_graticule(canvas, settings);
-    // Without its scratch rows the RGB waveform keeps its graticule and traces nothing.
-    const RgbRowBuffer* rows = rgb ? rgb_row_buffer_for(request.width, request.height) : nullptr;
-    if (rgb && rows == nullptr) return;
-    for (int32_t k = -settings.span; k <= settings.span; ++k) {
-        YcPixel* pixels = window_frame(instance, request, k);
-        if (pixels == nullptr) continue;
-        WaveSource source{image_of(pixels, request), RgbImage{}};
-        if (rgb) {
-            for (int32_t r = 0; r < request.height; ++r) {
-                instance->services->convert_row_to_rgb(rows->row(r), source.yc.row(r), request.width);
-            }
-            source.rgb = rows->view(request.width, request.height);
-        }
-        trace_waveform_lines(canvas, source, settings.first_line, settings.line_count, settings, scale, trace_cursor);
-    }
-}
-
-void draw_vectorscope(FilterInstance* instance, const FrameRequest& request, const YcImage& canvas,
-                      const ScopeSettings& settings) {
-    const VectorGeometry geometry = compute_vector_geometry(canvas.width, canvas.height);
-    draw_vector_graticule(canvas, geometry, settings.track_guide1, settings.track_guide2, settings.check_ccir601);
-    const bool vertical = settings.vertical();
-    // Marking painted pixels pays once the samples outnumber a sixteenth of the canvas.
-    const int64_t samples_per_frame = int64_t{settings.line_count} * (vertical ? canvas.height : canvas.width);
-    std::optional<LonePointMarks> marks;
-    if (settings.no_join && samples_per_frame * 16 >= int64_t{canvas.width} * canvas.height) marks.emplace(canvas);
+    // Without its scratch the RGB waveform keeps its graticule and traces
+    // nothing; the YC waveform traces straight onto the canvas, computing
+    // each position.
+    const bool reserved = scratch.reserve(request.width, request.height);
+    if (rgb && !reserved) return;
+    const bool planar = reserved && worth_a_plane(settings, canvas);
+    const PenPlane plane = planar ? wave_plane(scratch, settings, canvas.width, canvas.height) : PenPlane{};
     for (int32_t k = -settings.span; k <= settings.span; ++k) {
         YcPixel* pixels = window_frame(instance, request, k);
         if (pixels == nullptr) continue;
         const YcImage frame = image_of(pixels, request);
+        const bool in_place = overlaps_canvas(canvas, pixels);
+        if (planar && in_place) resolve_wave_plane(plane, canvas, settings);
+        WaveSource source{frame, RgbImage{}};
+        if (rgb) {
+            for (int32_t r = 0; r < request.height; ++r)
+                instance->services->convert_row_to_rgb(scratch.rgb_row(r), frame.row(r), request.width);
+            source.rgb = scratch.rgb_view(request.width, request.height);
+        }
+        if (planar && (rgb || !in_place)) {
+            trace_waveform_lines(plane, source, settings.first_line, settings.line_count, settings, scale, scratch);
+        } else {
+            trace_waveform_lines_direct(canvas, source, settings.first_line, settings.line_count, settings, scale,
+                                        scratch.cursor, reserved ? &scratch : nullptr);
+        }
+    }
+    if (planar) resolve_wave_plane(plane, canvas, settings);
+}
+
+void draw_vectorscope(FilterInstance* instance, const FrameRequest& request, const YcImage& canvas,
+                      const ScopeSettings& settings, Scratch& scratch) {
+    const VectorGeometry geometry = compute_vector_geometry(canvas.width, canvas.height);
+    draw_vector_graticule(canvas, geometry, settings);
+    const bool planar = worth_a_plane(settings, canvas) && scratch.reserve(request.width, request.height);
+    const PenPlane plane = planar ? vector_plane(scratch, canvas.width, canvas.height) : PenPlane{};
+    const bool vertical = settings.vertical();
+    for (int32_t k = -settings.span; k <= settings.span; ++k) {
+        YcPixel* pixels = window_frame(instance, request, k);
+        if (pixels == nullptr) continue;
+        const YcImage frame = image_of(pixels, request);
+        const bool in_place = overlaps_canvas(canvas, pixels);
+        if (planar && !in_place) {
+            trace_vector_lines(plane, geometry, frame, settings.first_line, settings.line_count, settings, scratch);
+            continue;
+        }
+        if (planar) resolve_vector_plane(plane, canvas);
         const int32_t samples = vertical ? frame.height : frame.width;
         const intptr_t step = vertical ? frame.stride : 1;  // pixels from one sample to the next
         for (int32_t line = settings.first_line; line < settings.first_line + settings.line_count; ++line) {
             const YcPixel* first = vertical ? frame.pixels + line : frame.row(line);
-            trace_vector_line(canvas, geometry, first, step, samples, settings, trace_cursor);
+            trace_vector_line(canvas, geometry, first, step, samples, settings, scratch.cursor);
         }
     }
+    if (planar) resolve_vector_plane(plane, canvas);
 }
 
 }  // namespace
 
-ScopeSettings decode_scope_settings(const int32_t* track, const int32_t* check, int32_t width, int32_t height) {
-    ScopeSettings settings{};
-    settings.track_x = track[TRACK_X];
-    settings.track_y = track[TRACK_Y];
-    settings.track_width = track[TRACK_WIDTH];
-    settings.track_span = track[TRACK_SPAN];
-    settings.track_channels = track[TRACK_CHANNELS];
-    settings.track_guide1 = track[TRACK_GUIDE1];
-    settings.track_guide2 = track[TRACK_GUIDE2];
-    settings.check_vectorscope = check[CHECK_VECTORSCOPE];
-    settings.check_rgb = check[CHECK_RGB];
-    settings.check_vertical = check[CHECK_VERTICAL];
-    settings.check_position = check[CHECK_POSITION];
-    settings.check_round8 = check[CHECK_ROUND8];
-    settings.check_ccir601 = check[CHECK_CCIR601];
-    settings.check_no_join = check[CHECK_NO_JOIN];
-    settings.check_invert = check[CHECK_INVERT];
-    settings.check_guides = check[CHECK_GUIDES];
+}  // namespace vistrace
 
-    settings.invert = is_on(settings.check_invert);
-    settings.no_join = is_on(settings.check_no_join);
-    settings.sample_mask = is_on(settings.check_round8) ? 0xFFF0 : 0xFFFF;
-    settings.channel_mask = decode_channel_mask(settings.track_channels);
-    // The host caches MAX_SPAN frames to each side; a wider window would ask for frames it does not hold.
-    settings.span = settings.track_span < 0 ? 0 : (settings.track_span > MAX_SPAN ? MAX_SPAN : settings.track_span);
-    const LineSelection lines = settings.vertical() ? select_lines(settings.track_x, settings.track_width, width)
-                                                    : select_lines(settings.track_y, settings.track_width, height);
-    settings.first_line = lines.first_line;
-    settings.line_count = lines.line_count;
-    return settings;
-}
-
-extern "C" int32_t process_frame(FilterInstance* instance, FrameRequest* request) {
+extern "C" int32_t process_frame(vistrace::FilterInstance* instance, vistrace::FrameRequest* request) {
+    using namespace vistrace;
     if (instance == nullptr || request == nullptr || instance->services == nullptr) return 1;
     HostServices& services = *instance->services;
     if (services.query_saving(request) != 0) return 1;
@@ -144,12 +151,13 @@ extern "C" int32_t process_frame(FilterInstance* instance, FrameRequest* request
         return 1;
     }
 
+    Scratch& scratch = module_scratch();
     const YcImage canvas = image_of(request->temp_image, *request);
     clear_canvas(canvas, settings.invert);
     if (settings.family() == ScopeFamily::Vectorscope) {
-        draw_vectorscope(instance, *request, canvas, settings);
+        draw_vectorscope(instance, *request, canvas, settings, scratch);
     } else {
-        draw_waveform(instance, *request, canvas, settings);
+        draw_waveform(instance, *request, canvas, settings, scratch);
     }
     std::swap(request->edit_image, request->temp_image);
     return 1;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace vistrace {
+
 // Only exactly 1 ticks a checkbox; 0, 2 or -1 all count as off.
 inline constexpr bool is_on(int32_t check) { return check == 1; }
 
@@ -48,3 +50,10 @@ struct LineSelection {
 // outside the trackbar ranges are clamped so the lines stay inside the frame.
 // extent must be at least 1.
 LineSelection select_lines(int32_t track_start, int32_t track_width, int32_t extent);
+
+// Decodes the host's seven trackbar and nine checkbox values (table order)
+// for a frame of width x height pixels, at least one of each.
+ScopeSettings decode_scope_settings(const int32_t* track_values, const int32_t* check_values, int32_t width,
+                                    int32_t height);
+
+}  // namespace vistrace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+namespace vistrace {
+
 namespace {
 
 // Side of the nominal plane in scope units.
@@ -24,3 +26,5 @@ VectorGeometry compute_vector_geometry(int32_t width, int32_t height) {
     const int32_t side = PLANE_SIDE / divisor;
     return VectorGeometry{divisor, (width - side) / 2, (height - side) / 2};
 }
+
+}  // namespace vistrace

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace vistrace {
+
 struct VectorGeometry {
     int32_t vector_divisor;  // scope units per canvas pixel, the same both ways; at least 1
     int32_t margin_x;        // canvas column of u = 0
@@ -23,7 +25,9 @@ struct VectorGeometry {
 // 4096 the reciprocal's rounding error never reaches the next integer.
 constexpr int32_t scope_quotient(const VectorGeometry& geometry, int32_t value) {
     auto divided = [&geometry](int32_t magnitude) {
-        return static_cast<int32_t>((static_cast<uint64_t>(magnitude) * geometry.divisor_reciprocal) >> 31);
+        // Through uint32_t: a 32 x 32-bit product, one multiply in the 32-bit build too.
+        return static_cast<int32_t>(
+            (uint64_t{static_cast<uint32_t>(magnitude)} * geometry.divisor_reciprocal) >> 31);
     };
     // Of the nominal samples only Cr = 2048 (v = -1) takes the negative branch.
     if (value >= 0) return divided(value);
@@ -48,3 +52,5 @@ constexpr CanvasPoint vector_point(const VectorGeometry& geometry, int32_t u, in
     return CanvasPoint{geometry.margin_x + u / geometry.vector_divisor,
                        geometry.margin_y + v / geometry.vector_divisor};
 }
+
+}  // namespace vistrace

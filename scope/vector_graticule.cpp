@@ -4,8 +4,9 @@
 
 #include "canvas/draw.h"
 #include "canvas/pens.h"
-#include "scope/scope_settings.h"
 #include "scope/vector_targets.h"
+
+namespace vistrace {
 
 namespace {
 
@@ -38,16 +39,15 @@ void mark_row(const YcImage& canvas, int64_t y, Span columns, bool dashed) {
 
 }  // namespace
 
-void draw_vector_graticule(const YcImage& canvas, const VectorGeometry& geometry, int32_t track_guide1,
-                           int32_t track_guide2, int32_t check_ccir601) {
+void draw_vector_graticule(const YcImage& canvas, const VectorGeometry& geometry, const ScopeSettings& settings) {
     const int32_t divisor = geometry.vector_divisor;
     const Span rows = square_span(geometry.margin_y, canvas.height);
     const Span columns = square_span(geometry.margin_x, canvas.width);
     const int32_t axis = AXIS / divisor;
     mark_column(canvas, int64_t{geometry.margin_x} + axis, rows, false);
     mark_row(canvas, int64_t{geometry.margin_y} + axis, columns, false);
-    mark_column(canvas, int64_t{geometry.margin_x} + track_guide1 / divisor, rows, true);
-    mark_row(canvas, int64_t{geometry.margin_y} + track_guide2 / divisor, columns, true);
+    mark_column(canvas, int64_t{geometry.margin_x} + settings.track_guide1 / divisor, rows, true);
+    mark_row(canvas, int64_t{geometry.margin_y} + settings.track_guide2 / divisor, columns, true);
 
     for (size_t i = 0; i < HEXAGON_VERTICES.size(); ++i) {
         const ScopeCoordinates& from = HEXAGON_VERTICES[i];
@@ -57,6 +57,8 @@ void draw_vector_graticule(const YcImage& canvas, const VectorGeometry& geometry
         draw_line_clipped(canvas, p.x, p.y, q.x, q.y, PEN_GREY);
     }
 
-    const auto& targets = is_on(check_ccir601) ? TARGETS_CCIR601 : TARGETS_DEFAULT;
+    const auto& targets = is_on(settings.check_ccir601) ? TARGETS_CCIR601 : TARGETS_DEFAULT;
     for (const VectorTarget& target : targets) draw_target_mark(canvas, target.a, target.b, geometry, target.pen);
 }
+
+}  // namespace vistrace

@@ -6,7 +6,10 @@
 #include <cstdint>
 
 #include "canvas/yc_image.h"
+#include "scope/scope_settings.h"
 #include "scope/vector_geometry.h"
+
+namespace vistrace {
 
 struct ScopeCoordinates {
     int32_t u;
@@ -31,5 +34,6 @@ inline constexpr std::array<ScopeCoordinates, 6> HEXAGON_VERTICES = {{
 // span the square's rows or columns; any part that falls outside the canvas
 // (a coordinate of 4095 at some sizes, a guide value outside the plane) is
 // left out.
-void draw_vector_graticule(const YcImage& canvas, const VectorGeometry& geometry, int32_t track_guide1,
-                           int32_t track_guide2, int32_t check_ccir601);
+void draw_vector_graticule(const YcImage& canvas, const VectorGeometry& geometry, const ScopeSettings& settings);
+
+}  // namespace vistrace

@@ -4,6 +4,8 @@
 
 #include "canvas/draw.h"
 
+namespace vistrace {
+
 TargetColour target_colour(float a, float b) {
     return TargetColour{static_cast<int32_t>(2048.0f * a), static_cast<int32_t>(2048.0f * b)};
 }
@@ -23,3 +25,5 @@ void draw_target_mark(const YcImage& canvas, float a, float b, const VectorGeome
     const int32_t right = std::min(left + 2 * half, canvas.width);
     for (int32_t x = left; x < right; ++x) paint_point(canvas, x, cy, pen);
 }
+
+}  // namespace vistrace

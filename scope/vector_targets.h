@@ -9,6 +9,8 @@
 #include "canvas/yc_image.h"
 #include "scope/vector_geometry.h"
 
+namespace vistrace {
+
 // A mark's pen and its position as fractions of 2048: Cb = 2048 a and
 // Cr = 2048 b, each truncated toward zero.
 struct VectorTarget {
@@ -51,3 +53,5 @@ TargetColour target_colour(float a, float b);
 // stroke is painted first. A stroke that would start before the edge starts
 // at 0 and keeps its length; one that reaches the far edge stops there.
 void draw_target_mark(const YcImage& canvas, float a, float b, const VectorGeometry& geometry, int32_t pen_index);
+
+}  // namespace vistrace

@@ -1,61 +1,122 @@
 #include "scope/vector_trace.h"
 
-#include <array>
-#include <cstring>
+#include <cstdint>
 
-namespace {
+#include "canvas/pen_plane.h"
 
-// One bit per canvas pixel, row after row (2^21 pixels: 1920 x 1080 fits),
-// set once the pixel holds the point pen; in use while a LonePointMarks lives.
-std::array<uint64_t, (size_t{1} << 21) / 64> painted_bits;
-bool painted_bits_in_use = false;
-
-}  // namespace
-
-LonePointMarks::LonePointMarks(const YcImage& canvas) {
-    const int64_t pixels = static_cast<int64_t>(canvas.width) * canvas.height;
-    if (pixels > static_cast<int64_t>(painted_bits.size()) * 64) return;
-    std::memset(painted_bits.data(), 0, static_cast<size_t>((pixels + 63) / 64) * sizeof(uint64_t));
-    painted_bits_in_use = true;
-}
-
-LonePointMarks::~LonePointMarks() { painted_bits_in_use = false; }
+namespace vistrace {
 
 void trace_vector_line(const YcImage& canvas, const VectorGeometry& geometry, const YcPixel* first, intptr_t step,
                        int32_t count, const ScopeSettings& settings, TraceCursor& cursor) {
-    if (!settings.no_join) {
-        for (int32_t s = 0; s < count; ++s)
-            plot_vector_sample(canvas, geometry, first[s * step].cb, first[s * step].cr, s == 0, settings, cursor);
-        close_vector_line(canvas, cursor, settings.invert);
-        return;
-    }
-    // Lone points: the pixels plot_vector_sample paints, from local copies
-    // the pixel stores cannot alias (so they stay in registers), and the
-    // cursor written once.
-    const YcImage view = canvas;
-    const VectorGeometry g = geometry;
-    const Pen pen = point_pen(settings.invert);
-    CanvasPoint point{};
-    const YcPixel* sample = first;
-    if (painted_bits_in_use) {
-        uint64_t* bits = painted_bits.data();
-        const int64_t width = view.width;
-        for (int32_t s = 0; s < count; ++s, sample += step) {
-            point = sample_point(view, g, sample->cb, sample->cr);
-            const int64_t index = point.y * width + point.x;
-            const uint64_t bit = uint64_t{1} << (index & 63);
-            uint64_t& word = bits[index >> 6];
-            if ((word & bit) != 0) continue;  // painted with this very pen already
-            word |= bit;
-            view.row(point.y)[point.x] = pen;
-        }
-    } else {
-        for (int32_t s = 0; s < count; ++s, sample += step) {
-            point = sample_point(view, g, sample->cb, sample->cr);
-            view.row(point.y)[point.x] = pen;
-        }
-    }
-    cursor.vector_col = point.x;
-    cursor.vector_row = point.y;
+    for (int32_t s = 0; s < count; ++s)
+        plot_vector_sample(canvas, geometry, first[s * step].cb, first[s * step].cr, s == 0, settings, cursor);
     close_vector_line(canvas, cursor, settings.invert);
 }
+
+namespace {
+
+// One frame's vectorscope traces, as the kernels read them.
+struct VectorTraceJob {
+    const YcPixel* first;  // sample 0 of the first measured line
+    intptr_t line_step;    // pixels from one measured line to the next
+    intptr_t sample_step;  // pixels from one sample to the next along a line
+    int32_t line_count;
+    int32_t samples;       // along every line, at least 1
+    const int32_t* column_of;  // canvas column by Cb
+    const int32_t* row_of;     // canvas row by Cr
+    const int32_t* row_offset_of;  // plane offset of that row by Cr
+    PenPlane plane;        // shaped like the canvas
+    uint8_t point;         // plane index of the point pen
+};
+
+CanvasPoint plane_point(const VectorTraceJob& job, const YcPixel& sample) {
+    return CanvasPoint{job.column_of[sample.cb], job.row_of[sample.cr]};
+}
+
+// sample_point of every Cb and Cr for the canvas, rebuilt only when its size changes.
+void build_vector_tables(Scratch& scratch, const VectorGeometry& geometry, int32_t width, int32_t height) {
+    const VectorAxes axes{width, height};
+    if (scratch.vector_axes_set && scratch.vector_axes == axes) return;
+    scratch.vector_axes = axes;
+    scratch.vector_axes_set = true;
+    int32_t* columns = scratch.vector_columns();
+    int32_t* rows = scratch.vector_rows();
+    int32_t* row_offsets = scratch.vector_row_offsets();
+    for (int32_t value = INT16_MIN; value <= INT16_MAX; ++value) {
+        const auto c = static_cast<int16_t>(value);
+        const CanvasPoint point = sample_point(width, height, geometry, c, c);
+        columns[value] = point.x;
+        rows[value] = point.y;
+        row_offsets[value] = point.y * width;
+    }
+}
+
+// Every sample a lone point; the cursor ends on the last. Few values live
+// in the loop, so the 32-bit build keeps them in its registers.
+CanvasPoint trace_points(const VectorTraceJob& job) {
+    const int32_t* const column_of = job.column_of;
+    const int32_t* const row_offset_of = job.row_offset_of;
+    uint8_t* const plane = job.plane.bytes;
+    const uint8_t point = job.point;
+    const intptr_t step = job.sample_step;
+    for (int32_t line = 0; line < job.line_count; ++line) {
+        const YcPixel* sample = job.first + line * job.line_step;
+        const YcPixel* const end = sample + job.samples * step;
+        for (; sample != end; sample += step) plane[column_of[sample->cb] + row_offset_of[sample->cr]] = point;
+    }
+    const YcPixel& last = job.first[(job.line_count - 1) * job.line_step + (job.samples - 1) * job.sample_step];
+    return plane_point(job, last);
+}
+
+// plot_vector_sample for each sample and close_vector_line for each line, on the plane.
+CanvasPoint trace_joined(const VectorTraceJob& job) {
+    const VectorTraceJob j = job;
+    CanvasPoint previous{};
+    for (int32_t line = 0; line < j.line_count; ++line) {
+        const YcPixel* sample = j.first + line * j.line_step;
+        previous = plane_point(j, *sample);
+        j.plane.row(previous.y)[previous.x] = j.point;
+        sample += j.sample_step;
+        for (int32_t s = 1; s < j.samples; ++s, sample += j.sample_step) {
+            const CanvasPoint point = plane_point(j, *sample);
+            draw_plane_line(j.plane, previous.x, previous.y, point.x, point.y, PLANE_JOIN);
+            j.plane.row(previous.y)[previous.x] = j.point;
+            previous = point;
+        }
+        j.plane.row(previous.y)[previous.x] = j.point;
+    }
+    return previous;
+}
+
+}  // namespace
+
+PenPlane vector_plane(const Scratch& scratch, int32_t width, int32_t height) {
+    return PenPlane{scratch.plane(), width, height, width};
+}
+
+void trace_vector_lines(const PenPlane& plane, const VectorGeometry& geometry, const YcImage& frame,
+                        int32_t first_line, int32_t line_count, const ScopeSettings& settings, Scratch& scratch) {
+    if (line_count <= 0 || frame.width <= 0 || frame.height <= 0) return;
+    build_vector_tables(scratch, geometry, plane.columns, plane.rows);
+    const bool vertical = settings.vertical();
+    VectorTraceJob job{};
+    job.line_step = vertical ? 1 : frame.stride;
+    job.sample_step = vertical ? frame.stride : 1;
+    job.first = frame.pixels + first_line * job.line_step;
+    job.line_count = line_count;
+    job.samples = vertical ? frame.height : frame.width;
+    job.column_of = scratch.vector_columns();
+    job.row_of = scratch.vector_rows();
+    job.row_offset_of = scratch.vector_row_offsets();
+    job.plane = plane;
+    job.point = plane_index(settings.invert ? PEN_BLACK : PEN_WHITE);
+    const CanvasPoint last = settings.no_join ? trace_points(job) : trace_joined(job);
+    scratch.cursor.vector_col = last.x;
+    scratch.cursor.vector_row = last.y;
+}
+
+void resolve_vector_plane(const PenPlane& plane, const YcImage& canvas) {
+    resolve_pen_plane(plane, canvas.pixels, canvas.stride, 1);
+}
+
+}  // namespace vistrace

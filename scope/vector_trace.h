@@ -2,14 +2,18 @@
 // The vectorscope's trace: every sample of a line plotted as a point and,
 // unless no_join is set, joined to the sample before it by a light-grey line.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "canvas/draw.h"
+#include "canvas/pen_plane.h"
 #include "canvas/pens.h"
 #include "canvas/yc_image.h"
+#include "host/scratch.h"
 #include "scope/scope_settings.h"
-#include "scope/trace_cursor.h"
 #include "scope/vector_geometry.h"
+
+namespace vistrace {
 
 // Points are white on the black canvas and black on the white one. By value:
 // a choice between two constants, not a load that every pixel store repeats.
@@ -17,10 +21,10 @@ inline Pen point_pen(bool invert) { return invert ? PEN_TABLE[PEN_BLACK] : PEN_T
 
 // The canvas point of the sample (Cb, Cr): its vector_point, each quotient by
 // multiplication, clamped into the canvas.
-inline CanvasPoint sample_point(const YcImage& canvas, const VectorGeometry& geometry, int16_t cb, int16_t cr) {
-    auto clamped = [](int32_t value, int32_t last) { return value < 0 ? 0 : (value > last ? last : value); };
-    return CanvasPoint{clamped(geometry.margin_x + scope_quotient(geometry, cb + 2048), canvas.width - 1),
-                       clamped(geometry.margin_y + scope_quotient(geometry, 2047 - cr), canvas.height - 1)};
+inline CanvasPoint sample_point(int32_t width, int32_t height, const VectorGeometry& geometry, int16_t cb,
+                                int16_t cr) {
+    return CanvasPoint{std::clamp(geometry.margin_x + scope_quotient(geometry, cb + 2048), 0, width - 1),
+                       std::clamp(geometry.margin_y + scope_quotient(geometry, 2047 - cr), 0, height - 1)};
 }
 
 // Plots the sample (Cb, Cr) at its vector_point clamped into the canvas, so
@@ -33,7 +37,7 @@ inline CanvasPoint sample_point(const YcImage& canvas, const VectorGeometry& geo
 // Inline: trace_vector_line calls it for every joined sample.
 inline void plot_vector_sample(const YcImage& canvas, const VectorGeometry& geometry, int16_t cb, int16_t cr,
                                bool first, const ScopeSettings& settings, TraceCursor& cursor) {
-    const auto [x, y] = sample_point(canvas, geometry, cb, cr);
+    const auto [x, y] = sample_point(canvas.width, canvas.height, geometry, cb, cr);
     const Pen pen = point_pen(settings.invert);
     if (settings.no_join || first) {
         paint_point(canvas, x, y, pen);
@@ -57,16 +61,19 @@ inline void close_vector_line(const YcImage& canvas, const TraceCursor& cursor, 
 void trace_vector_line(const YcImage& canvas, const VectorGeometry& geometry, const YcPixel* first, intptr_t step,
                        int32_t count, const ScopeSettings& settings, TraceCursor& cursor);
 
-// While one lives, trace_vector_line stores each lone point's pixel only the
-// first time: every lone point of a call uses the same point pen, so a pixel
-// painted once needs no second store. It marks pixels in module storage (one
-// bit each, for canvases of up to 2^21 pixels; larger ones paint every
-// point). Made once per call, before the first line, when the call traces
-// many lone points; calls never overlap.
-class LonePointMarks {
-public:
-    explicit LonePointMarks(const YcImage& canvas);
-    ~LonePointMarks();
-    LonePointMarks(const LonePointMarks&) = delete;
-    LonePointMarks& operator=(const LonePointMarks&) = delete;
-};
+// The plane the vectorscope's traces paint: one byte per canvas pixel, row
+// after row. Needs the scratch reserved for the canvas's size.
+PenPlane vector_plane(const Scratch& scratch, int32_t width, int32_t height);
+
+// Traces measured lines first_line .. first_line + line_count - 1 of one
+// frame into the plane: once resolved, exactly trace_vector_line for each
+// line in turn on the canvas, and the same cursor (the scratch's). Each
+// sample's point comes from the scratch's tables of sample_point by Cb and
+// by Cr, built when the canvas size changes.
+void trace_vector_lines(const PenPlane& plane, const VectorGeometry& geometry, const YcImage& frame,
+                        int32_t first_line, int32_t line_count, const ScopeSettings& settings, Scratch& scratch);
+
+// Paints what the traces left in the plane onto the canvas and clears the plane.
+void resolve_vector_plane(const PenPlane& plane, const YcImage& canvas);
+
+}  // namespace vistrace

@@ -5,3 +5,9 @@
 #include "scope/vector_geometry.h"
 #include "scope/vector_graticule.h"
 #include "scope/vector_trace.h"
+
+namespace vistrace {
+
+
+
+}  // namespace vistrace

@@ -3,6 +3,8 @@
 #include "canvas/pens.h"
 #include "scope/waveform_scale.h"
 
+namespace vistrace {
+
 namespace {
 
 constexpr std::array<int32_t, 3> YC_PENS = {PEN_WHITE, PEN_BLUE, PEN_RED};
@@ -53,3 +55,5 @@ const WaveLayout& wave_layout(const ScopeSettings& settings) {
     if (settings.vertical()) return rgb ? RGB_COLUMNS : YC_COLUMNS;
     return rgb ? RGB_ROWS : YC_ROWS;
 }
+
+}  // namespace vistrace

@@ -8,6 +8,8 @@
 
 #include "scope/scope_settings.h"
 
+namespace vistrace {
+
 struct WaveLayout {
     // Levels rise to the right along canvas rows and the measured lines are
     // frame columns; otherwise levels rise upward along canvas columns and
@@ -40,3 +42,5 @@ struct WaveLayout {
 
 // The layout of a waveform call (check_rgb and check_vertical).
 const WaveLayout& wave_layout(const ScopeSettings& settings);
+
+}  // namespace vistrace

@@ -5,3 +5,9 @@
 #include "scope/waveform_graticule.h"
 #include "scope/waveform_scale.h"
 #include "scope/waveform_trace.h"
+
+namespace vistrace {
+
+
+
+}  // namespace vistrace

@@ -6,6 +6,8 @@
 #include "scope/wave_layout.h"
 #include "scope/waveform_scale.h"
 
+namespace vistrace {
+
 namespace {
 
 // One graticule line at `level`, across the whole canvas. Dashed lines take
@@ -45,3 +47,5 @@ void draw_wave_graticule(const YcImage& canvas, const ScopeSettings& settings) {
         }
     }
 }
+
+}  // namespace vistrace

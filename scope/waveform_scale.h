@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace vistrace {
+
 // Pixels added to every level position.
 inline constexpr int32_t WAVE_MARGIN = 10;
 
@@ -20,3 +22,5 @@ float wave_scale(int32_t extent, bool rgb);
 // the 32-bit range, reached only with host values far outside the trackbar
 // ranges, saturate instead of overflowing.
 int32_t level_position(float scale, double multiplier);
+
+}  // namespace vistrace

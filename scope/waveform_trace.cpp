@@ -1,140 +1,44 @@
 #include "scope/waveform_trace.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <type_traits>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
+#include "canvas/draw.h"
+#include "canvas/pen_plane.h"
 #include "canvas/pens.h"
 #include "scope/wave_layout.h"
 #include "scope/waveform_scale.h"
 
+namespace vistrace {
+
 namespace {
 
-// Every level a sample can give: a signed 16-bit component plus a channel
-// offset of at most 2049 (the YC rows layout's Cr).
-constexpr int32_t LOWEST_LEVEL = -32768;
-constexpr int32_t HIGHEST_LEVEL = 32767 + 2049;
-constexpr size_t LEVEL_COUNT = HIGHEST_LEVEL - LOWEST_LEVEL + 1;
-
-// The clamped level_position of every level for the level axis of the last
-// call, rebuilt only when the axis changes, so a sample costs one look-up.
-struct PositionTable {
-    float scale = 0;
-    int32_t level_full = 0;
-    bool vertical = false;
-    int32_t last = -1;  // extent - 1; -1 before the first build
-    std::array<int32_t, LEVEL_COUNT> positions{};
-};
-PositionTable position_table;
-
-// Position of each level, indexed by the level itself.
-const int32_t* level_positions(float scale, const WaveLayout& layout, int32_t last) {
-    PositionTable& table = position_table;
-    if (table.last != last || table.scale != scale || table.level_full != layout.level_full ||
-        table.vertical != layout.vertical) {
-        table.scale = scale;
-        table.level_full = layout.level_full;
-        table.vertical = layout.vertical;
-        table.last = last;
+// Position of each level times step, indexed by the level itself: the
+// scratch's level table, rebuilt only when the level axis or the step
+// changes, so a sample costs one look-up (and a point no multiply).
+const int32_t* level_positions(Scratch& scratch, float scale, const WaveLayout& layout, int32_t last,
+                               int32_t step = 1) {
+    const LevelAxis axis{scale, layout.level_full, last, step, layout.vertical};
+    int32_t* positions = scratch.level_positions();
+    if (!scratch.level_axis_set || !(scratch.level_axis == axis)) {
+        scratch.level_axis = axis;
+        scratch.level_axis_set = true;
         // RGB levels stay within 0..255.
         const int32_t lowest = layout.rgb ? 0 : LOWEST_LEVEL;
         const int32_t highest = layout.rgb ? 255 : HIGHEST_LEVEL;
-        for (int32_t level = lowest; level <= highest; ++level) {
-            const int32_t p = level_position(scale, layout.multiplier(level));
-            table.positions[static_cast<size_t>(level - LOWEST_LEVEL)] = p < 0 ? 0 : (p > last ? last : p);
-        }
+        for (int32_t level = lowest; level <= highest; ++level)
+            positions[level] = std::clamp(level_position(scale, layout.multiplier(level)), 0, last) * step;
     }
-    return table.positions.data() - LOWEST_LEVEL;
+    return positions;
 }
-
-// The canvas seen from one layout's axes: sample index s along the traces,
-// level position p across them.
-template <bool Vertical>
-struct TraceAxes {
-    YcPixel* origin;
-    intptr_t stride;
-
-    YcPixel* at(int32_t s, int32_t p) const { return Vertical ? origin + s * stride + p : origin + p * stride + s; }
-
-    // Paints count (at least 1) pixels at sample s from position first on,
-    // one step of direction (+1 or -1) apart.
-    void run(int32_t s, int32_t first, int32_t count, int32_t direction, const Pen& pen) const {
-        YcPixel* pixel = at(s, first);
-        const intptr_t step = Vertical ? direction : direction * stride;
-        // Most runs are short: two stores cover them without a loop; the
-        // second repaints the first pixel when the run has only one.
-        pixel[0] = pen;
-        pixel[count > 1 ? step : 0] = pen;
-        for (int32_t i = 2; i < count; ++i) pixel[i * step] = pen;
-    }
-
-    // draw_line from (s - 1, from) to (s, to) splits into two runs: the
-    // nearer half of the rise on sample s - 1, the rest on sample s (a half
-    // step rounds toward the end point); equal positions paint one pixel on each.
-    static int32_t on_previous(int32_t length) { return length == 0 ? 1 : (length + 1) / 2; }
-    void join_previous(int32_t s, int32_t from, int32_t to, const Pen& pen) const {
-        const int32_t rise = to - from;
-        run(s - 1, from, on_previous(rise < 0 ? -rise : rise), rise < 0 ? -1 : 1, pen);
-    }
-    void join_current(int32_t s, int32_t from, int32_t to, const Pen& pen) const {
-        const int32_t rise = to - from;
-        const int32_t length = rise < 0 ? -rise : rise;
-        const int32_t count = length == 0 ? 1 : length + 1 - on_previous(length);
-        // Painted from the end point back; one pen, so the order within the run does not show.
-        run(s, to, count, rise < 0 ? 1 : -1, pen);
-    }
-    void join(int32_t s, int32_t from, int32_t to, const Pen& pen) const {
-        join_previous(s, from, to, pen);
-        join_current(s, from, to, pen);
-    }
-};
-
-// The measured lines of a YC source: components masked as 16-bit words
-// before they are read as signed, so 8-bit rounding moves negatives down.
-// Without rounding the mask changes nothing and is left out.
-template <bool Masked>
-struct YcLines {
-    YcImage image;
-    bool vertical;
-    uint16_t mask;
-
-    struct Line {
-        const YcPixel* first;  // sample 0
-        intptr_t step;         // pixels from one sample to the next
-        uint16_t mask;
-        int32_t masked(int16_t word) const {
-            return Masked ? static_cast<int16_t>(static_cast<uint16_t>(word) & mask) : word;
-        }
-        std::array<int32_t, 3> operator()(int32_t s) const {
-            const YcPixel& pixel = first[s * step];
-            return {masked(pixel.y), masked(pixel.cb), masked(pixel.cr)};
-        }
-    };
-    Line of(int32_t line) const {
-        return vertical ? Line{image.pixels + line, image.stride, mask} : Line{image.row(line), 1, mask};
-    }
-    // Sample s of every measured column, indexed by the column: the frame's row s.
-    Line across(int32_t s) const { return Line{image.row(s), 1, mask}; }
-};
-
-// The measured lines of the converted RGB rows: R, G, B in channel order.
-struct RgbLines {
-    RgbImage image;
-    bool vertical;
-
-    struct Line {
-        const RgbPixel* first;
-        intptr_t step;
-        std::array<int32_t, 3> operator()(int32_t s) const {
-            const RgbPixel& pixel = first[s * step];
-            return {pixel.r, pixel.g, pixel.b};
-        }
-    };
-    Line of(int32_t line) const {
-        return vertical ? Line{image.pixels + line, image.stride} : Line{image.row(line), 1};
-    }
-    Line across(int32_t s) const { return Line{image.row(s), 1}; }
-};
 
 // The shown channels in painting order, with their level offsets and pens.
 struct Channels {
@@ -142,6 +46,7 @@ struct Channels {
     std::array<int32_t, 3> channel{};
     std::array<int32_t, 3> offset{};
     std::array<Pen, 3> pen{};
+    std::array<int32_t, 3> pen_index{};
 };
 
 Channels shown_channels(const WaveLayout& layout, const ScopeSettings& settings) {
@@ -152,177 +57,380 @@ Channels shown_channels(const WaveLayout& layout, const ScopeSettings& settings)
         const auto i = static_cast<size_t>(channels.shown++);
         channels.channel[i] = c;
         channels.offset[i] = layout.channel_offset[static_cast<size_t>(c)];
-        channels.pen[i] = pen_from_index(pens[static_cast<size_t>(c)]);
+        channels.pen_index[i] = pens[static_cast<size_t>(c)];
+        channels.pen[i] = pen_from_index(channels.pen_index[i]);
     }
     return channels;
 }
 
-// Calls paint(i) for each shown channel i in painting order, with i a
-// compile-time constant so the per-channel values stay in registers.
-template <bool AllChannels, class Paint>
-[[gnu::always_inline]] inline void each_channel(int32_t shown, Paint&& paint) {
-    paint(std::integral_constant<size_t, 0>{});
-    if (AllChannels || shown > 1) paint(std::integral_constant<size_t, 1>{});
-    if (AllChannels || shown > 2) paint(std::integral_constant<size_t, 2>{});
+// Where a sample's components lie: 16-bit YC words, the same with the low
+// four bits dropped (8-bit rounding; the words are masked before they are
+// read as signed, so negatives move down), or 8-bit RGB.
+enum class SampleKind { Yc, YcRounded, Rgb };
+
+// One call's traces of one frame, as the kernels read them.
+struct WaveTraceJob {
+    const uint8_t* source;     // sample 0 of the first measured line
+    intptr_t line_step;        // bytes from one measured line to the next
+    intptr_t sample_step;      // bytes from one sample to the next along a line
+    int32_t line_count;
+    int32_t samples;           // along every line, at least 1
+    int32_t shown;             // channels traced, 1 to 3, in painting order
+    std::array<int32_t, 3> component;       // byte offset of each shown channel's component in a pixel
+    std::array<const int32_t*, 3> position;  // position by component: the level table shifted by the channel offset
+    std::array<uint8_t, 3> pen;             // plane index of each shown channel
+    uint16_t sample_mask;
+    PenPlane plane;
+    intptr_t plane_sample_step;  // plane bytes from one sample to the next; joins need a level step of 1
+    intptr_t plane_level_step;   // plane bytes from one level position to the next
+    int32_t block;               // samples traced across all lines before the next ones
+};
+
+template <SampleKind Kind>
+int32_t component_of(const uint8_t* pixel, int32_t offset, uint16_t mask) {
+    if constexpr (Kind == SampleKind::Rgb) {
+        return pixel[offset];
+    } else {
+        int16_t word;
+        std::memcpy(&word, pixel + offset, sizeof word);
+        if constexpr (Kind == SampleKind::YcRounded) word = static_cast<int16_t>(static_cast<uint16_t>(word) & mask);
+        return word;
+    }
 }
 
-// Paints the shown channels of one layout onto the canvas.
-template <bool Vertical, bool AllChannels>
-struct Painter {
-    TraceAxes<Vertical> axes;
-    int32_t shown;
-    std::array<int32_t, 3> channel;
-    std::array<const int32_t*, 3> table;  // position by component value: the level table shifted by the offset
-    std::array<Pen, 3> pen;
-
-    Painter(const TraceAxes<Vertical>& axes, const int32_t* positions, const Channels& channels)
-        : axes(axes), shown(channels.shown), channel(channels.channel) {
-        for (size_t i = 0; i < 3; ++i) {
-            table[i] = positions + channels.offset[i];
-            pen[i] = channels.pen[i];
-        }
-    }
-
-    // Level position of each shown channel, painting order.
-    std::array<int32_t, 3> positions_of(const std::array<int32_t, 3>& components) const {
-        std::array<int32_t, 3> p{};
-        each_channel<AllChannels>(shown, [&](auto i) {
-            p[i] = table[i][AllChannels ? components[i] : components[static_cast<size_t>(channel[i])]];
-        });
-        return p;
-    }
-
-    void points(int32_t s, const std::array<int32_t, 3>& p) const {
-        each_channel<AllChannels>(shown, [&](auto i) { *axes.at(s, p[i]) = pen[i]; });
-    }
-
-    // What a block of one line paints: samples begin..end-1 on their own
-    // canvas lines, except that sample begin > 0 paints only the part of its
-    // join on its own line, and sample end < count adds the part of its join
-    // on line end - 1. So every canvas line gets its pixels in the order of a
-    // plain sample-by-sample trace, whichever block paints them. Gives the
-    // positions of sample end - 1.
-    template <class Line>
-    std::array<int32_t, 3> block(const Line& line, int32_t begin, int32_t end, int32_t count, bool no_join) const {
-        // A local copy: the pixel stores cannot alias it, so its values stay in registers.
-        const Painter self = *this;
-        return self.block_of_copy(line, begin, end, count, no_join);
-    }
-
-    template <class Line>
-    [[gnu::always_inline]] std::array<int32_t, 3> block_of_copy(const Line& line, int32_t begin, int32_t end,
-                                                                int32_t count, bool no_join) const {
-        std::array<int32_t, 3> last{};
-        int32_t s = begin;
-        if (no_join || s == 0) {
-            const int32_t points_end = no_join ? end : 1;
-            for (; s < points_end; ++s) {
-                last = positions_of(line(s));
-                points(s, last);
-            }
-            if (no_join) return last;
-        } else {
-            last = positions_of(line(s - 1));
-            const std::array<int32_t, 3> p = positions_of(line(s));
-            each_channel<AllChannels>(shown, [&](auto i) { axes.join_current(s, last[i], p[i], pen[i]); });
-            last = p;
-            ++s;
-        }
-        for (; s < end; ++s) {
-            const std::array<int32_t, 3> p = positions_of(line(s));
-            each_channel<AllChannels>(shown, [&](auto i) { axes.join(s, last[i], p[i], pen[i]); });
-            last = p;
-        }
-        if (end < count) {
-            const std::array<int32_t, 3> p = positions_of(line(end));
-            each_channel<AllChannels>(shown, [&](auto i) { axes.join_previous(end, last[i], p[i], pen[i]); });
-        }
-        return last;
+// A pen as the runs store it: its plane index alone, in the four bytes of a
+// 32-bit word, and with SSE2 (both builds have it) in the sixteen of a
+// vector register, so the 32-bit build keeps no 64-bit value in its few
+// general registers.
+struct RunPen {
+    uint8_t index = 0;
+    uint32_t word = 0;
+#if defined(__SSE2__)
+    __m128i lanes = _mm_setzero_si128();
+#endif
+    explicit RunPen(uint8_t pen = 0)
+        : index(pen),
+          word(pen * uint32_t{0x01010101})
+#if defined(__SSE2__)
+          ,
+          lanes(_mm_set1_epi8(static_cast<char>(pen)))
+#endif
+    {
     }
 };
 
-// Canvas bytes that one block of samples paints across all measured lines
-// when samples are joined: small enough to stay in the core's own cache
-// while the many short runs of every line go over it.
-constexpr int64_t BLOCK_BYTES = 128 * 1024;
+inline void store2(uint8_t* at, const RunPen& pen) { std::memcpy(at, &pen.word, 2); }
+inline void store4(uint8_t* at, const RunPen& pen) { std::memcpy(at, &pen.word, 4); }
+inline void store8(uint8_t* at, const RunPen& pen) {
+#if defined(__SSE2__)
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), pen.lanes);
+#else
+    store4(at, pen);
+    store4(at + 4, pen);
+#endif
+}
+inline void store16(uint8_t* at, const RunPen& pen) {
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pen.lanes);
+#else
+    store8(at, pen);
+    store8(at + 8, pen);
+#endif
+}
 
-template <bool Vertical, bool AllChannels, class Lines>
-void trace_lines(const TraceAxes<Vertical>& axes, const Lines& lines, int32_t first_line, int32_t line_count,
-                 int32_t count, int32_t extent, const int32_t* positions, const Channels& channels, bool no_join,
-                 TraceCursor& cursor) {
-    const Painter<Vertical, AllChannels> painter(axes, positions, channels);
-    const int32_t end_line = first_line + line_count;
-    std::array<int32_t, 3> last{};
-    if (no_join && Vertical) {
-        // Lone points go canvas row by canvas row, reading each frame row once.
-        for (int32_t s = 0; s < count; ++s) {
-            const auto across = lines.across(s);
-            for (int32_t line = first_line; line < end_line; ++line)
-                painter.points(s, painter.positions_of(across(line)));
-        }
-        last = painter.positions_of(lines.of(end_line - 1)(count - 1));
-    } else if (no_join) {
-        // Lone points along frame rows: reading the rows in order costs less than a cache-sized canvas.
-        for (int32_t line = first_line; line < end_line; ++line)
-            last = painter.block(lines.of(line), 0, count, count, true);
+// Paints count (at least 1) bytes of one plane row from lowest on. One pen,
+// so the order within the run does not show: two stores of the largest
+// size that fits, the second ending at the run's end, cover any short run
+// without a loop and without reading the plane (a read just after an
+// overlapping store would wait for it).
+inline void run(uint8_t* row, int32_t lowest, int32_t count, const RunPen& pen) {
+    uint8_t* byte = row + lowest;
+    uint8_t* const end = byte + count;
+    if (count < 2) {
+        *byte = pen.index;
+    } else if (count < 4) {
+        store2(byte, pen);
+        store2(end - 2, pen);
+    } else if (count < 8) {
+        store4(byte, pen);
+        store4(end - 4, pen);
+    } else if (count < 16) {
+        store8(byte, pen);
+        store8(end - 8, pen);
     } else {
-        const int64_t fitting = BLOCK_BYTES / (static_cast<int64_t>(sizeof(YcPixel)) * extent);
-        const int32_t block =
-            line_count == 1 || fitting >= count ? count : (fitting < 1 ? 1 : static_cast<int32_t>(fitting));
-        for (int32_t begin = 0; begin < count; begin += block) {
-            const int32_t end = count - begin > block ? begin + block : count;
-            for (int32_t line = first_line; line < end_line; ++line)
-                last = painter.block(lines.of(line), begin, end, count, false);
-        }
-    }
-    for (int32_t i = 0; i < channels.shown; ++i) {
-        cursor.level_pos[channels.channel[static_cast<size_t>(i)]] = last[static_cast<size_t>(i)];
+        for (; byte + 16 < end; byte += 16) store16(byte, pen);
+        store16(end - 16, pen);
     }
 }
 
-template <bool Vertical, class Lines>
-void trace_source(const YcImage& canvas, const Lines& lines, int32_t first_line, int32_t line_count,
-                  const int32_t* positions, const Channels& channels, bool no_join, TraceCursor& cursor) {
-    const TraceAxes<Vertical> axes{canvas.pixels, canvas.stride};
-    const int32_t count = Vertical ? canvas.height : canvas.width;
-    const int32_t extent = Vertical ? canvas.width : canvas.height;
-    if (channels.shown == 3) {
-        trace_lines<Vertical, true>(axes, lines, first_line, line_count, count, extent, positions, channels, no_join,
-                                    cursor);
-    } else {
-        trace_lines<Vertical, false>(axes, lines, first_line, line_count, count, extent, positions, channels, no_join,
-                                     cursor);
-    }
+// draw_line from (s - 1, from) to (s, to) splits into two runs along the
+// level axis: the nearer half of the rise on sample s - 1, the rest on sample
+// s (a half step rounds toward the end point); equal positions paint one
+// byte on each.
+inline int32_t on_previous(int32_t length) { return length == 0 ? 1 : (length + 1) / 2; }
+inline void join_previous(uint8_t* previous_row, int32_t from, int32_t to, const RunPen& pen) {
+    const int32_t n = on_previous(std::abs(to - from));
+    run(previous_row, to >= from ? from : from - n + 1, n, pen);
+}
+inline void join_current(uint8_t* row, int32_t from, int32_t to, const RunPen& pen) {
+    const int32_t length = std::abs(to - from);
+    const int32_t n = length == 0 ? 1 : length + 1 - on_previous(length);
+    run(row, to >= from ? to - n + 1 : to, n, pen);
 }
 
-template <bool Vertical>
-void trace_layout(const YcImage& canvas, const WaveSource& source, int32_t first_line, int32_t line_count,
-                  const WaveLayout& layout, const ScopeSettings& settings, float scale, TraceCursor& cursor) {
-    const Channels channels = shown_channels(layout, settings);
-    if (channels.shown == 0 || canvas.width <= 0 || canvas.height <= 0 || line_count <= 0) return;
-    const int32_t* positions = level_positions(scale, layout, (Vertical ? canvas.width : canvas.height) - 1);
-    if (layout.rgb) {
-        trace_source<Vertical>(canvas, RgbLines{source.rgb, Vertical}, first_line, line_count, positions, channels,
-                               settings.no_join, cursor);
-    } else {
-        if (settings.sample_mask == 0xFFFF) {
-            trace_source<Vertical>(canvas, YcLines<false>{source.yc, Vertical, settings.sample_mask}, first_line,
-                                   line_count, positions, channels, settings.no_join, cursor);
+// Calls f once for each of the first Shown channels with the channel as a
+// compile-time constant, so per-channel values live in registers.
+template <size_t Shown, class F>
+inline void each_channel(F&& f) {
+    [&f]<size_t... C>(std::index_sequence<C...>) { (f(std::integral_constant<size_t, C>{}), ...); }(
+        std::make_index_sequence<Shown>{});
+}
+
+// A job's per-channel values for Shown channels, copied where the plane
+// stores cannot alias them, so they stay in registers.
+template <SampleKind Kind, size_t Shown>
+struct ChannelReader {
+    std::array<int32_t, 3> component;
+    std::array<const int32_t*, 3> position;
+    std::array<uint8_t, 3> pen;
+    std::array<RunPen, 3> run_pen;
+    uint16_t sample_mask;
+
+    explicit ChannelReader(const WaveTraceJob& job)
+        : component(job.component), position(job.position), pen(job.pen), sample_mask(job.sample_mask) {
+        for (size_t c = 0; c < 3; ++c) run_pen[c] = RunPen(pen[c]);
+    }
+    // With all three channels shown the offsets are the layout's own constants.
+    template <size_t C>
+    int32_t offset_of(std::integral_constant<size_t, C>) const {
+        if constexpr (Shown == 3) {
+            return Kind == SampleKind::Rgb ? 2 - static_cast<int32_t>(C) : 2 * static_cast<int32_t>(C);
         } else {
-            trace_source<Vertical>(canvas, YcLines<true>{source.yc, Vertical, settings.sample_mask}, first_line,
-                                   line_count, positions, channels, settings.no_join, cursor);
+            return component[C];
         }
     }
+    void positions(const uint8_t* pixel, std::array<int32_t, 3>& out) const {
+        each_channel<Shown>([&](auto c) { out[c] = position[c][component_of<Kind>(pixel, offset_of(c), sample_mask)]; });
+    }
+};
+
+// Lone points.
+template <SampleKind Kind, size_t Shown>
+void trace_points(const WaveTraceJob& job) {
+    const WaveTraceJob j = job;  // a local copy the plane stores cannot alias
+    const ChannelReader<Kind, Shown> reader(j);
+    std::array<int32_t, 3> p{};
+    for (int32_t begin = 0; begin < j.samples; begin += j.block) {
+        const int32_t end = std::min(begin + j.block, j.samples);
+        for (int32_t line = 0; line < j.line_count; ++line) {
+            const uint8_t* pixel = j.source + line * j.line_step + begin * j.sample_step;
+            uint8_t* at_sample = j.plane.bytes + begin * j.plane_sample_step;
+            for (int32_t s = begin; s < end; ++s, pixel += j.sample_step, at_sample += j.plane_sample_step) {
+                reader.positions(pixel, p);
+                each_channel<Shown>([&](auto c) { at_sample[p[c]] = reader.pen[c]; });
+            }
+        }
+    }
+}
+
+// Joined samples. A block of samples begin..end-1 paints, line after line,
+// its samples' plane rows, except that sample begin > 0 paints only the part
+// of its join on its own row, and sample end < samples adds the part of its
+// join on row end - 1. So every plane row gets its bytes in the order of a
+// plain sample-by-sample trace, whichever block paints them.
+template <SampleKind Kind, size_t Shown>
+void trace_joined(const WaveTraceJob& job) {
+    const WaveTraceJob j = job;
+    const ChannelReader<Kind, Shown> reader(j);
+    std::array<int32_t, 3> last{};
+    std::array<int32_t, 3> p{};
+    for (int32_t begin = 0; begin < j.samples; begin += j.block) {
+        const int32_t end = std::min(begin + j.block, j.samples);
+        for (int32_t line = 0; line < j.line_count; ++line) {
+            const uint8_t* first = j.source + line * j.line_step;
+            int32_t s = begin;
+            if (s == 0) {
+                reader.positions(first, last);
+                uint8_t* row = j.plane.row(0);
+                each_channel<Shown>([&](auto c) { row[last[c]] = reader.pen[c]; });
+            } else {
+                reader.positions(first + (s - 1) * j.sample_step, last);
+                reader.positions(first + s * j.sample_step, p);
+                uint8_t* row = j.plane.row(s);
+                each_channel<Shown>(
+                    [&](auto c) { join_current(row, last[c], p[c], reader.run_pen[c]); });
+                last = p;
+            }
+            ++s;
+            const uint8_t* pixel = first + s * j.sample_step;
+            uint8_t* row = j.plane.row(s);
+            for (; s < end; ++s, pixel += j.sample_step, row += j.plane.stride) {
+                reader.positions(pixel, p);
+                uint8_t* previous_row = row - j.plane.stride;
+                each_channel<Shown>([&](auto c) {
+                    join_previous(previous_row, last[c], p[c], reader.run_pen[c]);
+                    join_current(row, last[c], p[c], reader.run_pen[c]);
+                });
+                last = p;
+            }
+            if (end < j.samples) {
+                reader.positions(pixel, p);
+                uint8_t* previous_row = j.plane.row(end - 1);
+                each_channel<Shown>(
+                    [&](auto c) { join_previous(previous_row, last[c], p[c], reader.run_pen[c]); });
+            }
+        }
+    }
+}
+
+using WaveKernel = void (*)(const WaveTraceJob&);
+
+template <SampleKind Kind>
+constexpr std::array<std::array<WaveKernel, 3>, 2> KERNELS_OF_KIND = {{
+    {trace_points<Kind, 1>, trace_points<Kind, 2>, trace_points<Kind, 3>},
+    {trace_joined<Kind, 1>, trace_joined<Kind, 2>, trace_joined<Kind, 3>},
+}};
+
+// By sample kind, then lone points or joined, then the number of channels shown.
+constexpr std::array<std::array<std::array<WaveKernel, 3>, 2>, 3> WAVE_KERNELS = {
+    KERNELS_OF_KIND<SampleKind::Yc>, KERNELS_OF_KIND<SampleKind::YcRounded>, KERNELS_OF_KIND<SampleKind::Rgb>};
+
+// Plane bytes one block of samples paints across all measured lines: small
+// enough to stay in the core's own cache while every line goes over it.
+constexpr int64_t BLOCK_BYTES = 64 * 1024;
+
+}  // namespace
+
+namespace {
+
+// Joins over frame rows want the plane across the canvas, so that a join is
+// a run of bytes; lone points and traces of columns take it as the canvas
+// lies, where neighbouring samples of similar level share a plane row.
+bool plane_across_canvas(const ScopeSettings& settings) {
+    return !wave_layout(settings).vertical && !settings.no_join;
 }
 
 }  // namespace
 
-void trace_waveform_lines(const YcImage& canvas, const WaveSource& source, int32_t first_line, int32_t line_count,
-                          const ScopeSettings& settings, float scale, TraceCursor& cursor) {
+PenPlane wave_plane(const Scratch& scratch, const ScopeSettings& settings, int32_t width, int32_t height) {
+    if (plane_across_canvas(settings)) return PenPlane{scratch.plane(), height, width, height};
+    return PenPlane{scratch.plane(), width, height, width};
+}
+
+void trace_waveform_lines(const PenPlane& plane, const WaveSource& source, int32_t first_line, int32_t line_count,
+                          const ScopeSettings& settings, float scale, Scratch& scratch) {
     const WaveLayout& layout = wave_layout(settings);
-    if (layout.vertical) {
-        trace_layout<true>(canvas, source, first_line, line_count, layout, settings, scale, cursor);
-    } else {
-        trace_layout<false>(canvas, source, first_line, line_count, layout, settings, scale, cursor);
+    const Channels channels = shown_channels(layout, settings);
+    if (channels.shown == 0 || plane.columns <= 0 || plane.rows <= 0 || line_count <= 0) return;
+
+    WaveTraceJob job{};
+    const auto* pixels = layout.rgb ? reinterpret_cast<const uint8_t*>(source.rgb.pixels)
+                                    : reinterpret_cast<const uint8_t*>(source.yc.pixels);
+    const intptr_t pixel_bytes = layout.rgb ? intptr_t{sizeof(RgbPixel)} : intptr_t{sizeof(YcPixel)};
+    const intptr_t row_bytes = pixel_bytes * (layout.rgb ? source.rgb.stride : source.yc.stride);
+    job.line_step = layout.vertical ? pixel_bytes : row_bytes;
+    job.sample_step = layout.vertical ? row_bytes : pixel_bytes;
+    job.source = pixels + first_line * job.line_step;
+    job.line_count = line_count;
+    // Plane row s holds the level axis of sample s, or (points over frame rows) the plane lies as the canvas.
+    const bool sample_rows = layout.vertical || plane_across_canvas(settings);
+    job.samples = sample_rows ? plane.rows : plane.columns;
+    const int32_t extent = sample_rows ? plane.columns : plane.rows;
+    job.plane_sample_step = sample_rows ? plane.stride : 1;
+    job.plane_level_step = sample_rows ? 1 : plane.stride;
+    job.shown = channels.shown;
+    // Points take plane offsets straight from the table; joins need positions (a level step of 1).
+    const int32_t step = settings.no_join ? static_cast<int32_t>(job.plane_level_step) : 1;
+    const int32_t* positions = level_positions(scratch, scale, layout, extent - 1, step);
+    for (size_t i = 0; i < static_cast<size_t>(channels.shown); ++i) {
+        const int32_t c = channels.channel[i];
+        // R, G, B are the bytes 2, 1, 0 of an RgbPixel; Y, Cb, Cr the words 0, 1, 2 of a YcPixel.
+        job.component[i] = layout.rgb ? 2 - c : c * 2;
+        job.position[i] = positions + channels.offset[i];
+        job.pen[i] = plane_index(channels.pen_index[i]);
+    }
+    job.sample_mask = settings.sample_mask;
+    job.plane = plane;
+    // A block of samples spans its plane rows. Points over frame rows need
+    // none: each line reads its frame row in order, and its samples of
+    // similar level share plane rows.
+    const int64_t fitting = job.plane_level_step == 1 ? BLOCK_BYTES / extent : job.samples;
+    job.block = line_count == 1 || fitting >= job.samples ? job.samples
+                                                          : static_cast<int32_t>(std::max<int64_t>(fitting, 1));
+
+    const SampleKind kind = layout.rgb ? SampleKind::Rgb
+                                       : (settings.sample_mask == 0xFFFF ? SampleKind::Yc : SampleKind::YcRounded);
+    WAVE_KERNELS[static_cast<size_t>(kind)][settings.no_join ? 0 : 1][static_cast<size_t>(channels.shown - 1)](job);
+
+    // The cursor ends on the last sample of the last line.
+    const uint8_t* last = job.source + (line_count - 1) * job.line_step + (job.samples - 1) * job.sample_step;
+    for (size_t i = 0; i < static_cast<size_t>(channels.shown); ++i) {
+        const int32_t value = layout.rgb ? component_of<SampleKind::Rgb>(last, job.component[i], 0)
+                                         : component_of<SampleKind::YcRounded>(last, job.component[i], job.sample_mask);
+        scratch.cursor.level_pos[channels.channel[i]] = job.position[i][value] / step;
     }
 }
+
+void resolve_wave_plane(const PenPlane& plane, const YcImage& canvas, const ScopeSettings& settings) {
+    if (plane_across_canvas(settings)) {
+        resolve_pen_plane(plane, canvas.pixels, 1, canvas.stride);
+    } else {
+        resolve_pen_plane(plane, canvas.pixels, canvas.stride, 1);
+    }
+}
+
+void trace_waveform_lines_direct(const YcImage& canvas, const WaveSource& source, int32_t first_line,
+                                 int32_t line_count, const ScopeSettings& settings, float scale, TraceCursor& cursor,
+                                 Scratch* tables) {
+    const WaveLayout& layout = wave_layout(settings);
+    const Channels channels = shown_channels(layout, settings);
+    const int32_t last = (layout.vertical ? canvas.width : canvas.height) - 1;
+    const int32_t samples = layout.vertical ? canvas.height : canvas.width;
+    const int32_t* positions = tables != nullptr ? level_positions(*tables, scale, layout, last) : nullptr;
+    const auto position = [&](int32_t level) {
+        return positions != nullptr ? positions[level]
+                                    : std::clamp(level_position(scale, layout.multiplier(level)), 0, last);
+    };
+    const auto masked = [&settings](int16_t word) {
+        return static_cast<int32_t>(static_cast<int16_t>(static_cast<uint16_t>(word) & settings.sample_mask));
+    };
+    // The canvas pixel of sample s at level position p.
+    const auto at = [&canvas, &layout](int32_t s, int32_t p) {
+        return layout.vertical ? &canvas.at(p, s) : &canvas.at(s, p);
+    };
+    for (int32_t line = first_line; line < first_line + line_count; ++line) {
+        for (int32_t s = 0; s < samples; ++s) {
+            const int32_t x = layout.vertical ? line : s;
+            const int32_t y = layout.vertical ? s : line;
+            std::array<int32_t, 3> components{};
+            if (layout.rgb) {
+                const RgbPixel& pixel = source.rgb.at(x, y);
+                components = {pixel.r, pixel.g, pixel.b};
+            } else {
+                const YcPixel& pixel = source.yc.at(x, y);
+                components = {masked(pixel.y), masked(pixel.cb), masked(pixel.cr)};
+            }
+            for (size_t i = 0; i < static_cast<size_t>(channels.shown); ++i) {
+                const auto c = static_cast<size_t>(channels.channel[i]);
+                const int32_t p = position(components[c] + channels.offset[i]);
+                int32_t& previous = cursor.level_pos[c];
+                const int32_t px = layout.vertical ? p : s;
+                const int32_t py = layout.vertical ? s : p;
+                if (s == 0 || settings.no_join) {
+                    paint_point(canvas, px, py, channels.pen[i]);
+                } else {
+                    // The line from the previous sample as its two runs along the level axis.
+                    const int32_t length = std::abs(p - previous);
+                    const int32_t direction = p >= previous ? 1 : -1;
+                    const int32_t before = on_previous(length);
+                    const int32_t after = length == 0 ? 1 : length + 1 - before;
+                    for (int32_t n = 0; n < before; ++n) *at(s - 1, previous + n * direction) = channels.pen[i];
+                    for (int32_t n = 0; n < after; ++n) *at(s, p - n * direction) = channels.pen[i];
+                }
+                previous = p;
+            }
+        }
+    }
+}
+
+}  // namespace vistrace

@@ -8,6 +8,8 @@
 #include "emuhost/host_frame.h"
 #include "tests/support/same_storage.h"
 
+using namespace vistrace;
+
 namespace {
 
 TEST(DrawLineOracle, RandomLinesMatchThePlainLine) {

@@ -8,6 +8,8 @@
 
 #include "emuhost/host_frame.h"
 
+using namespace vistrace;
+
 namespace {
 
 using Points = std::vector<std::pair<int32_t, int32_t>>;

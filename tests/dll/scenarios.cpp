@@ -7,6 +7,8 @@
 #include "emuhost/emulated_host.h"
 #include "emuhost/rgb_conversion.h"
 
+using namespace vistrace;
+
 namespace {
 
 struct Setting {

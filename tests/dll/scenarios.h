@@ -6,6 +6,8 @@
 
 #include "host/host_records.h"
 
+using namespace vistrace;
+
 // Checks the table, runs every scenario and writes each result frame's
 // picture's hash to `output`, one line per frame. Returns 0 when the table reads back as expected;
 // otherwise prints what differs to stderr and returns 1.

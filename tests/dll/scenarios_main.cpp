@@ -4,6 +4,8 @@
 #include "host/filter_table.h"
 #include "tests/dll/scenarios.h"
 
+using namespace vistrace;
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);

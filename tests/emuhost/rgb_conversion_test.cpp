@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vistrace;
+
 namespace {
 
 // The 8-bit conversion as first written, kept as the reference the shared

@@ -7,6 +7,8 @@
 #include "host/filter_settings.h"
 #include "vistrace_version.h"
 
+using namespace vistrace;
+
 namespace {
 
 TEST(FilterTable, IsTheSameTableOnEveryCall) { EXPECT_EQ(GetFilterTable(), GetFilterTable()); }

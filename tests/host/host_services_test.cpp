@@ -13,6 +13,8 @@
 #include "tests/support/host_run.h"
 #include "tests/support/layouts.h"
 
+using namespace vistrace;
+
 namespace {
 
 class HostServicesTest : public ::testing::Test {

@@ -8,11 +8,13 @@
 #include "canvas/draw.h"
 #include "emuhost/emulated_host.h"
 #include "host/filter_table.h"
-#include "scope/driver.h"
+#include "host/callbacks.h"
 #include "scope/waveform.h"
 #include "tests/support/allocation_hook.h"
 #include "tests/support/host_run.h"
 #include "tests/support/layouts.h"
+
+using namespace vistrace;
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "render/pattern_input.h"
 #include "render/render_loop.h"
 
+using namespace vistrace;
+
 namespace {
 
 class DiscardingOutput final : public FrameOutput {

@@ -9,6 +9,8 @@
 #include "render/band_report.h"
 #include "render/test_patterns.h"
 
+using namespace vistrace;
+
 namespace {
 
 ScopeSettings settings_for(const HostFrame& picture, const std::function<void(EmulatedHost&)>& configure) {

@@ -12,6 +12,8 @@
 #include "scope/vector_targets.h"
 #include "scope/vector_geometry.h"
 
+using namespace vistrace;
+
 // The monitor of `picture` with the settings `configure` makes.
 inline HostFrame monitor_of(const HostFrame& picture, const std::function<void(EmulatedHost&)>& configure) {
     EmulatedHost host(GetFilterTable());

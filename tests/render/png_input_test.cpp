@@ -8,6 +8,8 @@
 #include "emuhost/rgb_conversion.h"
 #include "tests/render/png_test_files.h"
 
+using namespace vistrace;
+
 namespace {
 
 class PngSequence : public testing::Test {

@@ -8,6 +8,8 @@
 #include "render/output_set.h"
 #include "render/png_reader.h"
 
+using namespace vistrace;
+
 namespace {
 
 TEST(PngWriter, WritesEightBitRgbThroughTheHostConversion) {

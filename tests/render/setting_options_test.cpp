@@ -4,6 +4,8 @@
 
 #include "host/filter_table.h"
 
+using namespace vistrace;
+
 namespace {
 
 // Parses `arguments` after the program name with the setting options alone.

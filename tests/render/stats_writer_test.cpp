@@ -12,6 +12,8 @@
 #include "render/band_report.h"
 #include "render/test_patterns.h"
 
+using namespace vistrace;
+
 namespace {
 
 BandStatistics band_of(TestPattern which, int32_t number, const std::function<void(EmulatedHost&)>& configure,

@@ -5,6 +5,8 @@
 #include "emuhost/rgb_conversion.h"
 #include "tests/render/monitor.h"
 
+using namespace vistrace;
+
 namespace {
 
 TEST(TestPatterns, BarsOf75PercentSitOnTheCentresOfTheDefaultTargetMarks) {

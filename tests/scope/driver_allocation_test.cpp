@@ -5,8 +5,10 @@
 
 #include "emuhost/emulated_host.h"
 #include "host/filter_table.h"
-#include "scope/driver.h"
+#include "host/callbacks.h"
 #include "tests/support/allocation_hook.h"
+
+using namespace vistrace;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "scope/driver.h"
+#include "host/callbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,10 @@
 
 #include "emuhost/emulated_host.h"
 #include "host/filter_table.h"
+#include "scope/scope_settings.h"
+#include "tests/support/layouts.h"
+
+using namespace vistrace;
 
 namespace {
 
@@ -305,6 +309,47 @@ TEST(ScopeSettingsDecoding, DerivesFlagsMasksAndSpan) {
     settings = decode_scope_settings(track, check, 720, 576);
     EXPECT_EQ(settings.sample_mask, 0xFFFF);
     EXPECT_EQ(settings.span, 0);
+}
+
+// A host may hand its spare buffer back as the frame itself or as a
+// neighbour: the traces then read the monitor painted so far. The picture
+// must be that of tracing straight onto that canvas, as the plain traces
+// (taken when there is no scratch) do.
+TEST(DriverInPlace, ACanvasThatIsATracedFrameIsTracedOnItself) {
+    const Layout layouts[] = {{"yc rows", 0, 0, 0, 0}, {"yc columns", 0, 0, 1, 0}, {"vector rows", 1, 0, 0, 0},
+                              {"vector columns", 1, 0, 1, 0}};
+    for (const Layout& layout : layouts) {
+        for (const int32_t no_join : {0, 1}) {
+            for (const bool as_neighbour : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << layout.name << " no_join " << no_join << " as neighbour "
+                                                  << as_neighbour);
+                const auto picture = [&](bool scratch, bool shared) {
+                    EmulatedHost host(GetFilterTable());
+                    if (scratch) host.init();
+                    select_layout(host, layout);
+                    host.set_check(CHECK_NO_JOIN, no_join);
+                    host.set_track(TRACK_X, 0);
+                    host.set_track(TRACK_Y, 0);
+                    host.set_track(TRACK_WIDTH, 40);
+                    HostFrame edit = patterned(96, 64);
+                    HostFrame temp = patterned(96, 64, 500);
+                    const HostFrame spare = temp;
+                    if (as_neighbour) {
+                        // Frame 1 is the canvas itself, or an image with the same pixels.
+                        host.set_track(TRACK_SPAN, 1);
+                        host.set_frame_source([&](int32_t n) { return n != 1 ? nullptr : shared ? &temp : &spare; });
+                        host.process(0, edit, temp);
+                        return temp;
+                    }
+                    host.process(0, edit, shared ? edit : temp);
+                    return shared ? edit : temp;
+                };
+                const HostFrame plain = picture(false, true);
+                EXPECT_TRUE(picture(true, true).same_picture(plain));
+                EXPECT_FALSE(picture(true, false).same_picture(plain)) << "sharing the canvas changes the picture";
+            }
+        }
+    }
 }
 
 }  // namespace

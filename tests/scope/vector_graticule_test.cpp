@@ -8,16 +8,26 @@
 #include "emuhost/host_frame.h"
 #include "scope/vector_targets.h"
 
+using namespace vistrace;
+
 namespace {
 
 // Guide values that land far outside every canvas, so the picture shows the rest alone.
 constexpr int32_t GUIDE_OFF = 1000000;
 const YcPixel PADDING{-5, 77, -77};
 
+ScopeSettings guides(int32_t guide1, int32_t guide2, int32_t ccir601 = 0) {
+    ScopeSettings settings{};
+    settings.track_guide1 = guide1;
+    settings.track_guide2 = guide2;
+    settings.check_ccir601 = ccir601;
+    return settings;
+}
+
 HostFrame graticule(int32_t width, int32_t height, int32_t guide1, int32_t guide2, int32_t ccir601 = 0) {
     HostFrame frame(width, height, width + 8, height + 3, PADDING);
     clear_canvas(frame.view(), false);
-    draw_vector_graticule(frame.view(), compute_vector_geometry(width, height), guide1, guide2, ccir601);
+    draw_vector_graticule(frame.view(), compute_vector_geometry(width, height), guides(guide1, guide2, ccir601));
     return frame;
 }
 
@@ -157,7 +167,7 @@ TEST(VectorGraticule, PositionsPastTheEdgeAreLeftOut) {
     EXPECT_TRUE(graticule(105, 105, 4095, 4095).same_picture(edge));
     // The hexagon ends at the edge exactly as the same lines drawn on a wider canvas.
     HostFrame wider(106, 106, 106, 106);
-    draw_vector_graticule(wider.view(), compute_vector_geometry(105, 105), GUIDE_OFF, GUIDE_OFF, 0);
+    draw_vector_graticule(wider.view(), compute_vector_geometry(105, 105), guides(GUIDE_OFF, GUIDE_OFF));
     for (int32_t y = 0; y < 105; ++y) {
         for (int32_t x = 0; x < 105; ++x) {
             ASSERT_EQ(edge.at(x, y).y, wider.at(x, y).y) << x << "," << y;

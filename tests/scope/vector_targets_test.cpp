@@ -7,6 +7,8 @@
 
 #include "emuhost/host_frame.h"
 
+using namespace vistrace;
+
 namespace {
 
 using Pixels = std::set<std::pair<int32_t, int32_t>>;

@@ -2,12 +2,15 @@
 // the plain line of draw_line_clipped), and its quotient against division for every sample value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "canvas/draw.h"
 #include "emuhost/host_frame.h"
 #include "scope/vector_trace.h"
 #include "tests/support/same_storage.h"
+
+using namespace vistrace;
 
 namespace {
 
@@ -117,37 +120,62 @@ TEST(TraceVectorLineOracle, RandomLinesMatchThePlainPlotSampleBySample) {
     }
 }
 
-TEST(TraceVectorLineOracle, MarkedLonePointsMatchThePlainPlot) {
+// The plane the driver traces into, resolved once after many lines, against
+// plotting every sample of those lines on the canvas.
+TEST(TraceVectorLineOracle, PlaneTracesMatchThePlainPlot) {
     std::mt19937 random(46);
-    // The second size has more pixels than the marks hold: every point is painted.
-    const struct { int32_t width, height; } sizes[] = {{200, 120}, {2100, 1000}};
+    const struct { int32_t width, height; } sizes[] = {{200, 120}, {1100, 700}, {7, 5}};
     for (const auto& size : sizes) {
-        SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
         const VectorGeometry geometry = compute_vector_geometry(size.width, size.height);
         HostFrame frame(size.width, size.height, size.width + 2, size.height + 1);
-        for (int32_t y = 0; y < size.height; ++y)
-            for (int32_t x = 0; x < size.width; ++x)
-                frame.at(x, y) = YcPixel{0, static_cast<int16_t>(static_cast<int32_t>(random() % 4400) - 2200),
-                                         static_cast<int16_t>(static_cast<int32_t>(random() % 4400) - 2200)};
-        for (const bool invert : {false, true}) {
+        for (int32_t y = 0; y < size.height; ++y) {
+            int16_t cb = 0, cr = 0;
+            for (int32_t x = 0; x < size.width; ++x) {
+                // Runs of nearby colours with jumps, and now and then any 16-bit value.
+                cb = random() % 16 == 0 ? static_cast<int16_t>(random())
+                                        : static_cast<int16_t>(cb + static_cast<int32_t>(random() % 301) - 150);
+                cr = random() % 16 == 0 ? static_cast<int16_t>(random() % 4400 - 2200)
+                                        : static_cast<int16_t>(cr + static_cast<int32_t>(random() % 301) - 150);
+                frame.at(x, y) = YcPixel{0, cb, cr};
+            }
+        }
+        for (int32_t n = 0; n < 8; ++n) {
             ScopeSettings settings{};
-            settings.no_join = true;
-            settings.invert = invert;
+            settings.no_join = n % 2 == 0;
+            settings.invert = n % 4 < 2;
+            settings.check_vertical = n < 4 ? 1 : 0;
+            const int32_t lines = settings.vertical() ? size.width : size.height;
+            const int32_t first = static_cast<int32_t>(random() % static_cast<uint32_t>(lines));
+            const int32_t count = std::min(lines - first, 1 + static_cast<int32_t>(random() % 40));
+            SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << " no_join " << settings.no_join
+                                              << " invert " << settings.invert << " vertical " << settings.vertical()
+                                              << " lines " << first << "+" << count);
             HostFrame expected(size.width, size.height, size.width + 2, size.height + 1, YcPixel{-9, 9, -9});
             HostFrame actual = expected;
-            TraceCursor expected_cursor{}, actual_cursor{};
-            const LonePointMarks marks(actual.view());
-            for (int32_t line = 0; line < 12; ++line) {
-                const YcPixel* first = &frame.at(0, line);
-                for (int32_t s = 0; s < size.width; ++s) {
-                    reference_plot_vector_sample(expected.view(), geometry, first[s].cb, first[s].cr, s == 0, settings,
-                                                 expected_cursor);
+            TraceCursor expected_cursor{};
+            const intptr_t step = settings.vertical() ? frame.stride() : 1;
+            const int32_t samples = settings.vertical() ? size.height : size.width;
+            for (int32_t line = first; line < first + count; ++line) {
+                const YcPixel* pixel = settings.vertical() ? &frame.at(line, 0) : &frame.at(0, line);
+                for (int32_t s = 0; s < samples; ++s) {
+                    reference_plot_vector_sample(expected.view(), geometry, pixel[s * step].cb, pixel[s * step].cr,
+                                                 s == 0, settings, expected_cursor);
                 }
-                trace_vector_line(actual.view(), geometry, first, 1, size.width, settings, actual_cursor);
+                expected.view().at(expected_cursor.vector_col, expected_cursor.vector_row) =
+                    PEN_TABLE[settings.invert ? PEN_BLACK : PEN_WHITE];
             }
-            EXPECT_EQ(actual_cursor.vector_col, expected_cursor.vector_col);
-            EXPECT_EQ(actual_cursor.vector_row, expected_cursor.vector_row);
+            Scratch scratch;
+            scratch.open();
+            ASSERT_TRUE(scratch.reserve(size.width, size.height));
+            const PenPlane plane = vector_plane(scratch, size.width, size.height);
+            trace_vector_lines(plane, geometry, frame.view(), first, count, settings, scratch);
+            resolve_vector_plane(plane, actual.view());
+            EXPECT_EQ(scratch.cursor.vector_col, expected_cursor.vector_col);
+            EXPECT_EQ(scratch.cursor.vector_row, expected_cursor.vector_row);
             EXPECT_TRUE(same_storage(expected, actual));
+            EXPECT_TRUE(std::all_of(plane.bytes, plane.bytes + size.width * size.height,
+                                    [](uint8_t byte) { return byte == 0; }))
+                << "the resolve leaves the plane clear";
         }
     }
 }

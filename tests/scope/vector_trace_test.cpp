@@ -7,6 +7,8 @@
 #include "canvas/draw.h"
 #include "emuhost/host_frame.h"
 
+using namespace vistrace;
+
 namespace {
 
 bool same(const YcPixel& a, const YcPixel& b) { return a.y == b.y && a.cb == b.cb && a.cr == b.cr; }

@@ -12,6 +12,8 @@
 #include "host/filter_table.h"
 #include "tests/support/golden.h"
 
+using namespace vistrace;
+
 namespace {
 
 constexpr int32_t WIDTH = 240;

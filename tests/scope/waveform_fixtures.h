@@ -7,6 +7,8 @@
 #include "emuhost/host_frame.h"
 #include "scope/scope_settings.h"
 
+using namespace vistrace;
+
 // A waveform call of one layout with every channel, joins on, no options,
 // and the trackbars' default guide levels.
 inline ScopeSettings waveform_settings(bool rgb, bool vertical) {

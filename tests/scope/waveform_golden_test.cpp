@@ -9,6 +9,8 @@
 #include "host/filter_table.h"
 #include "tests/support/golden.h"
 
+using namespace vistrace;
+
 namespace {
 
 // 75% bars over a luma and colour-difference ramp that runs past the

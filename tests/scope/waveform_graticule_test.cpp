@@ -10,6 +10,8 @@
 #include "canvas/draw.h"
 #include "tests/scope/waveform_fixtures.h"
 
+using namespace vistrace;
+
 namespace {
 
 struct Layout {

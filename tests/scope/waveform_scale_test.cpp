@@ -4,6 +4,8 @@
 
 #include <limits>
 
+using namespace vistrace;
+
 namespace {
 
 TEST(WaveScale, IsTheAxisLessMarginsOverFullScale) {

@@ -1,5 +1,7 @@
-// trace_waveform_lines against the plain per-line trace, on random frames,
-// settings and canvases: every pixel, padding included, and the cursor agree.
+// trace_waveform_lines through the plane, and trace_waveform_lines_direct
+// with and without the level table, against the plain per-line trace, on
+// random frames, settings and canvases: every pixel, padding included, and
+// the cursor agree.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,6 +12,8 @@
 #include "scope/waveform_trace.h"
 #include "tests/scope/waveform_trace_reference.h"
 #include "tests/support/same_storage.h"
+
+using namespace vistrace;
 
 namespace {
 
@@ -71,17 +75,34 @@ void compare_once(std::mt19937& random, const Layout& layout, int32_t width, int
     HostFrame actual = expected;
     TraceCursor expected_cursor{};
     for (int32_t& p : expected_cursor.level_pos) p = static_cast<int32_t>(random() % 1000) - 500;
-    TraceCursor actual_cursor = expected_cursor;
+    Scratch scratch;
+    scratch.open();
+    ASSERT_TRUE(scratch.reserve(width, height));
+    scratch.cursor = expected_cursor;
+    HostFrame plain = expected;
+    TraceCursor plain_cursor = expected_cursor;
     HostFrame source = frame;
     const WaveSource sources{source.view(), RgbImage{const_cast<RgbPixel*>(rgb.data()), width, height, rgb_stride}};
     const float scale = wave_scale(layout.vertical ? width : height, layout.rgb);
     for (int32_t line = first; line < first + count; ++line) {
         reference_trace_waveform_line(expected.view(), sources, line, settings, scale, expected_cursor);
     }
-    trace_waveform_lines(actual.view(), sources, first, count, settings, scale, actual_cursor);
+    const PenPlane plane = wave_plane(scratch, settings, width, height);
+    trace_waveform_lines(plane, sources, first, count, settings, scale, scratch);
+    resolve_wave_plane(plane, actual.view(), settings);
+    HostFrame tabled = expected;
+    TraceCursor tabled_cursor = expected_cursor;
+    trace_waveform_lines_direct(plain.view(), sources, first, count, settings, scale, plain_cursor, nullptr);
+    trace_waveform_lines_direct(tabled.view(), sources, first, count, settings, scale, tabled_cursor, &scratch);
 
     EXPECT_TRUE(same_storage(expected, actual));
-    for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(actual_cursor.level_pos[c], expected_cursor.level_pos[c]) << c;
+    for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(scratch.cursor.level_pos[c], expected_cursor.level_pos[c]) << c;
+    EXPECT_TRUE(same_storage(expected, plain)) << "direct, positions computed";
+    EXPECT_TRUE(same_storage(expected, tabled)) << "direct, positions from the table";
+    for (int32_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(plain_cursor.level_pos[c], expected_cursor.level_pos[c]) << c;
+        EXPECT_EQ(tabled_cursor.level_pos[c], expected_cursor.level_pos[c]) << c;
+    }
 }
 
 TEST(TraceWaveformLinesOracle, SmallFramesMatchThePlainTrace) {

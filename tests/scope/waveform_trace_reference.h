@@ -13,6 +13,8 @@
 #include "scope/waveform_scale.h"
 #include "scope/waveform_trace.h"
 
+using namespace vistrace;
+
 inline void reference_trace_waveform_line(const YcImage& canvas, const WaveSource& source, int32_t line,
                                           const ScopeSettings& settings, float scale, TraceCursor& cursor) {
     const WaveLayout& layout = wave_layout(settings);

@@ -10,6 +10,8 @@
 #include "scope/waveform_scale.h"
 #include "tests/scope/waveform_fixtures.h"
 
+using namespace vistrace;
+
 namespace {
 
 using Pixels = std::set<std::pair<int32_t, int32_t>>;  // (x, y)
@@ -50,8 +52,15 @@ public:
 
     void trace(int32_t line, TraceCursor& cursor) {
         const WaveSource source{frame_.view(), RgbImage{rgb_pixels_.data(), width_, height_, width_ + 3}};
-        trace_waveform_lines(canvas_.view(), source, line, 1, settings_,
-                             wave_scale(extent(), settings_.family() == ScopeFamily::RgbWaveform), cursor);
+        Scratch scratch;
+        scratch.open();
+        ASSERT_TRUE(scratch.reserve(width_, height_));
+        scratch.cursor = cursor;
+        const PenPlane plane = wave_plane(scratch, settings_, width_, height_);
+        trace_waveform_lines(plane, source, line, 1, settings_,
+                             wave_scale(extent(), settings_.family() == ScopeFamily::RgbWaveform), scratch);
+        resolve_wave_plane(plane, canvas_.view(), settings_);
+        cursor = scratch.cursor;
     }
     void trace(int32_t line = 0) {
         TraceCursor cursor{};

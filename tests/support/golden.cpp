@@ -10,6 +10,8 @@
 
 #include "emuhost/rgb_conversion.h"
 
+using namespace vistrace;
+
 namespace {
 
 std::filesystem::path fixture_path(const std::string& name) {

@@ -12,6 +12,8 @@
 
 #include "emuhost/host_frame.h"
 
+using namespace vistrace;
+
 // Compares the picture of `frame` with tests/fixtures/<name>.png and names the
 // first differing pixel.
 ::testing::AssertionResult matches_golden(const HostFrame& frame, const std::string& name);

@@ -8,6 +8,8 @@
 #include "emuhost/host_frame.h"
 #include "emuhost/rgb_conversion.h"
 
+using namespace vistrace;
+
 inline constexpr YcPixel CANARY = {-23131, 23130, -91};
 
 inline HostFrame guarded_frame(int32_t width, int32_t height) {

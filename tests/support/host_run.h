@@ -9,6 +9,8 @@
 #include "emuhost/emulated_host.h"
 #include "tests/support/guarded_frames.h"
 
+using namespace vistrace;
+
 struct HostRun {
     int32_t result;
     bool exchanged;               // the plug-in swapped the edit and temp images

@@ -6,6 +6,8 @@
 
 #include "emuhost/emulated_host.h"
 
+using namespace vistrace;
+
 struct Layout {
     const char* name;
     int32_t vectorscope, rgb, vertical, position;

@@ -6,6 +6,8 @@
 
 #include "emuhost/host_frame.h"
 
+using namespace vistrace;
+
 // Names the first element (column, row of the buffer) that differs.
 inline ::testing::AssertionResult same_storage(const HostFrame& expected, const HostFrame& actual) {
     if (expected.storage().size() != actual.storage().size()) return ::testing::AssertionFailure() << "sizes differ";

@@ -1,3 +1,0 @@
-#include "scope/trace_cursor.h"
-
-TraceCursor trace_cursor = {};
