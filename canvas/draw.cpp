@@ -26,15 +26,18 @@ void fill_pixels(YcPixel* first, int32_t count, const YcPixel& colour) {
 #endif
     int32_t x = 0;
 #if defined(__SSE2__)
+    // Pixels one by one up to a 16-byte boundary (a pixel starts there: pixels are
+    // 6 bytes at an even address), then aligned stores of the pattern.
+    for (; x < count && (reinterpret_cast<uintptr_t>(first + x) & 15) != 0; ++x) first[x] = colour;
     alignas(16) std::array<YcPixel, 8> pattern;
     pattern.fill(colour);
     const auto* lanes = reinterpret_cast<const __m128i*>(pattern.data());
     const __m128i a = _mm_load_si128(lanes), b = _mm_load_si128(lanes + 1), c = _mm_load_si128(lanes + 2);
-    auto* bytes = reinterpret_cast<__m128i*>(first);
+    auto* bytes = reinterpret_cast<__m128i*>(first + x);
     for (; x + 8 <= count; x += 8, bytes += 3) {
-        _mm_storeu_si128(bytes, a);
-        _mm_storeu_si128(bytes + 1, b);
-        _mm_storeu_si128(bytes + 2, c);
+        _mm_store_si128(bytes, a);
+        _mm_store_si128(bytes + 1, b);
+        _mm_store_si128(bytes + 2, c);
     }
 #endif
     for (; x < count; ++x) first[x] = colour;

@@ -98,44 +98,20 @@ int32_t component_of(const uint8_t* pixel, int32_t offset, uint16_t mask) {
     }
 }
 
-// A pen as the runs store it: its plane index alone, in the four bytes of a
-// 32-bit word, and with SSE2 (both builds have it) in the sixteen of a
-// vector register, so the 32-bit build keeps no 64-bit value in its few
-// general registers.
+// A pen as the runs store it: its plane index alone and in the four bytes
+// of a 32-bit word. No 64-bit or vector value is kept, so the 32-bit build
+// keeps its few general registers, and its stack needs no realigning.
 struct RunPen {
     uint8_t index = 0;
     uint32_t word = 0;
-#if defined(__SSE2__)
-    __m128i lanes = _mm_setzero_si128();
-#endif
-    explicit RunPen(uint8_t pen = 0)
-        : index(pen),
-          word(pen * uint32_t{0x01010101})
-#if defined(__SSE2__)
-          ,
-          lanes(_mm_set1_epi8(static_cast<char>(pen)))
-#endif
-    {
-    }
+    explicit RunPen(uint8_t pen = 0) : index(pen), word(pen * uint32_t{0x01010101}) {}
 };
 
 inline void store2(uint8_t* at, const RunPen& pen) { std::memcpy(at, &pen.word, 2); }
 inline void store4(uint8_t* at, const RunPen& pen) { std::memcpy(at, &pen.word, 4); }
 inline void store8(uint8_t* at, const RunPen& pen) {
-#if defined(__SSE2__)
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), pen.lanes);
-#else
     store4(at, pen);
     store4(at + 4, pen);
-#endif
-}
-inline void store16(uint8_t* at, const RunPen& pen) {
-#if defined(__SSE2__)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pen.lanes);
-#else
-    store8(at, pen);
-    store8(at + 8, pen);
-#endif
 }
 
 // Paints count (at least 1) bytes of one plane row from lowest on. One pen,
@@ -158,8 +134,15 @@ inline void run(uint8_t* row, int32_t lowest, int32_t count, const RunPen& pen) 
         store8(byte, pen);
         store8(end - 8, pen);
     } else {
-        for (; byte + 16 < end; byte += 16) store16(byte, pen);
-        store16(end - 16, pen);
+#if defined(__SSE2__)
+        // Long runs in 16-byte stores (SSE2: both builds have it).
+        const __m128i lanes = _mm_set1_epi8(static_cast<char>(pen.index));
+        for (; byte + 16 < end; byte += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(byte), lanes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), lanes);
+#else
+        for (; byte + 8 < end; byte += 8) store8(byte, pen);
+        store8(end - 8, pen);
+#endif
     }
 }
 
@@ -224,8 +207,9 @@ void trace_points(const WaveTraceJob& job) {
         const int32_t end = std::min(begin + j.block, j.samples);
         for (int32_t line = 0; line < j.line_count; ++line) {
             const uint8_t* pixel = j.source + line * j.line_step + begin * j.sample_step;
+            const uint8_t* const stop = pixel + (end - begin) * j.sample_step;
             uint8_t* at_sample = j.plane.bytes + begin * j.plane_sample_step;
-            for (int32_t s = begin; s < end; ++s, pixel += j.sample_step, at_sample += j.plane_sample_step) {
+            for (; pixel != stop; pixel += j.sample_step, at_sample += j.plane_sample_step) {
                 reader.positions(pixel, p);
                 each_channel<Shown>([&](auto c) { at_sample[p[c]] = reader.pen[c]; });
             }
@@ -263,8 +247,9 @@ void trace_joined(const WaveTraceJob& job) {
             }
             ++s;
             const uint8_t* pixel = first + s * j.sample_step;
+            const uint8_t* const stop = first + std::max(end, s) * j.sample_step;
             uint8_t* row = j.plane.row(s);
-            for (; s < end; ++s, pixel += j.sample_step, row += j.plane.stride) {
+            for (; pixel != stop; pixel += j.sample_step, row += j.plane.stride) {
                 reader.positions(pixel, p);
                 uint8_t* previous_row = row - j.plane.stride;
                 each_channel<Shown>([&](auto c) {
