@@ -14,10 +14,11 @@ set(CPACK_PACKAGE_VENDOR "the vistrace developers")
 set(CPACK_PACKAGE_CONTACT ${VISTRACE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "waveform monitor and vectorscope renderer for video frames")
 set(CPACK_PACKAGE_DESCRIPTION
-  "vistrace-render runs the vistrace video-filter plug-in (vadi, the waveform monitor
-and vectorscope) on Y4M streams, PNG images or built-in test patterns and writes the
-monitor as PNG files or a Y4M stream, with optional per-frame level figures (JSON Lines
-or CSV). Feed it any video through ffmpeg -f yuv4mpegpipe. MIT License.")
+  "vistrace-render runs the vistrace video-filter plug-in (vadi, the waveform
+monitor and vectorscope) on Y4M streams, PNG images or built-in test patterns
+and writes the monitor as PNG files or a Y4M stream, with optional per-frame
+level figures (JSON Lines or CSV). Feed it any video through
+ffmpeg -f yuv4mpegpipe. MIT License.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -150,11 +150,15 @@ Result<AliasCheck> check_aliases(const RenderOptions& options, const FrameInput&
     return aliases;
 }
 
-int stopped(OutputSet& outputs) {
-    outputs.abandon();
+int stopped() {
     const int signal_number = stop_signal();
     fail(stopped_message(signal_number));
     return 128 + signal_number;
+}
+
+int stopped(OutputSet& outputs) {
+    outputs.abandon();
+    return stopped();
 }
 
 }  // namespace
@@ -171,7 +175,8 @@ int main(int argc, char** argv) {
     const RenderOptions& options = std::get<RenderOptions>(parsed);
 
     Result<std::unique_ptr<FrameInput>> input = open_input(options);
-    if (!input.ok()) return fail(input.error());
+    // Opening a FIFO waits for its writer; a stop signal ends that wait.
+    if (!input.ok()) return stop_signal() ? stopped() : fail(input.error());
     const Result<AliasCheck> aliases = check_aliases(options, *input.value());
     if (!aliases.ok()) return fail(aliases.error());
     if (const Status distinct = aliases.value().check(); !distinct.ok()) return fail(distinct.error(), EXIT_USAGE);

@@ -59,7 +59,10 @@ Result<bool> Y4mReader::read_frame(std::vector<uint8_t>& planes) {
         size_t blank = line.size() + (end == LineEnd::Newline ? 1 : 0);
         while (end == LineEnd::Newline) {
             end = read_line(*stream_, line);
-            if (end == LineEnd::TooLong || !is_blank(line)) return frame_error("no FRAME marker (found \"" + excerpt(line) + "\")");
+            if (end == LineEnd::TooLong || !is_blank(line)) {
+                return frame_error("no FRAME marker (found " + std::to_string(blank) + " byte" + (blank == 1 ? "" : "s") +
+                                   " of whitespace, then \"" + excerpt(line) + "\")");
+            }
             blank += line.size() + (end == LineEnd::Newline ? 1 : 0);
         }
         warning_ = source_name_ + ": " + std::to_string(blank) + " byte" + (blank == 1 ? "" : "s") +

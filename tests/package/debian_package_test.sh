@@ -24,6 +24,9 @@ echo "control:"; dpkg-deb -f "$deb" | sed 's/^/  /'
 [ "$(field Version)" = "$version" ] || fail "Version is not $version"
 [ "$(field Architecture)" = amd64 ] || fail "Architecture is not amd64"
 [ -n "$(field Maintainer)" ] && [ -n "$(field Description)" ] || fail "Maintainer or Description missing"
+# Debian's tools show the description as it stands: no line wider than 80 columns.
+wide=$(field Description | awk 'length > 80')
+[ -z "$wide" ] || fail "Description lines wider than 80 columns: $wide"
 depends=$(field Depends)
 [ -n "$depends" ] || fail "no Depends"
 

@@ -14,7 +14,8 @@ rm -rf "$work"
 mkdir -p "$work"
 fail() { echo "$*" >&2; exit 1; }
 
-"$source_dir/scripts/package" "$work/out" | tee "$work/package.log"
+# A relative OUTPUT_DIR is the caller's, not the checkout's.
+(cd "$work" && "$source_dir/scripts/package" out) | tee "$work/package.log"
 zip_name=vistrace-$version-win32.zip
 zip=$work/out/$zip_name
 [ -f "$zip" ] || fail "no $zip_name"

@@ -179,6 +179,23 @@ if [ "$status" = 143 ] && [ "$(listing stop)" = "feed " ] && [ "$(wc -l <stderr.
 else
   fail "stalled read: exit $status, left \"$(listing stop)\", said \"$(cat stderr.txt)\", expected \"$expected\""
 fi
+# An input FIFO nobody writes to yet: the signal ends the wait in opening it.
+rm -rf stop && mkdir stop && mkfifo stop/feed
+"$render" stop/feed -q -o stop/out.y4m 2>stderr.txt &
+pid=$!
+sleep 0.3
+kill -TERM "$pid"
+# Had the signal come before the run began to wait, a writer that comes and goes lets it on.
+sleep 0.5
+kill -0 "$pid" 2>/dev/null && : >stop/feed
+wait "$pid"
+status=$?
+if [ "$status" = 143 ] && [ "$(listing stop)" = "feed " ] && [ "$(cat stderr.txt)" = \
+  "vistrace-render: stopped by SIGTERM; no output file was made or replaced" ]; then
+  pass "a stop signal while an input FIFO waits for its writer: $(cat stderr.txt)"
+else
+  fail "signal while opening an input FIFO: exit $status, left \"$(listing stop)\", said \"$(cat stderr.txt)\""
+fi
 
 echo "== a full disk: no output committed, the system's reason kept"
 if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null && unshare --mount --propagation private true 2>/dev/null; then
