@@ -202,9 +202,10 @@ rm -rf stop && mkdir stop && mkfifo stop/feed
 pid=$!
 sleep 0.3
 kill -TERM "$pid"
-# Had the signal come before the run began to wait, a writer that comes and goes lets it on.
+# Had the signal come before the run began to wait, a writer that comes and goes lets it on
+# (opened for reading and writing, which never waits, should the run have ended meanwhile).
 sleep 0.5
-kill -0 "$pid" 2>/dev/null && : >stop/feed
+kill -0 "$pid" 2>/dev/null && exec 4<>stop/feed && exec 4>&-
 wait "$pid"
 status=$?
 if [ "$status" = 143 ] && [ "$(listing stop)" = "feed " ] && [ "$(cat stderr.txt)" = \
