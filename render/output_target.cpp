@@ -77,6 +77,11 @@ Result<std::unique_ptr<OutputTarget>> OutputTarget::open(const std::string& path
     } else if (S_ISDIR(status.st_mode)) {
         return Failure{label + ": is a directory; name a file"};
     } else if (S_ISREG(status.st_mode)) {
+        // The rename would replace a file the user may not write (one made read-only to keep it); a
+        // shell's redirection or ffmpeg would refuse it too.
+        if (::faccessat(AT_FDCWD, target->final_path_.c_str(), W_OK, AT_EACCESS) != 0) {
+            return Failure{label + ": cannot write: " + std::strerror(errno)};
+        }
         opened = target->create_temporary(status.st_mode & 07777);
         // The replacement belongs to whoever owned the file (possible only for root; else it stays ours).
         if (opened.ok() && (status.st_uid != ::geteuid() || status.st_gid != ::getegid())) {

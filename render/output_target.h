@@ -7,7 +7,8 @@
 // - A regular file, or a name that does not exist yet, is written to a
 //   temporary file created exclusively in the same folder
 //   (".NAME.XXXXXXXX.part"), and commit() renames it over the name. An
-//   existing file keeps its permissions.
+//   existing file keeps its permissions; one this process may not write is
+//   refused, not replaced.
 // - A symlink is followed: the file it names is the one written or replaced,
 //   the link itself stays.
 // - Anything else (a device, a FIFO, a socket, standard output "-") is

@@ -54,6 +54,23 @@ ln -s made.y4m dangling.y4m
 "$render" ../in.y4m -q -o link.y4m && "$render" ../in.y4m -q -o dangling.y4m
 [ -L link.y4m ] && [ "$(frames_of real.y4m)" = 5 ] && [ -L dangling.y4m ] && [ "$(frames_of made.y4m)" = 5 ] &&
   pass "a symlink is followed and kept; the file it names is written" || fail "symlinks: $(ls -l)"
+# A file made read-only is refused, as a shell's redirection or ffmpeg would refuse it, not
+# replaced by the rename. Root may write anything, so as root the run is made as nobody.
+as_user=()
+[ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1 &&
+  as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+mkdir -p readonly && echo kept >readonly/out.y4m && chmod 444 readonly/out.y4m
+[ "$(id -u)" = 0 ] && chown -R nobody readonly 2>/dev/null
+if { [ "$(id -u)" != 0 ] || [ ${#as_user[@]} -gt 0 ]; } && "${as_user[@]}" "$render" --version >/dev/null 2>&1; then
+  "${as_user[@]}" "$render" --size 64x48 --length 2 -q -o readonly/out.y4m 2>err.txt
+  status=$?
+  [ "$status" = 1 ] && grep -qF "readonly/out.y4m: cannot write: Permission denied" err.txt &&
+    [ "$(cat readonly/out.y4m)" = kept ] && [ "$(listing readonly)" = "out.y4m " ] &&
+    pass "a read-only file is refused, not replaced: $(cat err.txt)" ||
+    fail "read-only file: exit $status, $(cat err.txt), holds $(head -c 20 readonly/out.y4m), $(listing readonly)"
+else
+  skip "read-only file (as root, needs setpriv, a user nobody and a renderer nobody may run)"
+fi
 mkfifo pipe.y4m
 cat pipe.y4m >from-pipe.y4m &
 reader=$!
@@ -185,9 +202,10 @@ rm -rf stop && mkdir stop && mkfifo stop/feed
 pid=$!
 sleep 0.3
 kill -TERM "$pid"
-# Had the signal come before the run began to wait, a writer that comes and goes lets it on.
+# Had the signal come before the run began to wait, a writer that comes and goes lets it on
+# (opened for reading and writing, which never waits, should the run have ended meanwhile).
 sleep 0.5
-kill -0 "$pid" 2>/dev/null && : >stop/feed
+kill -0 "$pid" 2>/dev/null && exec 4<>stop/feed && exec 4>&-
 wait "$pid"
 status=$?
 if [ "$status" = 143 ] && [ "$(listing stop)" = "feed " ] && [ "$(cat stderr.txt)" = \

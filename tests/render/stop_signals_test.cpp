@@ -35,6 +35,23 @@ TEST(StopSignals, FirstAsksSecondEndsAtOnceRemovingTemporaries) {
     fs::remove_all(folder);
 }
 
+TEST(StopSignals, ACrashRemovesTemporariesAndStillEndsAsACrash) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string folder = testing::TempDir() + "/stop_signals_crash";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    EXPECT_EXIT(
+        {
+            install_stop_signals();
+            OutputSet outputs;
+            if (!outputs.open(folder + "/out.y4m", "out.y4m").ok()) std::_Exit(1);
+            std::abort();
+        },
+        testing::KilledBySignal(SIGABRT), "");
+    EXPECT_TRUE(fs::is_empty(folder));
+    fs::remove_all(folder);
+}
+
 TEST(StopSignals, HeldSignalsArriveAfterwards) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
