@@ -11,11 +11,13 @@ namespace {
 constexpr const char* DESCRIPTION =
     "Runs the vistrace plug-in (the \"vadi\" waveform monitor and vectorscope) through the emulated host on\n"
     "every frame of a video and writes the monitor.\n\n"
-    "INPUT is a Y4M file, - for Y4M on standard input (ffmpeg ... -f yuv4mpegpipe -), a PNG file, or a\n"
-    "numbered PNG sequence such as frames/%04d.png. Without INPUT a built-in test pattern is rendered.\n"
-    "The output's name picks its format: a .png file (one frame), a numbered .png pattern (one file per\n"
-    "frame, numbered by frame), a .y4m file, or - for Y4M on standard output.\n\n"
-    "Example: ffmpeg -i clip.mp4 -f yuv4mpegpipe - | vistrace-render - --vectorscope -o - | ffmpeg -i - out.mp4";
+    "INPUT is any video file FFmpeg's libraries read (mp4, mov, mkv, mxf, avi, ...), a Y4M file, - for\n"
+    "Y4M on standard input, a PNG file, or a numbered PNG sequence such as frames/%04d.png. Without INPUT a\n"
+    "built-in test pattern is rendered. Colour matrix, range and chroma siting come from the stream.\n"
+    "The output's name picks its format: .mp4, .mkv or .mov (H.264 4:2:0, or --codec ffv1), a .png file\n"
+    "(one frame), a numbered .png pattern (one file per frame, numbered by frame), a .y4m file, - for Y4M on\n"
+    "standard output, or /dev/null for none.\n\n"
+    "Example: vistrace-render clip.mp4 --vectorscope -o scope.mp4";
 
 bool parse_size(const std::string& text, int32_t& width, int32_t& height) {
     const size_t x = text.find('x');
@@ -34,17 +36,49 @@ std::string pattern_choices() {
     return choices;
 }
 
+// Settings given on the command line that the chosen layout does not read.
+void warn_about_ignored_settings(const CLI::App& app, const SettingValues& settings) {
+    const bool vectorscope = settings.checks[CHECK_VECTORSCOPE], vertical = settings.checks[CHECK_VERTICAL];
+    const bool rgb = settings.checks[CHECK_RGB];
+    const struct {
+        const char* option;
+        bool ignored;
+        const char* why;
+    } rules[] = {
+        {"--x", !vertical, "only the column layouts (--vertical) start at --x"},
+        {"--y", vertical, "the column layouts (--vertical) start at --x"},
+        {"--rgb", vectorscope, "the vectorscope has no RGB form"},
+        {"--channels", vectorscope, "the vectorscope traces Cb against Cr"},
+        {"--guides", vectorscope, "the vectorscope draws its guides whatever --guides says"},
+        {"--round8", vectorscope || rgb, "only the YC waveform rounds to 8 bits"},
+    };
+    for (const auto& rule : rules) {
+        if (rule.ignored && app.count(rule.option) > 0) {
+            std::fprintf(stderr, "vistrace-render: warning: %s has no effect here: %s\n", rule.option, rule.why);
+        }
+    }
+}
+
 }  // namespace
+
+HostColour automatic_host_colour(const SettingValues& settings, bool side_by_side) {
+    const bool yc_waveform = !settings.checks[CHECK_VECTORSCOPE] && !settings.checks[CHECK_RGB];
+    return yc_waveform && !settings.checks[CHECK_POSITION] && !side_by_side ? HostColour::Coded : HostColour::Bt601;
+}
 
 std::variant<RenderOptions, int> parse_command_line(int argc, const char* const* argv) {
     RenderOptions options;
     CLI::App app{DESCRIPTION, "vistrace-render"};
     app.get_formatter()->column_width(34);
 
-    std::string pattern_name = "bars75", size = "720x576", frames, range = "auto", matrix = "bt601", levels = "nominal";
-    app.add_option("input", options.input, "Y4M file, - for standard input, PNG file or numbered PNG sequence");
-    app.add_option("-o,--output", options.output, "output: .png file, numbered .png pattern, .y4m file or -")
-        ->required();
+    std::string pattern_name = "bars75", size = "720x576", frames, range = "auto", matrix = "auto", levels = "nominal",
+                host_colour = "auto";
+    app.add_option("input", options.input,
+                   "video file, Y4M file, - for Y4M on standard input, PNG file or numbered PNG sequence");
+    CLI::Option* output_option = app.add_option(
+        "-o,--output", options.output,
+        "output: .mp4/.mkv/.mov, .png file, numbered .png pattern, .y4m file, - or /dev/null (needed unless "
+        "--stats or --summary is given)");
     app.add_option("--frames", frames, "frames to render, counted from 0: N, A-B or A- (default: all)");
     app.add_flag("-q,--quiet", options.quiet, "no progress line on standard error");
 
@@ -61,14 +95,28 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
             ->capture_default_str()
             ->group(input_group);
     app.add_option("--range", range,
-                   "colour range of Y4M input: auto (the stream's XCOLORRANGE, limited when absent), limited, full")
+                   "colour range of the input: auto (the stream's tag, limited when untagged), limited, full")
         ->check(CLI::IsMember({"auto", "limited", "full"}))
         ->capture_default_str()
         ->group(input_group);
-    app.add_option("--matrix", matrix, "YCbCr matrix of Y4M input: bt601 or bt709 (converted to the host's BT.601)")
-        ->check(CLI::IsMember({"bt601", "bt709"}))
+    app.add_option("--matrix", matrix,
+                   "Y'CbCr matrix of the input: auto (the stream's tag; untagged: bt709 above 576 lines, else "
+                   "bt601), bt601, bt709, bt2020")
+        ->check(CLI::IsMember({"auto", "bt601", "bt709", "bt2020"}))
         ->capture_default_str()
         ->group(input_group);
+    app.add_option("--host-colour", host_colour,
+                   "what the plug-in is handed of a non-BT.601 input: auto (the YC waveform and its statistics "
+                   "the coded values, the vectorscope, RGB waveform and position display the picture converted "
+                   "to BT.601), coded, or bt601 for every layout")
+        ->check(CLI::IsMember({"auto", "coded", "bt601"}))
+        ->capture_default_str()
+        ->group(input_group);
+    app.add_option("--threads", options.threads,
+                   "threads in all (decoding, conversion, encoding; the plug-in runs on one): 1 runs everything "
+                   "on one thread, 0 as many as the machine has")
+        ->check(CLI::Range(0, 256))
+        ->capture_default_str();
     app.add_option("--levels", levels,
                    "Y4M input levels: nominal maps black..white and the full colour swing onto the host's 0..4096 "
                    "and +-2048; codes hands the codes over unexpanded (8-bit code x 16), for the CCIR 601 lines")
@@ -80,6 +128,12 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
         ->group(input_group);
     app.add_option("--y4m-depth", options.y4m_depth, "bits per sample of Y4M output, 4:4:4: 8 or 16")
         ->check(CLI::IsMember({8, 16}))
+        ->capture_default_str()
+        ->group("Output");
+    app.add_option("--codec", options.codec,
+                   "codec of .mp4, .mkv and .mov output: h264 (4:2:0, plays anywhere) or ffv1 (lossless 4:4:4, "
+                   ".mkv or .mov)")
+        ->check(CLI::IsMember({"h264", "ffv1"}))
         ->capture_default_str()
         ->group("Output");
 
@@ -107,6 +161,10 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
         ->group(qc_group);
 
     add_setting_options(app, *GetFilterTable(), options.settings);
+    app.add_flag("--every-line", options.every_line,
+                 "measure every row of the frame (with --vertical every column): --y 0 (--x 0) and --width the "
+                 "frame's height (width)")
+        ->group("Plug-in settings (from the filter table)");
 
     try {
         app.parse(argc, argv);
@@ -125,6 +183,7 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
         return EXIT_USAGE;
     }
 
+    warn_about_ignored_settings(app, options.settings);
     const std::optional<TestPattern> pattern = test_pattern_named(pattern_name);
     if (!pattern) {
         std::fprintf(stderr, "vistrace-render: --pattern %s: not one of %s\n", pattern_name.c_str(),
@@ -145,9 +204,20 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
         }
         options.frames = parsed.value();
     }
+    if (options.output.empty() && options.stats.empty() && !options.summary) {
+        std::fprintf(stderr, "vistrace-render: %s is required unless --stats or --summary is given\n"
+                             "Run vistrace-render --help for the options.\n",
+                     output_option->get_name().c_str());
+        return EXIT_USAGE;
+    }
     if (range == "limited") options.reading.range = ColourRange::Limited;
     if (range == "full") options.reading.range = ColourRange::Full;
+    if (matrix == "bt601") options.reading.matrix = ColourMatrix::Bt601;
     if (matrix == "bt709") options.reading.matrix = ColourMatrix::Bt709;
+    if (matrix == "bt2020") options.reading.matrix = ColourMatrix::Bt2020;
+    options.reading.host = host_colour == "coded"   ? HostColour::Coded
+                           : host_colour == "bt601" ? HostColour::Bt601
+                                                    : automatic_host_colour(options.settings, options.side_by_side);
     if (levels == "codes") options.reading.levels = LevelMapping::Codes;
     if (!options.stats.empty() && options.stats == options.output) {
         std::fprintf(stderr, "vistrace-render: --stats %s and --output %s are the same %s; give the statistics "

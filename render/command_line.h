@@ -10,17 +10,17 @@
 #include "render/setting_options.h"
 #include "render/stats_writer.h"
 #include "render/test_patterns.h"
-#include "render/y4m_input.h"
+#include "render/conversion/colour_choice.h"
 
 struct RenderOptions {
     std::string input;   // empty for the built-in pattern, "-" for Y4M on standard input
-    std::string output;  // "-" for Y4M on standard output
+    std::string output;  // "-" for Y4M on standard output; empty for none (statistics only)
     TestPattern pattern = TestPattern::Bars75;
     int32_t pattern_width = 720;
     int32_t pattern_height = 576;
     int64_t pattern_length = 1;
     FrameRange frames;
-    Y4mReading reading;
+    ColourReading reading;
     int32_t y4m_depth = 8;
     std::optional<int64_t> start_number;
     bool quiet = false;
@@ -29,7 +29,14 @@ struct RenderOptions {
     StatsFormat stats_format = StatsFormat::JsonLines;
     bool summary = false;
     bool side_by_side = false;
+    bool every_line = false;  // the band is every row (or column) of the frame
+    int32_t threads = 0;      // 0: as many as the machine has
+    std::string codec = "h264";  // for .mp4, .mkv, .mov output
 };
+
+// Which frames each monitor sees when --host-colour is auto: the YC
+// waveform the coded values, every other layout the picture in BT.601.
+HostColour automatic_host_colour(const SettingValues& settings, bool side_by_side);
 
 // Exit codes: 0 done, 1 a failure while rendering, 2 a bad command line.
 inline constexpr int EXIT_RENDER_FAILED = 1;

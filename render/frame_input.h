@@ -7,13 +7,16 @@
 #include <string>
 
 #include "emuhost/host_frame.h"
+#include "render/conversion/colour_choice.h"
 #include "render/result.h"
 #include "render/yc_encoding.h"
 
-// What a Y4M output carries over from its input.
+// What an output carries over from its input.
 struct StreamTraits {
     YcEncoding encoding;  // how the input's codes map onto the host; the output maps back
-    std::string frame_rate = "25:1";
+    ColourUse colour;     // what the input was read with, for the start line and the statistics
+    int32_t width = 0, height = 0;    // of every picture, where known before the first is read
+    std::string frame_rate = "25:1";  // frames per second as N:D
     std::string aspect = "1:1";
     char interlace = 'p';
 };
@@ -31,6 +34,10 @@ public:
     virtual Result<bool> read(HostFrame& frame) = 0;
     // Passes over the next frame without converting it. False at the end.
     virtual Result<bool> skip() = 0;
+    // Passes over the first `count` frames, so the next read gives frame
+    // `count`; returns the frames the material turned out to have when it
+    // ends before. Inputs that can seek do so instead of reading.
+    virtual Result<int64_t> skip_to(int64_t count);
 };
 
 // Gives `frame` a picture of width x height, keeping its buffer when it already has that size.

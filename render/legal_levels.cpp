@@ -13,7 +13,7 @@ int32_t host_level(double code, const LevelLine& line) {
 
 ComponentWindows legal_windows(LevelMapping levels) {
     const YcEncoding eight_bit{
-        .bit_depth = 8, .range = ColourRange::Limited, .matrix = ColourMatrix::Bt601, .levels = levels};
+        .bit_depth = 8, .range = ColourRange::Limited, .levels = levels};
     const LevelLine luma = luma_line(eight_bit);
     const LevelLine chroma = chroma_line(eight_bit);
     const LevelWindow rgb = levels == LevelMapping::Codes ? LevelWindow{16, 235} : LevelWindow{0, 255};

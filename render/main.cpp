@@ -3,6 +3,7 @@
 // as PNG files or a Y4M stream.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -14,8 +15,11 @@
 
 #include "emuhost/emulated_host.h"
 #include "host/filter_table.h"
+#include "render/band_geometry.h"
 #include "render/band_report.h"
 #include "render/command_line.h"
+#include "render/input/libav_input.h"
+#include "render/output/null_output.h"
 #include "render/pattern_input.h"
 #include "render/png_input.h"
 #include "render/png_output.h"
@@ -28,19 +32,27 @@
 
 namespace {
 
-bool ends_with_png(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string extension = path.substr(path.size() - 4);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".png";
+// `extension` in lower case, with its dot.
+bool has_extension(const std::string& path, std::string_view extension) {
+    if (path.size() <= extension.size()) return false;
+    std::string end = path.substr(path.size() - extension.size());
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == extension;
 }
 
-bool starts_like_png(const std::string& path) {
-    static const char SIGNATURE[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+bool ends_with_png(const std::string& path) { return has_extension(path, ".png"); }
+
+bool starts_with(const std::string& path, std::string_view signature) {
     std::ifstream file(path, std::ios::binary);
-    char start[8] = {};
-    return file.read(start, sizeof start) && std::memcmp(start, SIGNATURE, sizeof start) == 0;
+    char start[16] = {};
+    return file.read(start, static_cast<std::streamsize>(signature.size())) &&
+           std::memcmp(start, signature.data(), signature.size()) == 0;
 }
+
+bool starts_like_png(const std::string& path) { return starts_with(path, std::string_view("\x89PNG\r\n\x1a\n", 8)); }
+
+// Threads of the decoder and the encoder: 1 keeps all on one thread, 0 lets the library choose.
+int32_t library_threads(int32_t total) { return total == 1 ? 1 : (total == 0 ? 0 : std::max(1, total / 2)); }
 
 Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
     if (options.input.empty()) {
@@ -57,13 +69,23 @@ Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
     if (options.input != "-" && starts_like_png(options.input)) {
         return std::unique_ptr<FrameInput>(std::make_unique<PngInput>(options.input));
     }
-    Result<std::unique_ptr<Y4mInput>> input = Y4mInput::open(options.input, options.reading);
+    if (options.input == "-" || starts_with(options.input, "YUV4MPEG2 ") || has_extension(options.input, ".y4m")) {
+        Result<std::unique_ptr<Y4mInput>> input = Y4mInput::open(options.input, options.reading);
+        if (!input.ok()) return Failure{input.error()};
+        return std::unique_ptr<FrameInput>(std::move(input.value()));
+    }
+    if (!std::ifstream(options.input, std::ios::binary)) {
+        return Failure{options.input + ": cannot open: " + std::strerror(errno)};
+    }
+    Result<std::unique_ptr<LibavInput>> input =
+        LibavInput::open(options.input, options.reading, library_threads(options.threads));
     if (!input.ok()) return Failure{input.error()};
     return std::unique_ptr<FrameInput>(std::move(input.value()));
 }
 
 Result<std::unique_ptr<FrameOutput>> open_output(const RenderOptions& options, const StreamTraits& traits) {
     const std::string& path = options.output;
+    if (path.empty() || path == "/dev/null") return std::unique_ptr<FrameOutput>(std::make_unique<NullOutput>());
     if (ends_with_png(path)) {
         if (!SequencePattern::is_pattern(path)) return std::unique_ptr<FrameOutput>(std::make_unique<PngOutput>(path));
         Result<SequencePattern> pattern = SequencePattern::parse(path);
@@ -105,7 +127,14 @@ int main(int argc, char** argv) {
 
     Result<std::unique_ptr<FrameInput>> input = open_input(options);
     if (!input.ok()) return fail(input.error());
-    Result<std::unique_ptr<FrameOutput>> output = open_output(options, input.value()->traits());
+    const StreamTraits& traits = input.value()->traits();
+    const std::string notice = colour_notice(traits.colour);
+    if (!notice.empty()) std::fprintf(stderr, "vistrace-render: %s: %s\n", input.value()->name().c_str(), notice.c_str());
+    if (!options.quiet && !options.input.empty()) {
+        std::fprintf(stderr, "vistrace-render: %s: %s\n", input.value()->name().c_str(),
+                     colour_summary(traits.colour).c_str());
+    }
+    Result<std::unique_ptr<FrameOutput>> output = open_output(options, traits);
     if (!output.ok()) return fail(output.error());
 
     std::unique_ptr<StatsWriter> stats;
@@ -114,6 +143,10 @@ int main(int argc, char** argv) {
             StatsWriter::open(options.stats, options.stats_format, options.reading.levels);
         if (!opened.ok()) return fail(opened.error());
         stats = std::move(opened.value());
+        const bool rgb = traits.colour.family_rgb;
+        stats->set_colour(StatsColour{rgb ? "rgb" : std::string(colour_matrix_name(traits.colour.matrix)),
+                                      rgb ? "full" : std::string(colour_range_name(traits.colour.range)),
+                                      std::string(host_colour_name(traits.colour.host))});
     }
     std::optional<RunSummary> summary;
     if (options.summary) summary.emplace(options.reading.levels);
@@ -122,7 +155,15 @@ int main(int argc, char** argv) {
     apply_settings(options.settings, host);
     host.init();
     FrameOutput* destination = output.value().get();
-    std::vector<FrameTap*> taps;
+    if (traits.width > 0 && !options.every_line) {
+        const Status band = check_band(host, traits.width, traits.height);
+        if (!band.ok()) {
+            std::fprintf(stderr, "vistrace-render: %s\n", band.error().c_str());
+            return EXIT_USAGE;
+        }
+    }
+    BandGeometry geometry(host, options.every_line);
+    std::vector<FrameTap*> taps{&geometry};
     std::optional<SideBySideOutput> side_by_side;
     if (options.side_by_side) {
         side_by_side.emplace(*destination, host);

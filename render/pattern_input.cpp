@@ -4,6 +4,8 @@ PatternInput::PatternInput(TestPattern pattern, int32_t width, int32_t height, i
     : name_("built-in pattern " + std::string(TEST_PATTERN_NAMES[static_cast<size_t>(pattern)])),
       picture_(HostFrame::with_margin(width, height)), length_(length) {
     draw_test_pattern(pattern, picture_);
+    traits_.width = width;
+    traits_.height = height;
 }
 
 Result<bool> PatternInput::read(HostFrame& frame) {

@@ -22,10 +22,11 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHo
 
     int64_t next = 0;  // the next frame of the material to read
     bool ended = false;
-    while (!ended && next < frames.first - span) {
-        Result<bool> skipped = input.skip();
+    if (frames.first - span > 0) {
+        Result<int64_t> skipped = input.skip_to(frames.first - span);
         if (!skipped.ok()) return Failure{skipped.error()};
-        if (skipped.value()) ++next; else ended = true;
+        next = skipped.value();
+        ended = next < frames.first - span;
     }
 
     HostFrame edit, temp;

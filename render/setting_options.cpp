@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "render/frame_limits.h"
 #include "render/shift_jis.h"
 
 const std::array<SettingName, TRACK_COUNT> TRACK_NAMES = {{
@@ -42,22 +43,29 @@ std::string label_text(const char* label, const SettingName& name) {
 
 void add_setting_options(CLI::App& app, const FilterTable& table, SettingValues& values) {
     for (int32_t i = 0; i < TRACK_COUNT && i < table.track_count; ++i) {
-        const int32_t minimum = table.track_minimums[i];
-        const int32_t maximum = table.track_maximums[i];
+        const SettingName& setting = TRACK_NAMES[static_cast<size_t>(i)];
+        const std::string host_range =
+            std::to_string(table.track_minimums[i]) + ".." + std::to_string(table.track_maximums[i]);
+        // Positions and the band are in the frame's own pixels; the frame is checked once it is known.
+        const bool in_pixels = i == TRACK_X || i == TRACK_Y || i == TRACK_WIDTH;
+        const int32_t minimum = in_pixels ? (i == TRACK_WIDTH ? 1 : 0) : table.track_minimums[i];
+        const int32_t maximum = in_pixels ? (i == TRACK_WIDTH ? MAX_FRAME_WIDTH : MAX_FRAME_WIDTH - 1)
+                                          : table.track_maximums[i];
         const std::string range = std::to_string(minimum) + ".." + std::to_string(maximum);
         values.tracks[static_cast<size_t>(i)] = table.track_defaults[i];
-        const std::string name = "--" + std::string(TRACK_NAMES[static_cast<size_t>(i)].option);
+        const std::string name = "--" + std::string(setting.option);
         CLI::Validator in_range(
-            [minimum, maximum, range, label = shift_jis_to_utf8(table.track_labels[i])](const std::string& text) {
+            [minimum, maximum, range](const std::string& text) {
                 int64_t value = 0;
                 if (!CLI::detail::lexical_cast(text, value) || value < minimum || value > maximum) {
-                    return text + " is outside the range " + range + " of trackbar \"" + label + "\"";
+                    return text + " is outside the range " + range;
                 }
                 return std::string();
             },
-            range);
-        app.add_option(name, values.tracks[static_cast<size_t>(i)],
-                       label_text(table.track_labels[i], TRACK_NAMES[static_cast<size_t>(i)]))
+            in_pixels ? "PIXELS" : range);
+        std::string help = label_text(table.track_labels[i], setting);
+        if (in_pixels) help += " (in the frame's pixels; the host's trackbar offers " + host_range + ")";
+        app.add_option(name, values.tracks[static_cast<size_t>(i)], help)
             ->check(in_range)
             ->capture_default_str()
             ->group(GROUP);

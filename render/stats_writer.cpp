@@ -21,7 +21,7 @@ std::optional<StatsFormat> stats_format_named(std::string_view name) {
     return std::nullopt;
 }
 
-std::string stats_json(const BandStatistics& band, LevelMapping levels) {
+std::string stats_json(const BandStatistics& band, LevelMapping levels, const StatsColour& colour) {
     nlohmann::ordered_json record;
     record["frame"] = band.frame;
     record["layout"] = family_name(band.family);
@@ -30,6 +30,9 @@ std::string stats_json(const BandStatistics& band, LevelMapping levels) {
     record["line_count"] = band.line_count;
     record["samples"] = band.samples;
     record["levels"] = level_mapping_name(levels);
+    record["matrix"] = colour.matrix;
+    record["range"] = colour.range;
+    record["host_colour"] = colour.host;
     nlohmann::ordered_json& components = record["components"];
     const auto names = component_names(band.family);
     for (size_t c = 0; c < 3; ++c) {
@@ -46,7 +49,7 @@ std::string stats_json(const BandStatistics& band, LevelMapping levels) {
 }
 
 std::string stats_csv_header(ScopeFamily family) {
-    std::string header = "frame,layout,orientation,first_line,line_count,samples,levels";
+    std::string header = "frame,layout,orientation,first_line,line_count,samples,levels,matrix,range,host_colour";
     for (const std::string_view name : component_names(family)) {
         for (const char* figure : {"min", "max", "mean", "outside_legal_share", "outside_nominal_count"}) {
             header += "," + std::string(name) + "_" + figure;
@@ -55,11 +58,11 @@ std::string stats_csv_header(ScopeFamily family) {
     return header;
 }
 
-std::string stats_csv_row(const BandStatistics& band, LevelMapping levels) {
+std::string stats_csv_row(const BandStatistics& band, LevelMapping levels, const StatsColour& colour) {
     std::string row = std::to_string(band.frame) + "," + std::string(family_name(band.family)) + "," +
                       std::string(orientation_name(band.vertical)) + "," + std::to_string(band.first_line) + "," +
                       std::to_string(band.line_count) + "," + std::to_string(band.samples) + "," +
-                      level_mapping_name(levels);
+                      level_mapping_name(levels) + "," + colour.matrix + "," + colour.range + "," + colour.host;
     for (size_t c = 0; c < 3; ++c) {
         const ComponentFigures& figures = band.components[c];
         row += "," + std::to_string(figures.minimum) + "," + std::to_string(figures.maximum) + "," +
@@ -85,11 +88,11 @@ Status StatsWriter::put(const std::string& text) {
 }
 
 Status StatsWriter::write(const BandStatistics& band) {
-    if (format_ == StatsFormat::JsonLines) return put(stats_json(band, levels_));
+    if (format_ == StatsFormat::JsonLines) return put(stats_json(band, levels_, colour_));
     if (!header_written_) {
         const Status header = put(stats_csv_header(band.family));
         if (!header.ok()) return header;
         header_written_ = true;
     }
-    return put(stats_csv_row(band, levels_));
+    return put(stats_csv_row(band, levels_, colour_));
 }

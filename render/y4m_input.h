@@ -1,5 +1,7 @@
 #pragma once
-// Frames from a Y4M file or from standard input ("-").
+// Frames from a Y4M file or from standard input ("-"). The range comes from
+// the stream's XCOLORRANGE and the chroma siting from its C tag; the format
+// carries no matrix.
 
 #include <fstream>
 #include <memory>
@@ -7,21 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "render/conversion/colour_choice.h"
+#include "render/conversion/host_conversion.h"
 #include "render/frame_input.h"
-#include "render/planar_decoder.h"
 #include "render/y4m_reader.h"
-
-// How the codes of the stream are read; the range comes from the stream
-// (XCOLORRANGE, limited when absent) unless `range` overrides it.
-struct Y4mReading {
-    std::optional<ColourRange> range;
-    ColourMatrix matrix = ColourMatrix::Bt601;
-    LevelMapping levels = LevelMapping::Nominal;
-};
 
 class Y4mInput final : public FrameInput {
 public:
-    static Result<std::unique_ptr<Y4mInput>> open(const std::string& path, const Y4mReading& reading);
+    static Result<std::unique_ptr<Y4mInput>> open(const std::string& path, const ColourReading& reading);
 
     const std::string& name() const override { return name_; }
     const StreamTraits& traits() const override { return traits_; }
@@ -30,13 +25,21 @@ public:
     Result<bool> skip() override;
 
 private:
-    Y4mInput(std::string name, std::unique_ptr<std::ifstream> file, Y4mReader reader, const Y4mReading& reading);
+    Y4mInput(std::string name, std::unique_ptr<std::ifstream> file, Y4mReader reader, StreamTraits traits,
+             HostConversion conversion);
 
     std::string name_;
     std::unique_ptr<std::ifstream> file_;  // null when reading standard input
     Y4mReader reader_;
     StreamTraits traits_;
-    PlanarDecoder decoder_;
+    HostConversion conversion_;
     std::optional<int64_t> frame_count_;
     std::vector<uint8_t> planes_;
 };
+
+// The picture layout and colour tags of a Y4M stream.
+PictureFormat picture_format_of(const Y4mFormat& format);
+StreamColour stream_colour_of(const Y4mFormat& format);
+// The planes of one frame's bytes as the reader delivers them, samples past
+// the depth's largest code clamped to it.
+Planes y4m_planes(const PictureFormat& format, std::vector<uint8_t>& bytes);

@@ -1,16 +1,20 @@
 #pragma once
 // Rendered frames as a 4:4:4 Y4M stream, to a file or to standard output
-// ("-"). The header is written with the first frame; every frame goes out
-// in one piece. A file is written as <path>.part and renamed by finish().
+// ("-"), with the inverse of the level mapping the input came through, so
+// that a picture that passes the plug-in untouched comes out as it went in,
+// to the output's precision. The header is written with the first frame;
+// every frame goes out in one piece. A file is written as <path>.part and
+// renamed by finish().
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "render/conversion/output_conversion.h"
 #include "render/frame_input.h"
 #include "render/frame_output.h"
 #include "render/output_file.h"
-#include "render/planar_encoder.h"
 
 class Y4mOutput final : public FrameOutput {
 public:
@@ -29,7 +33,8 @@ private:
     OutputFile file_;
     std::string name_;
     StreamTraits traits_;
-    PlanarEncoder encoder_;
-    bool header_written_ = false;
+    int32_t bit_depth_;
+    std::optional<OutputConversion> conversion_;
+    AlignedPlanes planes_;
     std::vector<uint8_t> buffer_;
 };

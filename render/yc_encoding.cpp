@@ -2,30 +2,29 @@
 
 namespace {
 
-struct LumaWeights {
-    double kr, kb;
-};
-
-LumaWeights weights_of(ColourMatrix matrix) {
-    return matrix == ColourMatrix::Bt709 ? LumaWeights{0.2126, 0.0722} : LumaWeights{0.299, 0.114};
+// The nominal line of `encoding` taken to the line `encoding` asks for.
+NormalisedLine normalised(const LevelLine& nominal, const LevelLine& wanted) {
+    return NormalisedLine{static_cast<float>(4096.0 * wanted.gain / nominal.gain),
+                          static_cast<float>((nominal.offset - wanted.offset) * wanted.gain)};
 }
 
-// R, G, B from normalised Y, Cb, Cr (Cb and Cr within +-0.5 for in-gamut colours).
-void to_rgb(const LumaWeights& w, const double yc[3], double rgb[3]) {
-    const double kg = 1.0 - w.kr - w.kb;
-    rgb[0] = yc[0] + 2.0 * (1.0 - w.kr) * yc[2];
-    rgb[2] = yc[0] + 2.0 * (1.0 - w.kb) * yc[1];
-    rgb[1] = (yc[0] - w.kr * rgb[0] - w.kb * rgb[2]) / kg;
-}
-
-void to_yc(const LumaWeights& w, const double rgb[3], double yc[3]) {
-    const double kg = 1.0 - w.kr - w.kb;
-    yc[0] = w.kr * rgb[0] + kg * rgb[1] + w.kb * rgb[2];
-    yc[1] = (rgb[2] - yc[0]) / (2.0 * (1.0 - w.kb));
-    yc[2] = (rgb[0] - yc[0]) / (2.0 * (1.0 - w.kr));
+YcEncoding nominal_of(YcEncoding encoding) {
+    encoding.levels = LevelMapping::Nominal;
+    return encoding;
 }
 
 }  // namespace
+
+std::string_view colour_matrix_name(ColourMatrix matrix) {
+    switch (matrix) {
+        case ColourMatrix::Bt601: return "bt601";
+        case ColourMatrix::Bt709: return "bt709";
+        case ColourMatrix::Bt2020: return "bt2020";
+    }
+    return "bt601";
+}
+
+std::string_view colour_range_name(ColourRange range) { return range == ColourRange::Full ? "full" : "limited"; }
 
 LevelLine luma_line(const YcEncoding& encoding) {
     const double codes = static_cast<double>(int64_t{1} << encoding.bit_depth);
@@ -43,20 +42,10 @@ LevelLine chroma_line(const YcEncoding& encoding) {
     return LevelLine{128.0 * k, 4096.0 / (224.0 * k)};
 }
 
-MatrixConversion::MatrixConversion(ColourMatrix from, ColourMatrix to) : identity_(from == to), m_{} {
-    // Column j is the image of the j-th unit vector.
-    for (int j = 0; j < 3; ++j) {
-        double unit[3] = {0.0, 0.0, 0.0};
-        unit[j] = 1.0;
-        double rgb[3], yc[3];
-        to_rgb(weights_of(from), unit, rgb);
-        to_yc(weights_of(to), rgb, yc);
-        for (int i = 0; i < 3; ++i) m_[i][j] = yc[i];
-    }
+NormalisedLine normalised_luma_line(const YcEncoding& encoding) {
+    return normalised(luma_line(nominal_of(encoding)), luma_line(encoding));
 }
 
-HostLevels MatrixConversion::apply(const HostLevels& l) const {
-    return HostLevels{m_[0][0] * l.y + m_[0][1] * l.cb + m_[0][2] * l.cr,
-                      m_[1][0] * l.y + m_[1][1] * l.cb + m_[1][2] * l.cr,
-                      m_[2][0] * l.y + m_[2][1] * l.cb + m_[2][2] * l.cr};
+NormalisedLine normalised_chroma_line(const YcEncoding& encoding) {
+    return normalised(chroma_line(nominal_of(encoding)), chroma_line(encoding));
 }

@@ -10,20 +10,23 @@
 // unexpanded, whatever the range:
 //   Y12 = Y * 4096 / 2^n (Y * 16 at 8 bits)   C12 = (C - 2^(n-1)) * 4096 / 2^n
 // so limited-range black and white land on 256 and 3760.
-// A BT.709 stream is carried over into the host's BT.601 through RGB.
 
 #include <cstdint>
+#include <string_view>
 
 #include "canvas/yc_image.h"
 
 enum class ColourRange { Limited, Full };
-enum class ColourMatrix { Bt601, Bt709 };
+enum class ColourMatrix { Bt601, Bt709, Bt2020 };
 enum class LevelMapping { Nominal, Codes };
+
+// "bt601", "bt709", "bt2020"; "limited", "full".
+std::string_view colour_matrix_name(ColourMatrix matrix);
+std::string_view colour_range_name(ColourRange range);
 
 struct YcEncoding {
     int32_t bit_depth = 8;
     ColourRange range = ColourRange::Limited;
-    ColourMatrix matrix = ColourMatrix::Bt601;
     LevelMapping levels = LevelMapping::Nominal;
 };
 
@@ -35,22 +38,15 @@ struct LevelLine {
 LevelLine luma_line(const YcEncoding& encoding);
 LevelLine chroma_line(const YcEncoding& encoding);
 
-// Y, Cb, Cr on the host's scale, not yet rounded.
-struct HostLevels {
-    double y, cb, cr;
+// host value = normalised * gain + offset, where the normalised value is 0
+// at nominal black and 1 at nominal white (luma), or +-0.5 at the ends of
+// the nominal colour swing (chroma), as conversion libraries hand them over.
+struct NormalisedLine {
+    float gain;
+    float offset;
 };
-
-// Turns host levels of one matrix into those of another, through RGB.
-class MatrixConversion {
-public:
-    MatrixConversion(ColourMatrix from, ColourMatrix to);
-    bool identity() const { return identity_; }
-    HostLevels apply(const HostLevels& levels) const;
-
-private:
-    bool identity_;
-    double m_[3][3];
-};
+NormalisedLine normalised_luma_line(const YcEncoding& encoding);
+NormalisedLine normalised_chroma_line(const YcEncoding& encoding);
 
 // Rounds to nearest, halves away from zero, within the 16-bit range.
 inline int16_t round_to_component(double value) {

@@ -65,9 +65,9 @@ TEST(SettingOptions, ValuesOutsideATrackbarsRangeAreRefused) {
         std::vector<std::string> arguments;
         const char* message;
     } cases[] = {
-        {{"--x", "856"}, "--x: 856 is outside the range 0..855 of trackbar \"X\""},
-        {{"--width", "0"}, "--width: 0 is outside the range 1..856 of trackbar \"\xe5\xb9\x85\""},
-        {{"--span", "6"}, "--span: 6 is outside the range 0..5 of trackbar"},
+        {{"--x", "8192"}, "--x: 8192 is outside the range 0..8191"},
+        {{"--width", "0"}, "--width: 0 is outside the range 1..8192"},
+        {{"--span", "6"}, "--span: 6 is outside the range 0..5"},
         {{"--guide1", "-1"}, "--guide1: -1 is outside the range 0..4095"},
         {{"--channels", "two"}, "--channels: two is outside the range 0..3"},
     };

@@ -88,7 +88,7 @@ TEST(StatsWriter, CsvAndJsonAgree) {
         const std::vector<std::string> header = split(stats_csv_header(band.family), ',');
         const std::vector<std::string> row = split(stats_csv_row(band, LevelMapping::Codes), ',');
         ASSERT_EQ(header.size(), row.size());
-        ASSERT_EQ(header.size(), 7u + 3 * 5);
+        ASSERT_EQ(header.size(), 10u + 3 * 5);
         const nlohmann::json record = nlohmann::json::parse(stats_json(band, LevelMapping::Codes));
         for (size_t i = 0; i < header.size(); ++i) {
             SCOPED_TRACE(header[i]);

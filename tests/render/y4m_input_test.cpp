@@ -13,7 +13,7 @@ namespace {
 const std::string SMPTEBARS = std::string(VISTRACE_SOURCE_DIR) + "/tests/fixtures/smptebars-720x4.y4m";
 
 // The first row of the fixture repeated down a 720 x 576 frame.
-HostFrame smptebars_frame(const Y4mReading& reading) {
+HostFrame smptebars_frame(const ColourReading& reading) {
     Result<std::unique_ptr<Y4mInput>> input = Y4mInput::open(SMPTEBARS, reading);
     EXPECT_TRUE(input.ok()) << input.error();
     HostFrame line;
@@ -27,7 +27,7 @@ HostFrame smptebars_frame(const Y4mReading& reading) {
 TEST(Y4mInput, FfmpegsLimitedRangeBarsLandOnTheDefaultTargetMarks) {
     // 8-bit chroma comes in steps of 4096 / 224 = 18 host units, so a bar lies
     // within one canvas pixel of its mark's centre.
-    const HostFrame scope = vectorscope_points(smptebars_frame(Y4mReading{}), 100);
+    const HostFrame scope = vectorscope_points(smptebars_frame(ColourReading{}), 100);
     for (const VectorTarget& target : TARGETS_DEFAULT) {
         SCOPED_TRACE(testing::Message() << "mark of pen " << target.pen);
         EXPECT_TRUE(point_near(scope, target_centre(target, 720, 576), 1));
@@ -41,14 +41,14 @@ TEST(Y4mInput, CountsTheFramesOfAFileAndCarriesItsTraits) {
         file << "YUV4MPEG2 W2 H2 F30000:1001 Ib A1:1 C444 XCOLORRANGE=FULL\n";
         for (int i = 0; i < 3; ++i) file << "FRAME\n" << std::string(12, '\x80');
     }
-    Result<std::unique_ptr<Y4mInput>> input = Y4mInput::open(path, Y4mReading{});
+    Result<std::unique_ptr<Y4mInput>> input = Y4mInput::open(path, ColourReading{});
     ASSERT_TRUE(input.ok()) << input.error();
     EXPECT_EQ(input.value()->frame_count(), 3);
     EXPECT_EQ(input.value()->traits().encoding.range, ColourRange::Full);
     EXPECT_EQ(input.value()->traits().frame_rate, "30000:1001");
     EXPECT_EQ(input.value()->traits().interlace, 'b');
 
-    Y4mReading limited;
+    ColourReading limited;
     limited.range = ColourRange::Limited;
     Result<std::unique_ptr<Y4mInput>> overridden = Y4mInput::open(path, limited);
     ASSERT_TRUE(overridden.ok());
@@ -57,7 +57,7 @@ TEST(Y4mInput, CountsTheFramesOfAFileAndCarriesItsTraits) {
 }
 
 TEST(Y4mInput, AMissingFileIsNamed) {
-    const Result<std::unique_ptr<Y4mInput>> input = Y4mInput::open("/nonexistent/clip.y4m", Y4mReading{});
+    const Result<std::unique_ptr<Y4mInput>> input = Y4mInput::open("/nonexistent/clip.y4m", ColourReading{});
     ASSERT_FALSE(input.ok());
     EXPECT_EQ(input.error(), "/nonexistent/clip.y4m: cannot open: No such file or directory");
 }
