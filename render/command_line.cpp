@@ -219,13 +219,6 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
                            : host_colour == "bt601" ? HostColour::Bt601
                                                     : automatic_host_colour(options.settings, options.side_by_side);
     if (levels == "codes") options.reading.levels = LevelMapping::Codes;
-    if (!options.stats.empty() && options.stats == options.output) {
-        std::fprintf(stderr, "vistrace-render: --stats %s and --output %s are the same %s; give the statistics "
-                             "a file of their own\n",
-                     options.stats.c_str(), options.output.c_str(),
-                     options.stats == "-" ? "standard output" : "file");
-        return EXIT_USAGE;
-    }
     const bool csv_name = options.stats.size() > 4 && options.stats.ends_with(".csv");
     options.stats_format = stats_format_named(stats_format.empty() ? (csv_name ? "csv" : "jsonl") : stats_format)
                                .value_or(StatsFormat::JsonLines);

@@ -38,6 +38,9 @@ public:
     // `count`; returns the frames the material turned out to have when it
     // ends before. Inputs that can seek do so instead of reading.
     virtual Result<int64_t> skip_to(int64_t count);
+    // Something odd that reading passed over (whitespace after the last
+    // frame), for a warning at the end of the run; empty when nothing was.
+    virtual std::string warning() const { return {}; }
 };
 
 // Gives `frame` a picture of width x height, keeping its buffer when it already has that size.

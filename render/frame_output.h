@@ -16,7 +16,8 @@ public:
     virtual bool single_frame() const = 0;
     // Writes the rendered frame `number` (its number in the material).
     virtual Status write(int32_t number, const HostFrame& picture) = 0;
-    // Completes the output after the last frame. An output destroyed without
-    // finish() leaves no partial file behind.
+    // Completes the output's data after the last frame (and reports what
+    // could not be written). The run's OutputSet then commits every output
+    // together; until then no output file has its name.
     virtual Status finish() = 0;
 };

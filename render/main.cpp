@@ -15,17 +15,20 @@
 
 #include "emuhost/emulated_host.h"
 #include "host/filter_table.h"
+#include "render/alias_check.h"
 #include "render/band_geometry.h"
 #include "render/band_report.h"
 #include "render/command_line.h"
 #include "render/input/libav_input.h"
 #include "render/output/null_output.h"
+#include "render/output_set.h"
 #include "render/pattern_input.h"
 #include "render/png_input.h"
 #include "render/png_output.h"
 #include "render/render_loop.h"
 #include "render/run_summary.h"
 #include "render/side_by_side.h"
+#include "render/stop_signals.h"
 #include "render/stats_writer.h"
 #include "render/y4m_input.h"
 #include "render/y4m_output.h"
@@ -83,17 +86,22 @@ Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
     return std::unique_ptr<FrameInput>(std::move(input.value()));
 }
 
-Result<std::unique_ptr<FrameOutput>> open_output(const RenderOptions& options, const StreamTraits& traits) {
+Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const RenderOptions& options,
+                                                 const StreamTraits& traits) {
     const std::string& path = options.output;
     if (path.empty() || path == "/dev/null") return std::unique_ptr<FrameOutput>(std::make_unique<NullOutput>());
     if (ends_with_png(path)) {
-        if (!SequencePattern::is_pattern(path)) return std::unique_ptr<FrameOutput>(std::make_unique<PngOutput>(path));
+        if (!SequencePattern::is_pattern(path)) {
+            Result<std::unique_ptr<PngOutput>> output = PngOutput::open(outputs, path);
+            if (!output.ok()) return Failure{output.error()};
+            return std::unique_ptr<FrameOutput>(std::move(output.value()));
+        }
         Result<SequencePattern> pattern = SequencePattern::parse(path);
         if (!pattern.ok()) return Failure{pattern.error()};
-        return std::unique_ptr<FrameOutput>(std::make_unique<PngOutput>(std::move(pattern.value())));
+        return std::unique_ptr<FrameOutput>(std::make_unique<PngOutput>(outputs, std::move(pattern.value())));
     }
     if (path == "-" || (path.size() > 4 && path.ends_with(".y4m"))) {
-        Result<std::unique_ptr<Y4mOutput>> output = Y4mOutput::open(path, traits, options.y4m_depth);
+        Result<std::unique_ptr<Y4mOutput>> output = Y4mOutput::open(outputs, path, traits, options.y4m_depth);
         if (!output.ok()) return Failure{output.error()};
         return std::unique_ptr<FrameOutput>(std::move(output.value()));
     }
@@ -109,9 +117,53 @@ std::optional<int64_t> frames_to_render(const FrameInput& input, const FrameRang
     return std::max<int64_t>(0, end - frames.first);
 }
 
-int fail(const std::string& message) {
+int fail(const std::string& message, int exit_code = EXIT_RENDER_FAILED) {
     std::fprintf(stderr, "vistrace-render: %s\n", message.c_str());
-    return EXIT_RENDER_FAILED;
+    return exit_code;
+}
+
+// Every input file and every output file of the run, or the first output that
+// would be the same file as another. Nothing is opened for writing.
+Result<AliasCheck> check_aliases(const RenderOptions& options, const FrameInput& input) {
+    AliasCheck aliases;
+    if (!options.input.empty()) {
+        if (const auto* sequence = dynamic_cast<const PngInput*>(&input); sequence && SequencePattern::is_pattern(options.input)) {
+            for (int64_t index = 0; index < *input.frame_count(); ++index) {
+                const std::string path = sequence->path_of(index);
+                Status added = aliases.add_input(path, "input " + path);
+                if (!added.ok()) return Failure{added.error()};
+            }
+        } else {
+            Status added = aliases.add_input(options.input, options.input == "-" ? "standard input" : "input " + options.input);
+            if (!added.ok()) return Failure{added.error()};
+        }
+    }
+    const std::string output_label = "-o " + options.output;
+    if (SequencePattern::is_pattern(options.output)) {
+        Result<SequencePattern> pattern = SequencePattern::parse(options.output);
+        if (pattern.ok()) {
+            std::optional<int64_t> last = options.frames.last;
+            if (const std::optional<int64_t> count = input.frame_count()) {
+                last = std::min<int64_t>(last.value_or(*count - 1), *count - 1);
+            }
+            aliases.add_output_pattern(pattern.value(), output_label, options.frames.first, last);
+        }
+    } else if (!options.output.empty() && options.output != "/dev/null") {
+        Status added = aliases.add_output(options.output, output_label);
+        if (!added.ok()) return Failure{added.error()};
+    }
+    if (!options.stats.empty()) {
+        Status added = aliases.add_output(options.stats, "--stats " + options.stats);
+        if (!added.ok()) return Failure{added.error()};
+    }
+    return aliases;
+}
+
+int stopped(OutputSet& outputs) {
+    outputs.abandon();
+    const int signal_number = stop_signal();
+    fail(stopped_message(signal_number));
+    return 128 + signal_number;
 }
 
 }  // namespace
@@ -120,6 +172,7 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     // A closed pipe downstream is reported as a write error, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
+    install_stop_signals();
 
     std::variant<RenderOptions, int> parsed = parse_command_line(argc, argv);
     if (const int* exit_code = std::get_if<int>(&parsed)) return *exit_code;
@@ -127,6 +180,9 @@ int main(int argc, char** argv) {
 
     Result<std::unique_ptr<FrameInput>> input = open_input(options);
     if (!input.ok()) return fail(input.error());
+    const Result<AliasCheck> aliases = check_aliases(options, *input.value());
+    if (!aliases.ok()) return fail(aliases.error());
+    if (const Status distinct = aliases.value().check(); !distinct.ok()) return fail(distinct.error(), EXIT_USAGE);
     const StreamTraits& traits = input.value()->traits();
     const std::string notice = colour_notice(traits.colour);
     if (!notice.empty()) std::fprintf(stderr, "vistrace-render: %s: %s\n", input.value()->name().c_str(), notice.c_str());
@@ -134,14 +190,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vistrace-render: %s: %s\n", input.value()->name().c_str(),
                      colour_summary(traits.colour).c_str());
     }
-    Result<std::unique_ptr<FrameOutput>> output = open_output(options, traits);
-    if (!output.ok()) return fail(output.error());
 
+    // Outputs take their names only when all of them are complete; until then,
+    // and whatever ends the run, only temporaries exist.
+    OutputSet outputs;
+    for (const NamedFile& file : aliases.value().inputs()) outputs.add_input(file.identity, file.label);
+    Result<std::unique_ptr<FrameOutput>> output = open_output(outputs, options, traits);
+    if (!output.ok()) return stop_signal() ? stopped(outputs) : fail(output.error());
     std::unique_ptr<StatsWriter> stats;
     if (!options.stats.empty()) {
         Result<std::unique_ptr<StatsWriter>> opened =
-            StatsWriter::open(options.stats, options.stats_format, options.reading.levels);
-        if (!opened.ok()) return fail(opened.error());
+            StatsWriter::open(outputs, options.stats, options.stats_format, options.reading.levels);
+        if (!opened.ok()) return stop_signal() ? stopped(outputs) : fail(opened.error());
         stats = std::move(opened.value());
         const bool rgb = traits.colour.family_rgb;
         stats->set_colour(StatsColour{rgb ? "rgb" : std::string(colour_matrix_name(traits.colour.matrix)),
@@ -180,12 +240,19 @@ int main(int argc, char** argv) {
         render_frames(*input.value(), *destination, host, options.frames, progress, taps);
     host.exit();
     progress.finish();
+    if (stop_signal()) return stopped(outputs);
     if (!rendered.ok()) return fail(rendered.error());
     const Status finished = destination->finish();
-    if (!finished.ok()) return fail(finished.error());
+    if (!finished.ok()) return stop_signal() ? stopped(outputs) : fail(finished.error());
     if (stats) {
         const Status written = stats->finish();
-        if (!written.ok()) return fail(written.error());
+        if (!written.ok()) return stop_signal() ? stopped(outputs) : fail(written.error());
+    }
+    if (stop_signal()) return stopped(outputs);
+    const Status committed = outputs.commit();
+    if (!committed.ok()) return fail(committed.error());
+    if (const std::string warning = input.value()->warning(); !warning.empty()) {
+        std::fprintf(stderr, "vistrace-render: warning: %s\n", warning.c_str());
     }
     if (summary) std::fputs(summary->table().c_str(), stderr);
     return 0;

@@ -24,10 +24,10 @@ public:
     std::optional<int64_t> frame_count() const override { return frame_count_; }
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
-
-private:
+    // The file of frame `index` of the material.
     std::string path_of(int64_t index) const;
 
+private:
     std::string name_;
     std::optional<SequencePattern> pattern_;
     int64_t first_number_ = 0;

@@ -36,12 +36,25 @@ std::vector<uint8_t> rgb_bytes(const HostFrame& frame) {
     return rgb;
 }
 
-// Encodes into an open file; an empty string on success.
-std::string encode(std::FILE* file, const HostFrame& frame) {
+// Where libspng's bytes go; keeps the system's reason when a write fails.
+struct Sink {
+    std::FILE* file;
+    int error = 0;
+};
+
+int write_bytes(spng_ctx*, void* user, void* data, size_t length) {
+    Sink& sink = *static_cast<Sink*>(user);
+    if (std::fwrite(data, 1, length, sink.file) == length) return 0;
+    sink.error = errno != 0 ? errno : EIO;
+    return SPNG_IO_ERROR;
+}
+
+// Encodes into `sink`; an empty string on success.
+std::string encode(Sink& sink, const HostFrame& frame) {
     std::unique_ptr<spng_ctx, ContextDeleter> context(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!context) return "out of memory";
     spng_ctx* ctx = context.get();
-    spng_set_png_file(ctx, file);
+    spng_set_png_stream(ctx, write_bytes, &sink);
     spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, COMPRESSION_LEVEL);
     spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
     spng_ihdr header{};
@@ -59,17 +72,14 @@ std::string encode(std::FILE* file, const HostFrame& frame) {
 
 }  // namespace
 
-Status write_png_file(const std::string& path, const HostFrame& frame) {
-    const std::string temporary = path + ".part";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) return Failure{path + ": cannot create " + temporary + ": " + std::strerror(errno)};
-    std::string error = encode(file, frame);
-    if (std::ferror(file) != 0 && error.empty()) error = std::strerror(errno);
-    if (std::fclose(file) != 0 && error.empty()) error = std::strerror(errno);
-    if (error.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) error = std::strerror(errno);
-    if (!error.empty()) {
-        std::remove(temporary.c_str());
-        return Failure{path + ": cannot write: " + error};
+Status write_png(OutputTarget& target, const HostFrame& frame) {
+    Sink sink{target.stream()};
+    if (sink.file == nullptr) return target.write_error();
+    const std::string error = encode(sink, frame);
+    if (sink.error != 0) {
+        errno = sink.error;
+        return target.write_error();
     }
-    return Done{};
+    if (!error.empty()) return Failure{target.label() + ": cannot write: " + error};
+    return target.finish();
 }

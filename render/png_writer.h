@@ -1,11 +1,10 @@
 #pragma once
 // Writes a host frame as an 8-bit RGB PNG, converted by the emulated host's
-// BT.601 conversion. The file appears under its name only when complete: it
-// is written as <path>.part and renamed.
-
-#include <string>
+// BT.601 conversion, into an output target, which it finishes (the run's
+// OutputSet commits it).
 
 #include "emuhost/host_frame.h"
+#include "render/output_target.h"
 #include "render/result.h"
 
-Status write_png_file(const std::string& path, const HostFrame& frame);
+Status write_png(OutputTarget& target, const HostFrame& frame);

@@ -4,6 +4,7 @@
 
 #include "host/filter_settings.h"
 #include "render/frame_window.h"
+#include "render/stop_signals.h"
 
 Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
                               Progress& progress, const std::vector<FrameTap*>& taps) {
@@ -32,6 +33,8 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHo
     HostFrame edit, temp;
     int64_t written = 0;
     for (int64_t number = frames.first; number <= last_needed - span; ++number) {
+        // A frame boundary: where a stop signal ends the run.
+        if (const int signal_number = stop_signal()) return Failure{stopped_message(signal_number)};
         while (!ended && next <= number + ahead && next <= last_needed) {
             HostFrame& slot = window.slot(static_cast<int32_t>(next));
             Result<bool> got = input.read(slot);

@@ -20,7 +20,8 @@
 #include "render/progress.h"
 #include "render/result.h"
 
-// Returns the number of frames written. `host` carries the settings and has
+// Returns the number of frames written. A stop signal (stop_signals.h) ends
+// the run at the next frame boundary, as a failure. `host` carries the settings and has
 // been initialised. Every tap sees each selected frame, in the order given,
 // before the plug-in processes it.
 Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,

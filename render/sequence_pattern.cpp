@@ -1,5 +1,7 @@
 #include "render/sequence_pattern.h"
 
+#include <charconv>
+
 Result<SequencePattern> SequencePattern::parse(std::string_view text) {
     const Failure bad{std::string(text) + ": a numbered file name needs exactly one %d (or %04d and the like)"};
     SequencePattern pattern;
@@ -40,4 +42,23 @@ std::string SequencePattern::path(int64_t number) const {
         digits.insert(0, static_cast<size_t>(width_) - digits.size(), zero_pad_ ? '0' : ' ');
     }
     return prefix_ + digits + suffix_;
+}
+
+std::optional<int64_t> SequencePattern::number_of(std::string_view path) const {
+    if (path.size() <= prefix_.size() + suffix_.size() || !path.starts_with(prefix_) || !path.ends_with(suffix_)) {
+        return std::nullopt;
+    }
+    const std::string_view digits = path.substr(prefix_.size(), path.size() - prefix_.size() - suffix_.size());
+    const size_t start = digits.find_first_not_of(' ');
+    if (start == std::string_view::npos) return std::nullopt;
+    int64_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data() + start, digits.data() + digits.size(), number);
+    if (error != std::errc() || end != digits.data() + digits.size() || this->path(number) != path) return std::nullopt;
+    return number;
+}
+
+std::optional<std::string> SequencePattern::folder() const {
+    if (suffix_.find('/') != std::string::npos) return std::nullopt;
+    const size_t slash = prefix_.find_last_of('/');
+    return slash == std::string::npos ? std::string() : prefix_.substr(0, slash + 1);
 }

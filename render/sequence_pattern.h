@@ -3,6 +3,7 @@
 // conversion with an optional 0 flag and width; "%%" stands for '%'.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,12 @@ public:
     static Result<SequencePattern> parse(std::string_view text);
 
     std::string path(int64_t number) const;
+    // The number whose path() is `path`, if there is one.
+    std::optional<int64_t> number_of(std::string_view path) const;
     const std::string& text() const { return text_; }
+    // The folder every file lies in ("" for the current folder, else ending
+    // in '/'); none when the number is part of a folder's name.
+    std::optional<std::string> folder() const;
 
 private:
     std::string text_;

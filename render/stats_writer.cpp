@@ -72,11 +72,12 @@ std::string stats_csv_row(const BandStatistics& band, LevelMapping levels, const
     return row;
 }
 
-Result<std::unique_ptr<StatsWriter>> StatsWriter::open(const std::string& path, StatsFormat format,
-                                                       LevelMapping levels) {
-    Result<OutputFile> file = OutputFile::create(path, "--stats " + path);
+Result<std::unique_ptr<StatsWriter>> StatsWriter::open(OutputSet& outputs, const std::string& path,
+                                                       StatsFormat format, LevelMapping levels) {
+    Result<OutputTarget*> file = outputs.open(path, "--stats " + path);
     if (!file.ok()) return Failure{file.error()};
-    return std::unique_ptr<StatsWriter>(new StatsWriter(std::move(file.value()), format, levels));
+    if (file.value()->stream() == nullptr) return file.value()->write_error();
+    return std::unique_ptr<StatsWriter>(new StatsWriter(*file.value(), format, levels));
 }
 
 Status StatsWriter::put(const std::string& text) {

@@ -1,7 +1,7 @@
 #pragma once
 // The figures of every output frame's measured band as JSON Lines (one
 // object per frame) or as CSV with a header, to a file or to standard output
-// ("-"). A file is written as <path>.part and renamed by finish().
+// ("-").
 
 #include <memory>
 #include <optional>
@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "render/band_statistics.h"
-#include "render/output_file.h"
+#include "render/output_set.h"
 #include "render/result.h"
 
 enum class StatsFormat { JsonLines, Csv };
@@ -38,18 +38,20 @@ class StatsWriter {
 public:
     // Creates the file (or takes standard output) so that a path that cannot
     // be written is reported before anything is rendered.
-    static Result<std::unique_ptr<StatsWriter>> open(const std::string& path, StatsFormat format, LevelMapping levels);
+    static Result<std::unique_ptr<StatsWriter>> open(OutputSet& outputs, const std::string& path, StatsFormat format,
+                                                     LevelMapping levels);
     void set_colour(StatsColour colour) { colour_ = std::move(colour); }
     Status write(const BandStatistics& band);
+    // All written; the run's OutputSet commits the file.
     Status finish() { return file_.finish(); }
 
 private:
-    StatsWriter(OutputFile file, StatsFormat format, LevelMapping levels)
-        : file_(std::move(file)), format_(format), levels_(levels) {}
+    StatsWriter(OutputTarget& file, StatsFormat format, LevelMapping levels)
+        : file_(file), format_(format), levels_(levels) {}
     // Writes one line.
     Status put(const std::string& text);
 
-    OutputFile file_;
+    OutputTarget& file_;
     StatsFormat format_;
     LevelMapping levels_;
     bool header_written_ = false;

@@ -144,7 +144,9 @@ Result<Y4mFormat> parse_y4m_header(std::string_view line) {
             format.aspect = std::string(value);
             break;
         case 'I':
-            if (value.size() != 1) return header_error("bad interlacing " + quoted(token));
+            if (value.size() != 1 || std::string_view("ptbm?").find(value[0]) == std::string_view::npos) {
+                return header_error("bad interlacing " + quoted(token) + " (the format defines Ip, It, Ib, Im, I?)");
+            }
             format.interlace = value[0];
             break;
         case 'X':
@@ -161,8 +163,12 @@ Result<Y4mFormat> parse_y4m_header(std::string_view line) {
 }
 
 std::string y4m_header_line(const Y4mFormat& format) {
+    // Mixed (Im) is told frame by frame in the FRAME lines, which the output does not carry; and
+    // readers such as ffmpeg refuse it. Only the defined values reach a header.
+    const char interlace = std::string_view("ptb").find(format.interlace) != std::string_view::npos ? format.interlace
+                                                                                                   : '?';
     std::string line = "YUV4MPEG2 W" + std::to_string(format.width) + " H" + std::to_string(format.height) + " F" +
-                       format.frame_rate + " I" + std::string(1, format.interlace) + " A" + format.aspect + " C" +
+                       format.frame_rate + " I" + std::string(1, interlace) + " A" + format.aspect + " C" +
                        format.colour_space;
     if (format.range == StreamRange::Limited) line += " XCOLORRANGE=LIMITED";
     if (format.range == StreamRange::Full) line += " XCOLORRANGE=FULL";

@@ -23,8 +23,9 @@ struct Y4mFormat {
     int32_t width = 0;
     int32_t height = 0;
     // Chroma subsampling as powers of two: 4:2:0 is 1, 1; 4:2:2 is 1, 0; 4:1:1 is 2, 0.
-    int32_t chroma_shift_x = 0;
-    int32_t chroma_shift_y = 0;
+    // A header without a C tag is 4:2:0 with the chroma centred (420jpeg).
+    int32_t chroma_shift_x = 1;
+    int32_t chroma_shift_y = 1;
     ChromaSiting siting = ChromaSiting::Centred;
     bool mono = false;   // a luma plane only
     bool alpha = false;  // a fourth, full-size plane follows the chroma (444alpha); it is skipped
@@ -33,7 +34,7 @@ struct Y4mFormat {
     std::string colour_space = "420jpeg";  // the C tag as written
     std::string frame_rate = "25:1";       // the F tag, passed on to the output
     std::string aspect = "0:0";            // the A tag
-    char interlace = '?';                  // the I tag
+    char interlace = '?';                  // the I tag: p, t, b, m (mixed) or ? (unknown)
 
     int32_t chroma_width() const { return mono ? 0 : (width + (1 << chroma_shift_x) - 1) >> chroma_shift_x; }
     int32_t chroma_height() const { return mono ? 0 : (height + (1 << chroma_shift_y) - 1) >> chroma_shift_y; }
@@ -42,7 +43,8 @@ struct Y4mFormat {
     size_t frame_bytes() const;
 };
 
-// Longest header or FRAME line accepted; anything longer is not a Y4M stream.
+// Longest header or FRAME line accepted, its newline not counted; anything
+// longer is not a Y4M stream.
 inline constexpr size_t MAX_Y4M_LINE = 4096;
 
 // Parses the stream header line (without its newline). Errors say what is wrong.

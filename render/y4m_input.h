@@ -23,6 +23,7 @@ public:
     std::optional<int64_t> frame_count() const override { return frame_count_; }
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
+    std::string warning() const override { return reader_.warning(); }
 
 private:
     Y4mInput(std::string name, std::unique_ptr<std::ifstream> file, Y4mReader reader, StreamTraits traits,

@@ -11,14 +11,15 @@ constexpr char FRAME_MARKER[] = "FRAME\n";
 
 }  // namespace
 
-Y4mOutput::Y4mOutput(OutputFile file, const StreamTraits& traits, int32_t bit_depth)
-    : file_(std::move(file)), name_(file_.name()), traits_(traits), bit_depth_(bit_depth) {}
+Y4mOutput::Y4mOutput(OutputTarget& target, const StreamTraits& traits, int32_t bit_depth)
+    : target_(target), name_(target.label()), traits_(traits), bit_depth_(bit_depth) {}
 
-Result<std::unique_ptr<Y4mOutput>> Y4mOutput::open(const std::string& path, const StreamTraits& traits,
-                                                   int32_t bit_depth) {
-    Result<OutputFile> file = OutputFile::create(path, path);
-    if (!file.ok()) return Failure{file.error()};
-    return std::unique_ptr<Y4mOutput>(new Y4mOutput(std::move(file.value()), traits, bit_depth));
+Result<std::unique_ptr<Y4mOutput>> Y4mOutput::open(OutputSet& outputs, const std::string& path,
+                                                   const StreamTraits& traits, int32_t bit_depth) {
+    Result<OutputTarget*> target = outputs.open(path, path == "-" ? "standard output" : path);
+    if (!target.ok()) return Failure{target.error()};
+    if (target.value()->stream() == nullptr) return target.value()->write_error();
+    return std::unique_ptr<Y4mOutput>(new Y4mOutput(*target.value(), traits, bit_depth));
 }
 
 Status Y4mOutput::write(int32_t, const HostFrame& picture) {
@@ -42,7 +43,7 @@ Status Y4mOutput::write(int32_t, const HostFrame& picture) {
         header.aspect = traits_.aspect;
         header.interlace = traits_.interlace;
         const std::string line = y4m_header_line(header);
-        if (std::fwrite(line.data(), 1, line.size(), file_.stream()) != line.size()) return file_.write_error();
+        if (std::fwrite(line.data(), 1, line.size(), target_.stream()) != line.size()) return target_.write_error();
     }
     conversion_->convert(picture, planes_.planes());
     // The marker and the planes go out in one write; the buffer keeps its size from frame to frame.
@@ -54,8 +55,8 @@ Status Y4mOutput::write(int32_t, const HostFrame& picture) {
     for (const WritablePlane& plane : planes_.planes()) {
         for (int32_t y = 0; y < picture.height(); ++y, out += row) std::memcpy(out, plane.data + y * plane.stride, row);
     }
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_.stream()) != buffer_.size()) return file_.write_error();
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), target_.stream()) != buffer_.size()) return target_.write_error();
     return Done{};
 }
 
-Status Y4mOutput::finish() { return file_.finish(); }
+Status Y4mOutput::finish() { return target_.finish(); }

@@ -3,8 +3,7 @@
 // ("-"), with the inverse of the level mapping the input came through, so
 // that a picture that passes the plug-in untouched comes out as it went in,
 // to the output's precision. The header is written with the first frame;
-// every frame goes out in one piece. A file is written as <path>.part and
-// renamed by finish().
+// every frame goes out in one piece.
 
 #include <memory>
 #include <optional>
@@ -14,13 +13,13 @@
 #include "render/conversion/output_conversion.h"
 #include "render/frame_input.h"
 #include "render/frame_output.h"
-#include "render/output_file.h"
+#include "render/output_set.h"
 
 class Y4mOutput final : public FrameOutput {
 public:
     // `traits` are the input's; `bit_depth` is 8 or 16.
-    static Result<std::unique_ptr<Y4mOutput>> open(const std::string& path, const StreamTraits& traits,
-                                                   int32_t bit_depth);
+    static Result<std::unique_ptr<Y4mOutput>> open(OutputSet& outputs, const std::string& path,
+                                                   const StreamTraits& traits, int32_t bit_depth);
 
     const std::string& name() const override { return name_; }
     bool single_frame() const override { return false; }
@@ -28,9 +27,9 @@ public:
     Status finish() override;
 
 private:
-    Y4mOutput(OutputFile file, const StreamTraits& traits, int32_t bit_depth);
+    Y4mOutput(OutputTarget& target, const StreamTraits& traits, int32_t bit_depth);
 
-    OutputFile file_;
+    OutputTarget& target_;
     std::string name_;
     StreamTraits traits_;
     int32_t bit_depth_;

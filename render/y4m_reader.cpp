@@ -12,17 +12,19 @@ constexpr size_t READ_PIECE = size_t{1} << 22;
 
 enum class LineEnd { Newline, EndOfStream, TooLong };
 
-// Reads up to MAX_Y4M_LINE bytes up to a newline, which is consumed but not stored.
+// Reads a line of up to MAX_Y4M_LINE bytes and its newline, which is consumed but not stored.
 LineEnd read_line(std::istream& stream, std::string& line) {
     line.clear();
-    while (line.size() < MAX_Y4M_LINE) {
+    for (;;) {
         const int c = stream.get();
         if (c == std::char_traits<char>::eof()) return LineEnd::EndOfStream;
         if (c == '\n') return LineEnd::Newline;
+        if (line.size() == MAX_Y4M_LINE) return LineEnd::TooLong;
         line.push_back(static_cast<char>(c));
     }
-    return LineEnd::TooLong;
 }
+
+bool is_blank(const std::string& text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
 
 // A short, printable excerpt of what was found instead of the expected text.
 std::string excerpt(const std::string& text) { return printable_excerpt(text, 16); }
@@ -49,8 +51,21 @@ Failure Y4mReader::frame_error(const std::string& what) const {
 
 Result<bool> Y4mReader::read_frame(std::vector<uint8_t>& planes) {
     std::string line;
-    const LineEnd end = read_line(*stream_, line);
+    LineEnd end = read_line(*stream_, line);
     if (end == LineEnd::EndOfStream && line.empty()) return false;
+    if (end != LineEnd::TooLong && is_blank(line)) {
+        // Whitespace after the last frame (a newline an editor added) ends the stream with a
+        // warning; anything else after it is still a fault.
+        size_t blank = line.size() + (end == LineEnd::Newline ? 1 : 0);
+        while (end == LineEnd::Newline) {
+            end = read_line(*stream_, line);
+            if (end == LineEnd::TooLong || !is_blank(line)) return frame_error("no FRAME marker (found \"" + excerpt(line) + "\")");
+            blank += line.size() + (end == LineEnd::Newline ? 1 : 0);
+        }
+        warning_ = source_name_ + ": " + std::to_string(blank) + " byte" + (blank == 1 ? "" : "s") +
+                   " of whitespace after the last frame ignored";
+        return false;
+    }
     if (!line.starts_with("FRAME") || (line.size() > 5 && line[5] != ' ')) {
         return frame_error("no FRAME marker (found \"" + excerpt(line) + "\")");
     }

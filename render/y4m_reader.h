@@ -24,8 +24,11 @@ public:
     int32_t frames_read() const { return frames_read_; }
 
     // Reads the next frame's planes into `planes` (format().frame_bytes() long).
-    // False at a clean end of the stream, after the last complete frame.
+    // False at a clean end of the stream, after the last complete frame; also
+    // when only whitespace follows it, which warning() then tells.
     Result<bool> read_frame(std::vector<uint8_t>& planes);
+    // What was found odd but read past; empty when nothing was.
+    const std::string& warning() const { return warning_; }
 
 private:
     Y4mReader(std::istream& stream, std::string source_name, Y4mFormat format, size_t header_bytes)
@@ -38,4 +41,5 @@ private:
     Y4mFormat format_;
     size_t header_bytes_;
     int32_t frames_read_ = 0;
+    std::string warning_;
 };

@@ -28,8 +28,9 @@ TEST(BandReport, OneRecordPerOutputFrameOfThePictureAsItReachesThePlugin) {
     for (const int32_t span : {0, 1}) {
         SCOPED_TRACE("span " + std::to_string(span));
         const std::string path = testing::TempDir() + "/band_report_frames.jsonl";
+        OutputSet outputs;
         Result<std::unique_ptr<StatsWriter>> stats =
-            StatsWriter::open(path, StatsFormat::JsonLines, LevelMapping::Nominal);
+            StatsWriter::open(outputs, path, StatsFormat::JsonLines, LevelMapping::Nominal);
         ASSERT_TRUE(stats.ok()) << stats.error();
         RunSummary summary(LevelMapping::Nominal);
 
@@ -48,6 +49,7 @@ TEST(BandReport, OneRecordPerOutputFrameOfThePictureAsItReachesThePlugin) {
         host.exit();
         ASSERT_TRUE(written.ok()) << written.error();
         ASSERT_TRUE(stats.value()->finish().ok());
+        ASSERT_TRUE(outputs.commit().ok());
 
         std::ifstream file(path);
         std::vector<int32_t> frames;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "emuhost/rgb_conversion.h"
+#include "render/output_set.h"
 #include "render/png_reader.h"
 
 namespace {
@@ -14,9 +15,12 @@ TEST(PngWriter, WritesEightBitRgbThroughTheHostConversion) {
     const YcPixel pixels[6] = {{0, 0, 0}, {4096, 0, 0}, {2048, 1000, -700}, {919, -518, 1536}, {-50, 0, 0}, {9000, 0, 0}};
     for (int i = 0; i < 6; ++i) frame.at(i % 3, i / 3) = pixels[i];
     const std::string path = testing::TempDir() + "/png_writer_frame.png";
-    const Status written = write_png_file(path, frame);
+    OutputSet outputs;
+    Result<OutputTarget*> target = outputs.open(path, path);
+    ASSERT_TRUE(target.ok()) << target.error();
+    const Status written = write_png(*target.value(), frame);
     ASSERT_TRUE(written.ok()) << written.error();
-    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    ASSERT_TRUE(outputs.commit().ok());
 
     const Result<Rgb16Image> back = read_png_file(path);
     ASSERT_TRUE(back.ok()) << back.error();
@@ -33,11 +37,14 @@ TEST(PngWriter, WritesEightBitRgbThroughTheHostConversion) {
     std::remove(path.c_str());
 }
 
-TEST(PngWriter, AFailedWriteLeavesNoFile) {
-    const Status written = write_png_file("/nonexistent-dir/out.png", HostFrame::with_margin(2, 2));
+TEST(PngWriter, AFullDeviceGivesTheSystemsReason) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    OutputSet outputs;
+    Result<OutputTarget*> target = outputs.open("/dev/full", "full.png");
+    ASSERT_TRUE(target.ok()) << target.error();
+    const Status written = write_png(*target.value(), HostFrame::with_margin(64, 64));
     ASSERT_FALSE(written.ok());
-    EXPECT_EQ(written.error(),
-              "/nonexistent-dir/out.png: cannot create /nonexistent-dir/out.png.part: No such file or directory");
+    EXPECT_EQ(written.error(), "full.png: cannot write: No space left on device");
 }
 
 }  // namespace

@@ -130,9 +130,9 @@ while IFS='|' read -r name code message command; do
     pass "$name: $(head -n 1 stderr.txt)"
   fi
 done <<CASES
-stats in a missing folder|1|--stats /nonexistent/s.jsonl: cannot create /nonexistent/s.jsonl.part|"$render" bars75.y4m --stats /nonexistent/s.jsonl -o out.y4m
-stats under a file|1|--stats bars75.y4m/s.csv: cannot create bars75.y4m/s.csv.part: Not a directory|"$render" bars75.y4m --stats bars75.y4m/s.csv -o out.y4m
-stats and output on standard output|2|--stats - and --output - are the same standard output|"$render" bars75.y4m --stats - -o -
+stats in a missing folder|1|--stats /nonexistent/s.jsonl: cannot create a file in /nonexistent: No such file or directory|"$render" bars75.y4m --stats /nonexistent/s.jsonl -o out.y4m
+stats under a file|1|--stats bars75.y4m/s.csv: Not a directory|"$render" bars75.y4m --stats bars75.y4m/s.csv -o out.y4m
+stats and output on standard output|2|--stats - and -o - are the same file|"$render" bars75.y4m --stats - -o -
 stats and output the same file|2|are the same file|"$render" bars75.y4m --stats out.y4m -o out.y4m
 format without a file|2|--stats-format requires --stats|"$render" bars75.y4m --stats-format csv -o out.y4m
 unknown format|2|--stats-format: xml not in {jsonl,csv}|"$render" bars75.y4m --stats s.x --stats-format xml -o out.y4m

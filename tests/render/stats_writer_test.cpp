@@ -112,28 +112,31 @@ TEST(StatsWriter, FileAppearsWhenFinishedWithOneHeaderAndALinePerFrame) {
     std::filesystem::remove(path);
     const auto configure = [](EmulatedHost&) {};
     {
-        Result<std::unique_ptr<StatsWriter>> writer = StatsWriter::open(path, StatsFormat::Csv, LevelMapping::Nominal);
+        OutputSet outputs;
+        Result<std::unique_ptr<StatsWriter>> writer =
+            StatsWriter::open(outputs, path, StatsFormat::Csv, LevelMapping::Nominal);
         ASSERT_TRUE(writer.ok()) << writer.error();
         for (int32_t frame = 0; frame < 3; ++frame) {
             ASSERT_TRUE(
                 writer.value()->write(band_of(TestPattern::Bars75, frame, configure, LevelMapping::Nominal)).ok());
         }
-        EXPECT_FALSE(std::filesystem::exists(path));
         ASSERT_TRUE(writer.value()->finish().ok());
+        EXPECT_FALSE(std::filesystem::exists(path));
+        ASSERT_TRUE(outputs.commit().ok());
     }
     const std::vector<std::string> lines = split(read_file(path), '\n');
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], stats_csv_header(ScopeFamily::YcWaveform));
     for (int32_t frame = 0; frame < 3; ++frame) EXPECT_EQ(split(lines[1 + frame], ',')[0], std::to_string(frame));
-    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
 }
 
 TEST(StatsWriter, UnfinishedFileLeavesNothingBehind) {
     const std::string path = testing::TempDir() + "/stats_writer_unfinished.jsonl";
     std::filesystem::remove(path);
     {
+        OutputSet outputs;
         Result<std::unique_ptr<StatsWriter>> writer =
-            StatsWriter::open(path, StatsFormat::JsonLines, LevelMapping::Nominal);
+            StatsWriter::open(outputs, path, StatsFormat::JsonLines, LevelMapping::Nominal);
         ASSERT_TRUE(writer.ok());
         ASSERT_TRUE(writer.value()
                         ->write(band_of(
@@ -141,16 +144,14 @@ TEST(StatsWriter, UnfinishedFileLeavesNothingBehind) {
                         .ok());
     }
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
 }
 
 TEST(StatsWriter, UnwritablePathIsRefusedAtOpen) {
+    OutputSet outputs;
     Result<std::unique_ptr<StatsWriter>> writer =
-        StatsWriter::open("/nonexistent/stats.jsonl", StatsFormat::JsonLines, LevelMapping::Nominal);
+        StatsWriter::open(outputs, "/nonexistent/stats.jsonl", StatsFormat::JsonLines, LevelMapping::Nominal);
     ASSERT_FALSE(writer.ok());
-    EXPECT_EQ(
-        writer.error(),
-        "--stats /nonexistent/stats.jsonl: cannot create /nonexistent/stats.jsonl.part: No such file or directory");
+    EXPECT_EQ(writer.error(), "--stats /nonexistent/stats.jsonl: cannot create a file in /nonexistent: No such file or directory");
 }
 
 }  // namespace

@@ -56,7 +56,12 @@ TEST(Y4mHeader, FrameSizeCoversEveryPlane) {
 TEST(Y4mHeader, DefaultsAndPassedOnTags) {
     const Result<Y4mFormat> bare = parse_y4m_header("YUV4MPEG2 W8 H8");
     ASSERT_TRUE(bare.ok());
+    // No C tag: 4:2:0 with centred chroma, as the format has it.
     EXPECT_EQ(bare.value().colour_space, "420jpeg");
+    EXPECT_EQ(bare.value().chroma_shift_x, 1);
+    EXPECT_EQ(bare.value().chroma_shift_y, 1);
+    EXPECT_EQ(bare.value().siting, ChromaSiting::Centred);
+    EXPECT_EQ(bare.value().frame_bytes(), 64u + 2 * 16);
     EXPECT_EQ(bare.value().range, StreamRange::Unspecified);
 
     const Result<Y4mFormat> full = parse_y4m_header("YUV4MPEG2 W8 H8 F30000:1001 It A10:11 C422 XYSCSS=422 XCOLORRANGE=FULL");
@@ -91,6 +96,8 @@ TEST(Y4mHeader, RefusesBadHeadersSayingWhy) {
         {"YUV4MPEG2 W8 H8 F25", "bad frame rate"},
         {"YUV4MPEG2 W8 H8 A1", "bad aspect ratio"},
         {"YUV4MPEG2 W8 H8 Ipp", "bad interlacing"},
+        {"YUV4MPEG2 W8 H8 Iz", "bad interlacing \"Iz\""},
+        {"YUV4MPEG2 W8 H8 I\x07", "bad interlacing \"I.\""},
         {"YUV4MPEG2 W\xce\xdf H8", "bad width \"W..\""},
         {"YUV4MPEG2 W8 H8 C\x1b[2J", "unsupported colour space \"C.[2J\""},
         {"YUV4MPEG2 W8 H8 F123456789012345678901234567890", "bad frame rate \"F12345678901234567890123\""},
@@ -118,6 +125,9 @@ TEST(Y4mHeader, WrittenHeaderReadsBack) {
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(back.value().bit_depth, 16);
     EXPECT_EQ(back.value().range, StreamRange::Full);
+    // Mixed interlacing is told per frame, which the output does not carry.
+    format.interlace = 'm';
+    EXPECT_NE(y4m_header_line(format).find(" I? "), std::string::npos);
 }
 
 }  // namespace

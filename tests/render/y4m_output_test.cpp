@@ -22,14 +22,15 @@ TEST(Y4mOutput, WritesAStreamTheReaderReadsBack) {
     StreamTraits traits;
     traits.frame_rate = "50:1";
     traits.encoding.range = ColourRange::Full;
-    Result<std::unique_ptr<Y4mOutput>> output = Y4mOutput::open(path, traits, 8);
+    OutputSet outputs;
+    Result<std::unique_ptr<Y4mOutput>> output = Y4mOutput::open(outputs, path, traits, 8);
     ASSERT_TRUE(output.ok()) << output.error();
     HostFrame frame = HostFrame::with_margin(3, 2);
     frame.at(2, 1) = YcPixel{4096, 0, 0};
     for (int32_t n = 0; n < 2; ++n) ASSERT_TRUE(output.value()->write(n, frame).ok());
-    EXPECT_FALSE(std::filesystem::exists(path));  // only the temporary file so far
     ASSERT_TRUE(output.value()->finish().ok());
-    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    EXPECT_FALSE(std::filesystem::exists(path));  // only the temporary file until the run commits
+    ASSERT_TRUE(outputs.commit().ok());
 
     std::istringstream stream(contents(path));
     Result<Y4mReader> reader = Y4mReader::open(stream, path);
@@ -52,16 +53,18 @@ TEST(Y4mOutput, WritesAStreamTheReaderReadsBack) {
 TEST(Y4mOutput, AnUnfinishedStreamLeavesNoFile) {
     const std::string path = testing::TempDir() + "/y4m_output_abandoned.y4m";
     {
-        Result<std::unique_ptr<Y4mOutput>> output = Y4mOutput::open(path, StreamTraits{}, 16);
+        OutputSet outputs;
+        Result<std::unique_ptr<Y4mOutput>> output = Y4mOutput::open(outputs, path, StreamTraits{}, 16);
         ASSERT_TRUE(output.ok());
         ASSERT_TRUE(output.value()->write(0, HostFrame::with_margin(2, 2)).ok());
     }
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
 
-    const Result<std::unique_ptr<Y4mOutput>> unwritable = Y4mOutput::open("/nonexistent/o.y4m", StreamTraits{}, 8);
+    OutputSet outputs;
+    const Result<std::unique_ptr<Y4mOutput>> unwritable =
+        Y4mOutput::open(outputs, "/nonexistent/o.y4m", StreamTraits{}, 8);
     ASSERT_FALSE(unwritable.ok());
-    EXPECT_EQ(unwritable.error(), "/nonexistent/o.y4m: cannot create /nonexistent/o.y4m.part: No such file or directory");
+    EXPECT_EQ(unwritable.error(), "/nonexistent/o.y4m: cannot create a file in /nonexistent: No such file or directory");
 }
 
 }  // namespace

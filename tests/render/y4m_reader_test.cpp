@@ -39,6 +39,9 @@ TEST(Y4mReader, NamesTheSourceAndFrameOfEveryFault) {
         {"another format", "\x89PNG\r\n\x1a\n....", "clip.y4m: not a YUV4MPEG2 stream (it starts with \".PNG.\")"},
         {"header without newline", "YUV4MPEG2 W4 H2", "clip.y4m: header: not terminated"},
         {"endless header", "YUV4MPEG2 " + std::string(5000, 'X'), "clip.y4m: header: longer than 4096 bytes"},
+        {"header one byte too long", "YUV4MPEG2 W4 H2 C444 X" + std::string(4075, 'x') + "\n",
+         "clip.y4m: header: longer than 4096 bytes"},
+        {"text after trailing blank lines", header + frame_of(24, 'a') + "\n \nJUNK", "clip.y4m: frame 1: no FRAME marker"},
         {"bad header", "YUV4MPEG2 W4 H2 C410\n", "clip.y4m: header: unsupported colour space"},
         {"truncated frame", header + frame_of(24, 'a') + frame_of(10, 'a'),
          "clip.y4m: frame 1: truncated: 10 of 24 bytes"},
@@ -60,6 +63,28 @@ TEST(Y4mReader, NamesTheSourceAndFrameOfEveryFault) {
             if (got.ok() && !got.value()) break;
         }
         EXPECT_EQ(error.substr(0, std::string(c.message).size()), c.message) << error;
+    }
+}
+
+TEST(Y4mReader, HeaderOfTheLimitAndTrailingWhitespaceAreRead) {
+    // 4096 bytes before the newline: the most the limit allows.
+    const std::string header = "YUV4MPEG2 W4 H2 C444 X" + std::string(4074, 'x');
+    ASSERT_EQ(header.size(), MAX_Y4M_LINE);
+    for (const char* tail : {"", "\n", "\r\n\n  \t"}) {
+        SCOPED_TRACE(testing::PrintToString(tail));
+        std::istringstream stream(header + "\n" + frame_of(24, 'a') + tail);
+        Result<Y4mReader> reader = Y4mReader::open(stream, "clip.y4m");
+        ASSERT_TRUE(reader.ok()) << reader.error();
+        std::vector<uint8_t> planes;
+        ASSERT_TRUE(reader.value().read_frame(planes).value());
+        const Result<bool> end = reader.value().read_frame(planes);
+        ASSERT_TRUE(end.ok()) << end.error();
+        EXPECT_FALSE(end.value());
+        const std::string expected =
+            *tail ? "clip.y4m: " + std::to_string(std::string(tail).size()) + " byte" +
+                        (std::string(tail).size() == 1 ? "" : "s") + " of whitespace after the last frame ignored"
+                  : "";
+        EXPECT_EQ(reader.value().warning(), expected);
     }
 }
 
