@@ -20,6 +20,7 @@
 #include "render/band_report.h"
 #include "render/command_line.h"
 #include "render/input/libav_input.h"
+#include "render/output/libav_output.h"
 #include "render/output/null_output.h"
 #include "render/output_set.h"
 #include "render/pattern_input.h"
@@ -105,8 +106,15 @@ Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const Rende
         if (!output.ok()) return Failure{output.error()};
         return std::unique_ptr<FrameOutput>(std::move(output.value()));
     }
-    return Failure{path + ": unknown output format; name a .png file, a numbered .png pattern such as "
-                          "out-%04d.png, a .y4m file, or - for Y4M on standard output"};
+    if (LibavOutput::writes(path)) {
+        const VideoCodec codec = options.codec == "ffv1" ? VideoCodec::Ffv1 : VideoCodec::H264;
+        Result<std::unique_ptr<LibavOutput>> output =
+            LibavOutput::open(outputs, path, traits, codec, library_threads(options.threads));
+        if (!output.ok()) return Failure{output.error()};
+        return std::unique_ptr<FrameOutput>(std::move(output.value()));
+    }
+    return Failure{path + ": unknown output format; name a .mp4, .mkv or .mov file, a .png file, a numbered .png "
+                          "pattern such as out-%04d.png, a .y4m file, - for Y4M on standard output, or /dev/null"};
 }
 
 // The number of frames the run will write, where known.

@@ -1,12 +1,15 @@
 #include "render/conversion/aligned_planes.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 AlignedBuffer::AlignedBuffer(size_t bytes) {
     const size_t rounded = (bytes + ZIMG_PLANE_ALIGNMENT - 1) / ZIMG_PLANE_ALIGNMENT * ZIMG_PLANE_ALIGNMENT;
     void* data = std::aligned_alloc(ZIMG_PLANE_ALIGNMENT, rounded == 0 ? ZIMG_PLANE_ALIGNMENT : rounded);
     if (data == nullptr) throw std::bad_alloc();
+    // Rows are padded to the alignment; the padding is read in blocks, so it holds zeros, not garbage.
+    std::memset(data, 0, rounded == 0 ? ZIMG_PLANE_ALIGNMENT : rounded);
     data_.reset(static_cast<uint8_t*>(data));
 }
 

@@ -4,14 +4,32 @@
 
 #include "render/frame_input.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Halves away from zero, within the 16-bit range, as round_to_component.
-inline int16_t to_component(float value) {
+[[maybe_unused]] inline int16_t to_component(float value) {
     const float rounded = value >= 0.0f ? value + 0.5f : value - 0.5f;
     if (rounded >= 32767.0f) return 32767;
     if (rounded <= -32768.0f) return -32768;
     return static_cast<int16_t>(static_cast<int32_t>(rounded));
+}
+
+// Eight normalised values taken onto the host's scale and rounded into
+// 16-bit components. The vector form rounds halves to even, which differs
+// from to_component only on exact halves, and the level lines give none.
+inline void to_components(const float* values, const NormalisedLine& line, int16_t* out) {
+#if defined(__SSE2__)
+    const __m128 gain = _mm_set1_ps(line.gain), offset = _mm_set1_ps(line.offset);
+    const __m128i low = _mm_cvtps_epi32(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(values), gain), offset));
+    const __m128i high = _mm_cvtps_epi32(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(values + 4), gain), offset));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(low, high));
+#else
+    for (int i = 0; i < 8; ++i) out[i] = to_component(values[i] * line.gain + line.offset);
+#endif
 }
 
 }  // namespace
@@ -54,22 +72,23 @@ void HostConversion::convert(const Planes& planes, HostFrame& frame) {
     fit_frame(frame, format_.width, format_.height);
     const WritablePlanes& f = normalised_.planes();
     const bool grey = format_.family == ColourFamily::Grey;
-    const NormalisedLine luma = luma_, chroma = chroma_;
+    const int32_t width = format_.width;
+    int16_t y8[8], cb8[8] = {}, cr8[8] = {};
     for (int32_t y = 0; y < format_.height; ++y) {
         const auto* luma_row = reinterpret_cast<const float*>(f[0].data + y * f[0].stride);
-        YcPixel* out = &frame.at(0, y);
-        if (grey) {
-            for (int32_t x = 0; x < format_.width; ++x) {
-                out[x] = YcPixel{to_component(luma_row[x] * luma.gain + luma.offset), 0, 0};
-            }
-            continue;
-        }
         const auto* cb_row = reinterpret_cast<const float*>(f[1].data + y * f[1].stride);
         const auto* cr_row = reinterpret_cast<const float*>(f[2].data + y * f[2].stride);
-        for (int32_t x = 0; x < format_.width; ++x) {
-            out[x] = YcPixel{to_component(luma_row[x] * luma.gain + luma.offset),
-                             to_component(cb_row[x] * chroma.gain + chroma.offset),
-                             to_component(cr_row[x] * chroma.gain + chroma.offset)};
+        YcPixel* out = &frame.at(0, y);
+        int32_t x = 0;
+        // The float rows are padded to the alignment, so a block of eight may run past the width.
+        for (; x < width; x += 8) {
+            to_components(luma_row + x, luma_, y8);
+            if (!grey) {
+                to_components(cb_row + x, chroma_, cb8);
+                to_components(cr_row + x, chroma_, cr8);
+            }
+            const int32_t count = width - x < 8 ? width - x : 8;
+            for (int32_t i = 0; i < count; ++i) out[x + i] = YcPixel{y8[i], cb8[i], cr8[i]};
         }
     }
 }
