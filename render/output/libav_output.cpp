@@ -104,6 +104,8 @@ LibavOutput::~LibavOutput() {
 }
 
 Status LibavOutput::start(int32_t width, int32_t height) {
+    // The libraries' own notes (x264's settings) are not the user's business; errors come back as messages.
+    av_log_set_level(AV_LOG_ERROR);
     const char* container = container_of(name_);
     int error = avformat_alloc_output_context2(&format_, nullptr, container, nullptr);
     if (error < 0 || format_ == nullptr) return failure("cannot set up the container", error);

@@ -162,7 +162,7 @@ checkbox value|2|--vectorscope: 2 is not a checkbox value (0 or 1)|e.png|"$rende
 many frames into one PNG|1|e.png: a single PNG file holds one frame but in-444.y4m has more|e.png|"$render" in-444.y4m -o e.png
 frames past the end|1|--frames starts at frame 10 but the material has only 5 frames|e.y4m|"$render" in-444.y4m --frames 10- -o e.y4m
 bad frame range|2|--frames 3-1: the last frame comes before the first|e.y4m|"$render" in-444.y4m --frames 3-1 -o e.y4m
-unknown output format|1|e.mp4: unknown output format|e.mp4|"$render" -o e.mp4
+unknown output format|1|e.avi: unknown output format|e.avi|"$render" -o e.avi
 unwritable output|1|/nonexistent/e.png: cannot create|/nonexistent/e.png|"$render" -o /nonexistent/e.png
 pattern size with an input|2|--size: applies only to the built-in pattern|e.png|"$render" in-444.y4m --size 64x64 -o e.png
 bad pattern size|2|--size 0x10: expected WxH|e.png|"$render" --size 0x10 -o e.png
