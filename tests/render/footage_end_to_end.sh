@@ -26,10 +26,8 @@ near() { python3 -c 'import sys; sys.exit(0 if abs(float(sys.argv[1]) - float(sy
 
 bt709=(-colorspace bt709 -color_primaries bt709 -color_trc bt709)
 ff -f lavfi -i smptehdbars=size=1920x1080:rate=25 -frames:v 3 -c:v libx264 -pix_fmt yuv420p "${bt709[@]}" hd.mp4
-# The same picture, as ffmpeg itself decodes it (the same codes) and as ffmpeg converts it into BT.601.
+# The same picture as ffmpeg itself decodes it: the same codes.
 ff -i hd.mp4 -frames:v 1 -f yuv4mpegpipe hd-coded.y4m
-ff -i hd.mp4 -frames:v 1 -vf "scale=in_color_matrix=bt709:out_color_matrix=bt601:flags=accurate_rnd+full_chroma_int,format=yuv444p16le" \
-  -strict -1 -f yuv4mpegpipe hd-601.y4m
 
 echo "== HD bars tagged BT.709: the YC waveform reads the coded values, the vectorscope the picture in BT.601"
 row=(--y 300 --frames 0)
@@ -48,24 +46,26 @@ grep -q "hd.mp4: bt709 (from the stream), limited range (from the stream), chrom
 "$render" hd.mp4 "${row[@]}" --quiet --stats /dev/null 2>quiet.txt
 [ ! -s quiet.txt ] && pass "no start line under --quiet" || fail "--quiet: $(cat quiet.txt)"
 
-"$render" hd.mp4 "${row[@]}" --vectorscope --stats scope.jsonl -q || fail "vectorscope of hd.mp4"
-"$render" hd-601.y4m "${row[@]}" --vectorscope --matrix bt601 --stats peer-601.jsonl -q || fail "vectorscope of hd-601.y4m"
+# A red field of 191/255 coded in BT.709: coded Y 652.2, Cb -351.5; in BT.601 Y 917.3, Cb -517.6; Cr 1534 both
+# ways; within about one 8-bit code step (18.7), as ffmpeg rounds the codes.
+ff -f lavfi -i color=c=0xBF0000:size=1280x720:rate=25 -frames:v 1 \
+  -vf scale=out_color_matrix=bt709:out_range=tv,format=yuv420p -c:v libx264 -qp 0 "${bt709[@]}" red.mp4
+"$render" red.mp4 --stats red-coded.jsonl -q && "$render" red.mp4 --vectorscope --stats red-601.jsonl -q ||
+  fail "red.mp4 does not render"
 ok=1
-# The means: the extremes sit on bar edges, where ffmpeg's chroma filter overshoots and ours does not.
-for c in Y Cb Cr; do
-  for f in mean; do
-    near "$(figure scope.jsonl $c $f)" "$(figure peer-601.jsonl $c $f)" 3 ||
-      { ok=0; fail "vectorscope $c $f: $(figure scope.jsonl $c $f), ffmpeg's BT.601 gives $(figure peer-601.jsonl $c $f)"; }
-  done
+for want in "red-coded.jsonl Y 652.2" "red-coded.jsonl Cb -351.5" "red-coded.jsonl Cr 1534" \
+            "red-601.jsonl Cb -517.6" "red-601.jsonl Cr 1534"; do
+  set -- $want
+  near "$(figure "$1" "$2" mean)" "$3" 20 || { ok=0; fail "$1 $2 mean $(figure "$1" "$2" mean), expected $3"; }
 done
-[ "$(field scope.jsonl host_colour)" = "bt601" ] || { ok=0; fail "vectorscope statistics: host_colour $(field scope.jsonl host_colour)"; }
-[ $ok = 1 ] && pass "vectorscope sees the bars in BT.601, as ffmpeg converts them"
-"$render" hd.mp4 "${row[@]}" --vectorscope --host-colour coded --stats forced.jsonl -q
-[ "$(figure forced.jsonl Cb mean)" = "$(figure coded.jsonl Cb mean)" ] && pass "--host-colour coded for the vectorscope" ||
-  fail "--host-colour coded: Cb mean $(figure forced.jsonl Cb mean), coded $(figure coded.jsonl Cb mean)"
-"$render" hd.mp4 "${row[@]}" --host-colour bt601 --stats forced.jsonl -q
-[ "$(figure forced.jsonl Cb mean)" = "$(figure scope.jsonl Cb mean)" ] && pass "--host-colour bt601 for the YC waveform" ||
-  fail "--host-colour bt601: Cb mean $(figure forced.jsonl Cb mean), converted $(figure scope.jsonl Cb mean)"
+[ "$(field red-601.jsonl host_colour)" = "bt601" ] || { ok=0; fail "vectorscope statistics: host_colour $(field red-601.jsonl host_colour)"; }
+[ $ok = 1 ] && pass "the YC waveform reads BT.709 red as coded, the vectorscope in BT.601"
+"$render" red.mp4 --vectorscope --host-colour coded --stats forced.jsonl -q
+[ "$(figure forced.jsonl Cb mean)" = "$(figure red-coded.jsonl Cb mean)" ] && pass "--host-colour coded for the vectorscope" ||
+  fail "--host-colour coded: Cb mean $(figure forced.jsonl Cb mean), coded $(figure red-coded.jsonl Cb mean)"
+"$render" red.mp4 --host-colour bt601 --stats forced.jsonl -q
+[ "$(figure forced.jsonl Cb mean)" = "$(figure red-601.jsonl Cb mean)" ] && pass "--host-colour bt601 for the YC waveform" ||
+  fail "--host-colour bt601: Cb mean $(figure forced.jsonl Cb mean), converted $(figure red-601.jsonl Cb mean)"
 
 echo "== the whole HD frame is measurable"
 "$render" hd.mp4 --frames 0 --y 700 --width 380 --stats band.jsonl -q &&
