@@ -3,6 +3,7 @@
 // of the material.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,20 @@ struct StreamTraits {
     std::string frame_rate = "25:1";  // frames per second as N:D
     std::string aspect = "1:1";
     char interlace = 'p';
+};
+
+// A frame read from the material, not yet converted into a host frame.
+class CodedFrame {
+public:
+    virtual ~CodedFrame() = default;
+};
+
+// Converts one input's coded frames into host frames; each thread has its own.
+class FrameConverter {
+public:
+    virtual ~FrameConverter() = default;
+    // `frame` is given the input's size.
+    virtual Status convert(CodedFrame& coded, HostFrame& frame) = 0;
 };
 
 class FrameInput {
@@ -38,6 +53,13 @@ public:
     // `count`; returns the frames the material turned out to have when it
     // ends before. Inputs that can seek do so instead of reading.
     virtual Result<int64_t> skip_to(int64_t count);
+
+    // Inputs that read a frame apart from converting it, so that conversions
+    // run on other threads: read_coded() gives the next frame (null at the
+    // end) and make_converter() a converter for one more thread. Others
+    // return null from make_converter().
+    virtual Result<std::unique_ptr<FrameConverter>> make_converter() { return std::unique_ptr<FrameConverter>(); }
+    virtual Result<std::unique_ptr<CodedFrame>> read_coded() { return std::unique_ptr<CodedFrame>(); }
     // Something odd that reading passed over (whitespace after the last
     // frame), for a warning at the end of the run; empty when nothing was.
     virtual std::string warning() const { return {}; }

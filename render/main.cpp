@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "emuhost/emulated_host.h"
@@ -23,6 +24,8 @@
 #include "render/output/libav_output.h"
 #include "render/output/null_output.h"
 #include "render/output_set.h"
+#include "render/pipeline/threaded_input.h"
+#include "render/pipeline/threaded_output.h"
 #include "render/pattern_input.h"
 #include "render/png_input.h"
 #include "render/png_output.h"
@@ -54,6 +57,12 @@ bool starts_with(const std::string& path, std::string_view signature) {
 }
 
 bool starts_like_png(const std::string& path) { return starts_with(path, std::string_view("\x89PNG\r\n\x1a\n", 8)); }
+
+// Threads converting into host frames, beside the reader, the plug-in and the writer.
+int32_t conversion_threads(int32_t total) {
+    const int32_t all = total > 0 ? total : static_cast<int32_t>(std::thread::hardware_concurrency());
+    return std::clamp(all / 4, 1, 4);
+}
 
 // Threads of the decoder and the encoder: 1 keeps all on one thread, 0 lets the library choose.
 int32_t library_threads(int32_t total) { return total == 1 ? 1 : (total == 0 ? 0 : std::max(1, total / 2)); }
@@ -205,6 +214,16 @@ int main(int argc, char** argv) {
     for (const NamedFile& file : aliases.value().inputs()) outputs.add_input(file.identity, file.label);
     Result<std::unique_ptr<FrameOutput>> output = open_output(outputs, options, traits);
     if (!output.ok()) return stop_signal() ? stopped(outputs) : fail(output.error());
+    if (options.threads != 1) {
+        // Reading and writing run beside the plug-in, a few frames ahead and behind.
+        constexpr size_t PIPELINE_FRAMES = 8;
+        input.value() =
+            std::make_unique<ThreadedInput>(std::move(input.value()), conversion_threads(options.threads), PIPELINE_FRAMES);
+        if (!options.output.empty() && options.output != "/dev/null") {
+            output.value() = std::make_unique<ThreadedOutput>(std::move(output.value()),
+                                                              conversion_threads(options.threads), PIPELINE_FRAMES);
+        }
+    }
     std::unique_ptr<StatsWriter> stats;
     if (!options.stats.empty()) {
         Result<std::unique_ptr<StatsWriter>> opened =

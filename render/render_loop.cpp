@@ -69,7 +69,7 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHo
             if (!seen.ok()) return Failure{seen.error()};
         }
         const EmulatedHost::Outcome outcome = host.process(static_cast<int32_t>(number), *handed, temp);
-        Status status = output.write(static_cast<int32_t>(number), outcome.result_in_temp ? temp : *handed);
+        Status status = output.write_taking(static_cast<int32_t>(number), outcome.result_in_temp ? temp : *handed);
         if (!status.ok()) return Failure{status.error()};
         ++written;
         progress.frame_done();

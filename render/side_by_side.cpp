@@ -30,5 +30,5 @@ Status SideBySideOutput::see(int32_t number, const HostFrame& picture) {
 
 Status SideBySideOutput::write(int32_t number, const HostFrame& monitor) {
     compose_side_by_side(*marked_result_, monitor, is_on(host_.check(CHECK_VERTICAL)), composed_);
-    return output_.write(number, composed_);
+    return output_.write_taking(number, composed_);
 }

@@ -112,4 +112,39 @@ Result<bool> Y4mInput::read(HostFrame& frame) {
     return true;
 }
 
+namespace {
+
+struct Y4mCodedFrame final : CodedFrame {
+    std::vector<uint8_t> bytes;
+};
+
+class Y4mConverter final : public FrameConverter {
+public:
+    explicit Y4mConverter(HostConversion conversion) : conversion_(std::move(conversion)) {}
+    Status convert(CodedFrame& coded, HostFrame& frame) override {
+        conversion_.convert(y4m_planes(conversion_.format(), static_cast<Y4mCodedFrame&>(coded).bytes), frame);
+        return Done{};
+    }
+
+private:
+    HostConversion conversion_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<FrameConverter>> Y4mInput::make_converter() {
+    Result<HostConversion> conversion =
+        HostConversion::create(conversion_.format(), traits_.colour.levels, traits_.colour.host);
+    if (!conversion.ok()) return Failure{name_ + ": " + conversion.error()};
+    return std::unique_ptr<FrameConverter>(std::make_unique<Y4mConverter>(std::move(conversion.value())));
+}
+
+Result<std::unique_ptr<CodedFrame>> Y4mInput::read_coded() {
+    auto coded = std::make_unique<Y4mCodedFrame>();
+    Result<bool> got = reader_.read_frame(coded->bytes);
+    if (!got.ok()) return Failure{got.error()};
+    if (!got.value()) return std::unique_ptr<CodedFrame>();
+    return std::unique_ptr<CodedFrame>(std::move(coded));
+}
+
 Result<bool> Y4mInput::skip() { return reader_.read_frame(planes_); }

@@ -24,6 +24,8 @@ public:
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
     std::string warning() const override { return reader_.warning(); }
+    Result<std::unique_ptr<FrameConverter>> make_converter() override;
+    Result<std::unique_ptr<CodedFrame>> read_coded() override;
 
 private:
     Y4mInput(std::string name, std::unique_ptr<std::ifstream> file, Y4mReader reader, StreamTraits traits,

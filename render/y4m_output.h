@@ -24,6 +24,8 @@ public:
     const std::string& name() const override { return name_; }
     bool single_frame() const override { return false; }
     Status write(int32_t number, const HostFrame& picture) override;
+    std::unique_ptr<OutputConverter> make_converter() const override;
+    Status write_converted(int32_t number, ConvertedFrame& converted) override;
     Status finish() override;
 
 private:
@@ -33,7 +35,6 @@ private:
     std::string name_;
     StreamTraits traits_;
     int32_t bit_depth_;
-    std::optional<OutputConversion> conversion_;
-    AlignedPlanes planes_;
-    std::vector<uint8_t> buffer_;
+    std::unique_ptr<OutputConverter> converter_;  // for write()
+    bool header_written_ = false;
 };

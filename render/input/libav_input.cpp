@@ -110,8 +110,6 @@ std::string ratio_text(AVRational ratio) { return std::to_string(ratio.num) + ":
 }  // namespace
 
 LibavInput::~LibavInput() {
-    sws_freeContext(repack_);
-    av_frame_free(&repacked_);
     av_frame_free(&frame_);
     av_packet_free(&packet_);
     avcodec_free_context(&codec_);
@@ -197,9 +195,10 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     if (format.family == ColourFamily::Yuv) apply_colour(traits_.colour, format);
     traits_.encoding =
         YcEncoding{.bit_depth = format.bit_depth, .range = traits_.colour.range, .levels = traits_.colour.levels};
-    Result<HostConversion> conversion = HostConversion::create(format, traits_.colour.levels, traits_.colour.host);
-    if (!conversion.ok()) return failure(conversion.error(), 0);
-    conversion_.emplace(std::move(conversion.value()));
+    picture_ = format;
+    Result<std::unique_ptr<FrameConverter>> converter = make_converter();
+    if (!converter.ok()) return Failure{converter.error()};
+    converter_ = std::move(converter.value());
 
     if (stream->nb_frames > 0) {
         frame_count_ = stream->nb_frames;
@@ -288,52 +287,73 @@ Result<int64_t> LibavInput::skip_to(int64_t count) {
     return FrameInput::skip_to(count);
 }
 
-Result<bool> LibavInput::read(HostFrame& frame) {
-    if (!pending_) {
-        Result<bool> got = decode();
-        if (!got.ok() || !got.value()) return got;
-    }
-    pending_ = false;
-    const Status converted = convert(frame);
-    av_frame_unref(frame_);
-    if (!converted.ok()) return Failure{converted.error()};
-    ++next_number_;
-    return true;
-}
+namespace {
 
-Status LibavInput::convert(HostFrame& frame) {
-    const AVFrame* source = frame_;
-    const auto pixel_format = static_cast<AVPixelFormat>(frame_->format);
-    if (pixel_format != pixel_format_) {
-        return failure("frame " + std::to_string(next_number_) + " has pixel format " +
-                           av_get_pix_fmt_name(pixel_format) + " where the stream began with " +
-                           av_get_pix_fmt_name(static_cast<AVPixelFormat>(pixel_format_)),
-                       0);
+// A decoded frame, referenced, with its number in the material.
+struct LibavCodedFrame final : CodedFrame {
+    AVFrame* frame = av_frame_alloc();
+    int64_t number = 0;
+    ~LibavCodedFrame() override { av_frame_free(&frame); }
+};
+
+class LibavConverter final : public FrameConverter {
+public:
+    LibavConverter(std::string name, int pixel_format, int repack_format, HostConversion conversion)
+        : name_(std::move(name)), pixel_format_(pixel_format), repack_format_(repack_format),
+          conversion_(std::move(conversion)) {}
+    ~LibavConverter() override {
+        sws_freeContext(repack_);
+        av_frame_free(&repacked_);
     }
-    const PictureFormat& format = conversion_->format();
-    if (frame_->width != format.width || frame_->height != format.height) {
-        return failure("frame " + std::to_string(next_number_) + " is " + std::to_string(frame_->width) + "x" +
-                           std::to_string(frame_->height) + " where the stream began " +
-                           std::to_string(format.width) + "x" + std::to_string(format.height) +
-                           "; the renderer takes one size per run",
-                       0);
+    Status convert(CodedFrame& coded, HostFrame& frame) override;
+
+private:
+    Failure failure(int64_t number, const std::string& what) const {
+        return Failure{name_ + ": frame " + std::to_string(number) + " " + what};
+    }
+
+    std::string name_;
+    int pixel_format_;
+    int repack_format_;
+    HostConversion conversion_;
+    AVFrame* repacked_ = nullptr;  // for pixel formats the conversion cannot read directly
+    SwsContext* repack_ = nullptr;
+};
+
+Status LibavConverter::convert(CodedFrame& coded, HostFrame& frame) {
+    const auto& decoded = static_cast<LibavCodedFrame&>(coded);
+    const AVFrame* source = decoded.frame;
+    const auto pixel_format = static_cast<AVPixelFormat>(source->format);
+    if (pixel_format != pixel_format_) {
+        return failure(decoded.number, std::string("has pixel format ") + av_get_pix_fmt_name(pixel_format) +
+                                           " where the stream began with " +
+                                           av_get_pix_fmt_name(static_cast<AVPixelFormat>(pixel_format_)));
+    }
+    const PictureFormat& format = conversion_.format();
+    if (source->width != format.width || source->height != format.height) {
+        return failure(decoded.number, "is " + std::to_string(source->width) + "x" + std::to_string(source->height) +
+                                           " where the stream began " + std::to_string(format.width) + "x" +
+                                           std::to_string(format.height) + "; the renderer takes one size per run");
     }
     if (repack_format_ >= 0) {
         if (repacked_ == nullptr) {
             repacked_ = av_frame_alloc();
-            if (repacked_ == nullptr) return failure("out of memory", AVERROR(ENOMEM));
+            if (repacked_ == nullptr) return failure(decoded.number, "has no memory to convert into");
             repacked_->format = repack_format_;
             repacked_->width = format.width;
             repacked_->height = format.height;
-            const int error = av_frame_get_buffer(repacked_, static_cast<int>(ZIMG_PLANE_ALIGNMENT));
-            if (error < 0) return failure("out of memory", error);
+            if (av_frame_get_buffer(repacked_, static_cast<int>(ZIMG_PLANE_ALIGNMENT)) < 0) {
+                return failure(decoded.number, "has no memory to convert into");
+            }
         }
         repack_ = sws_getCachedContext(repack_, format.width, format.height, pixel_format, format.width, format.height,
                                        static_cast<AVPixelFormat>(repack_format_), SWS_POINT, nullptr, nullptr,
                                        nullptr);
-        if (repack_ == nullptr) return failure("cannot read pictures of pixel format " +
-                                                   std::string(av_get_pix_fmt_name(pixel_format)), 0);
-        sws_scale(repack_, frame_->data, frame_->linesize, 0, format.height, repacked_->data, repacked_->linesize);
+        if (repack_ == nullptr) {
+            return failure(decoded.number, std::string("has pixel format ") + av_get_pix_fmt_name(pixel_format) +
+                                               ", which cannot be converted");
+        }
+        sws_scale(repack_, source->data, source->linesize, 0, format.height, repacked_->data, repacked_->linesize);
         source = repacked_;
     }
     const std::optional<DirectLayout> layout = direct_layout(static_cast<AVPixelFormat>(source->format));
@@ -342,6 +362,38 @@ Status LibavInput::convert(HostFrame& frame) {
         const int plane = layout->planes[p];
         planes[static_cast<size_t>(p)] = Plane{source->data[plane], source->linesize[plane]};
     }
-    conversion_->convert(planes, frame);
+    conversion_.convert(planes, frame);
     return Done{};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<FrameConverter>> LibavInput::make_converter() {
+    Result<HostConversion> conversion = HostConversion::create(picture_, traits_.colour.levels, traits_.colour.host);
+    if (!conversion.ok()) return failure(conversion.error(), 0);
+    return std::unique_ptr<FrameConverter>(
+        std::make_unique<LibavConverter>(name_, pixel_format_, repack_format_, std::move(conversion.value())));
+}
+
+Result<std::unique_ptr<CodedFrame>> LibavInput::read_coded() {
+    if (!pending_) {
+        Result<bool> got = decode();
+        if (!got.ok()) return Failure{got.error()};
+        if (!got.value()) return std::unique_ptr<CodedFrame>();
+    }
+    pending_ = false;
+    auto coded = std::make_unique<LibavCodedFrame>();
+    if (coded->frame == nullptr) return failure("out of memory", AVERROR(ENOMEM));
+    av_frame_move_ref(coded->frame, frame_);
+    coded->number = next_number_++;
+    return std::unique_ptr<CodedFrame>(std::move(coded));
+}
+
+Result<bool> LibavInput::read(HostFrame& frame) {
+    Result<std::unique_ptr<CodedFrame>> coded = read_coded();
+    if (!coded.ok()) return Failure{coded.error()};
+    if (!coded.value()) return false;
+    const Status converted = converter_->convert(*coded.value(), frame);
+    if (!converted.ok()) return Failure{converted.error()};
+    return true;
 }

@@ -17,7 +17,6 @@ struct AVFormatContext;
 struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
-struct SwsContext;
 
 class LibavInput final : public FrameInput {
 public:
@@ -32,6 +31,8 @@ public:
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
     Result<int64_t> skip_to(int64_t count) override;
+    Result<std::unique_ptr<FrameConverter>> make_converter() override;
+    Result<std::unique_ptr<CodedFrame>> read_coded() override;
 
 private:
     explicit LibavInput(std::string name) : name_(std::move(name)) {}
@@ -40,7 +41,6 @@ private:
     Result<bool> decode();
     // The material's number of the decoded frame, from its timestamp.
     std::optional<int64_t> number_of_decoded() const;
-    Status convert(HostFrame& frame);
     Failure failure(const std::string& what, int error) const;
 
     std::string name_;
@@ -50,13 +50,12 @@ private:
     AVCodecContext* codec_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
-    AVFrame* repacked_ = nullptr;  // for pixel formats the conversion cannot read directly
-    SwsContext* repack_ = nullptr;
     int stream_index_ = -1;
     int pixel_format_ = -1;   // the stream's, which every frame must keep
     int repack_format_ = -1;  // the planar format repacked into, or -1
+    PictureFormat picture_;   // what the conversion reads, colour included
     bool draining_ = false;
     bool pending_ = false;  // frame_ holds a decoded frame not yet handed out (after a seek)
     int64_t next_number_ = 0;
-    std::optional<HostConversion> conversion_;
+    std::unique_ptr<FrameConverter> converter_;  // for read()
 };

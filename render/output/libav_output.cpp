@@ -74,6 +74,30 @@ AVRational rate_of(const std::string& text) {
     return rate.num > 0 && rate.den > 0 ? rate : AVRational{25, 1};
 }
 
+// What the encoder is handed: 4:2:0 8-bit for H.264, 4:4:4 for FFV1 (16-bit for deep input).
+struct EncodedPicture {
+    PictureFormat format;
+    int pixel_format;
+};
+
+EncodedPicture encoded_picture(VideoCodec codec, const StreamTraits& traits, int32_t width, int32_t height) {
+    EncodedPicture encoded{};
+    encoded.format.width = width;
+    encoded.format.height = height;
+    encoded.format.range = ColourRange::Limited;
+    if (codec == VideoCodec::Ffv1) {
+        const bool deep = traits.encoding.bit_depth > 8;
+        encoded.format.bit_depth = deep ? 16 : 8;
+        encoded.pixel_format = deep ? AV_PIX_FMT_YUV444P16 : AV_PIX_FMT_YUV444P;
+    } else {
+        encoded.format.chroma_shift_x = 1;
+        encoded.format.chroma_shift_y = 1;
+        encoded.format.siting = ChromaLocation::Left;
+        encoded.pixel_format = AV_PIX_FMT_YUV420P;
+    }
+    return encoded;
+}
+
 }  // namespace
 
 bool LibavOutput::writes(const std::string& path) { return container_of(path) != nullptr; }
@@ -93,7 +117,6 @@ Result<std::unique_ptr<LibavOutput>> LibavOutput::open(OutputSet& outputs, const
 }
 
 LibavOutput::~LibavOutput() {
-    av_frame_free(&frame_);
     av_packet_free(&packet_);
     avcodec_free_context(&codec_);
     if (format_ != nullptr) avformat_free_context(format_);
@@ -127,39 +150,18 @@ Status LibavOutput::start(int32_t width, int32_t height) {
     if (encoder == nullptr) return failure(std::string("no ") + (ffv1 ? "FFV1" : "H.264") + " encoder in libavcodec", 0);
     AVStream* stream = avformat_new_stream(format_, nullptr);
     codec_ = avcodec_alloc_context3(encoder);
-    frame_ = av_frame_alloc();
     packet_ = av_packet_alloc();
-    if (stream == nullptr || codec_ == nullptr || frame_ == nullptr || packet_ == nullptr) {
+    if (stream == nullptr || codec_ == nullptr || packet_ == nullptr) {
         return failure("out of memory", AVERROR(ENOMEM));
     }
 
-    PictureFormat picture;
-    picture.width = width;
-    picture.height = height;
-    picture.range = ColourRange::Limited;
-    const bool deep = traits_.encoding.bit_depth > 8;
-    if (ffv1) {
-        picture.bit_depth = deep ? 16 : 8;
-        codec_->pix_fmt = deep ? AV_PIX_FMT_YUV444P16 : AV_PIX_FMT_YUV444P;
-    } else {
-        // 4:2:0 needs even sizes; x264 refuses odd ones.
-        if (width % 2 != 0 || height % 2 != 0) {
-            return failure("H.264 4:2:0 needs an even width and height, the frames are " + std::to_string(width) +
-                               "x" + std::to_string(height) + "; use --codec ffv1 with a .mkv file",
-                           0);
-        }
-        picture.chroma_shift_x = 1;
-        picture.chroma_shift_y = 1;
-        picture.siting = ChromaLocation::Left;
-        codec_->pix_fmt = AV_PIX_FMT_YUV420P;
-        codec_->chroma_sample_location = AVCHROMA_LOC_LEFT;
+    if (!ffv1) {
         av_opt_set(codec_->priv_data, "preset", "fast", 0);
         av_opt_set(codec_->priv_data, "crf", "18", 0);
     }
-    Result<OutputConversion> conversion = OutputConversion::create(picture, traits_.encoding.levels);
-    if (!conversion.ok()) return failure(conversion.error(), 0);
-    conversion_.emplace(std::move(conversion.value()));
-
+    const EncodedPicture picture = encoded_picture(codec_choice_, traits_, width, height);
+    codec_->pix_fmt = static_cast<AVPixelFormat>(picture.pixel_format);
+    codec_->chroma_sample_location = ffv1 ? AVCHROMA_LOC_UNSPECIFIED : AVCHROMA_LOC_LEFT;
     const AVRational rate = rate_of(traits_.frame_rate);
     codec_->width = width;
     codec_->height = height;
@@ -187,11 +189,6 @@ Status LibavOutput::start(int32_t width, int32_t height) {
     av_dict_free(&options);
     if (error < 0) return failure("cannot write the header", error);
 
-    frame_->format = codec_->pix_fmt;
-    frame_->width = width;
-    frame_->height = height;
-    error = av_frame_get_buffer(frame_, static_cast<int>(ZIMG_PLANE_ALIGNMENT));
-    if (error < 0) return failure("out of memory", error);
     return Done{};
 }
 
@@ -210,18 +207,75 @@ Status LibavOutput::encode(AVFrame* frame) {
     }
 }
 
-Status LibavOutput::write(int32_t, const HostFrame& picture) {
+namespace {
+
+struct LibavFrame final : ConvertedFrame {
+    AVFrame* frame = av_frame_alloc();
+    ~LibavFrame() override { av_frame_free(&frame); }
+};
+
+class LibavConverter final : public OutputConverter {
+public:
+    LibavConverter(std::string name, VideoCodec codec, StreamTraits traits)
+        : name_(std::move(name)), codec_(codec), traits_(std::move(traits)) {}
+
+    Result<std::unique_ptr<ConvertedFrame>> convert(const HostFrame& picture) override {
+        if (codec_ == VideoCodec::H264 && (picture.width() % 2 != 0 || picture.height() % 2 != 0)) {
+            // 4:2:0 needs even sizes; x264 refuses odd ones.
+            return Failure{name_ + ": H.264 4:2:0 needs an even width and height, the frames are " +
+                           std::to_string(picture.width()) + "x" + std::to_string(picture.height()) +
+                           "; use --codec ffv1 with a .mkv file"};
+        }
+        const EncodedPicture encoded = encoded_picture(codec_, traits_, picture.width(), picture.height());
+        if (!conversion_ || conversion_->format().width != picture.width() ||
+            conversion_->format().height != picture.height()) {
+            Result<OutputConversion> conversion = OutputConversion::create(encoded.format, traits_.encoding.levels);
+            if (!conversion.ok()) return Failure{name_ + ": " + conversion.error()};
+            conversion_.emplace(std::move(conversion.value()));
+        }
+        auto converted = std::make_unique<LibavFrame>();
+        AVFrame* frame = converted->frame;
+        if (frame == nullptr) return Failure{name_ + ": out of memory"};
+        frame->format = encoded.pixel_format;
+        frame->width = picture.width();
+        frame->height = picture.height();
+        if (av_frame_get_buffer(frame, static_cast<int>(ZIMG_PLANE_ALIGNMENT)) < 0) {
+            return Failure{name_ + ": out of memory"};
+        }
+        WritablePlanes planes;
+        for (size_t p = 0; p < 3; ++p) planes[p] = WritablePlane{frame->data[p], frame->linesize[p]};
+        conversion_->convert(picture, planes);
+        return std::unique_ptr<ConvertedFrame>(std::move(converted));
+    }
+
+private:
+    std::string name_;
+    VideoCodec codec_;
+    StreamTraits traits_;
+    std::optional<OutputConversion> conversion_;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputConverter> LibavOutput::make_converter() const {
+    return std::make_unique<LibavConverter>(name_, codec_choice_, traits_);
+}
+
+Status LibavOutput::write(int32_t number, const HostFrame& picture) {
+    if (!converter_) converter_ = make_converter();
+    Result<std::unique_ptr<ConvertedFrame>> converted = converter_->convert(picture);
+    if (!converted.ok()) return Failure{converted.error()};
+    return write_converted(number, *converted.value());
+}
+
+Status LibavOutput::write_converted(int32_t, ConvertedFrame& converted) {
+    AVFrame* frame = static_cast<LibavFrame&>(converted).frame;
     if (format_ == nullptr) {
-        const Status started = start(picture.width(), picture.height());
+        const Status started = start(frame->width, frame->height);
         if (!started.ok()) return started;
     }
-    int error = av_frame_make_writable(frame_);
-    if (error < 0) return failure("out of memory", error);
-    WritablePlanes planes;
-    for (size_t p = 0; p < 3; ++p) planes[p] = WritablePlane{frame_->data[p], frame_->linesize[p]};
-    conversion_->convert(picture, planes);
-    frame_->pts = written_;
-    const Status encoded = encode(frame_);
+    frame->pts = written_;
+    const Status encoded = encode(frame);
     if (!encoded.ok()) return encoded;
     ++written_;
     return Done{};

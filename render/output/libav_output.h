@@ -35,6 +35,8 @@ public:
     const std::string& name() const override { return name_; }
     bool single_frame() const override { return false; }
     Status write(int32_t number, const HostFrame& picture) override;
+    std::unique_ptr<OutputConverter> make_converter() const override;
+    Status write_converted(int32_t number, ConvertedFrame& converted) override;
     Status finish() override;
 
 private:
@@ -54,9 +56,8 @@ private:
     AVFormatContext* format_ = nullptr;
     AVIOContext* io_ = nullptr;
     AVCodecContext* codec_ = nullptr;
-    AVFrame* frame_ = nullptr;
     AVPacket* packet_ = nullptr;
-    std::optional<OutputConversion> conversion_;
+    std::unique_ptr<OutputConverter> converter_;  // for write()
     int64_t written_ = 0;
     bool finished_ = false;
 };
