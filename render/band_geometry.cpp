@@ -4,7 +4,7 @@
 
 #include "scope/scope_settings.h"
 
-Status check_band(const EmulatedHost& host, int32_t width, int32_t height) {
+Status check_band(const EmulatedHost& host, const BandGiven& given, int32_t width, int32_t height) {
     const bool vertical = is_on(host.check(CHECK_VERTICAL));
     const int32_t extent = vertical ? width : height;
     const char* position = vertical ? "--x" : "--y";
@@ -12,11 +12,11 @@ Status check_band(const EmulatedHost& host, int32_t width, int32_t height) {
     const int32_t first = host.track(vertical ? TRACK_X : TRACK_Y);
     const int32_t count = host.track(TRACK_WIDTH);
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    if (first >= extent) {
+    if ((vertical ? given.x : given.y) && first >= extent) {
         return Failure{std::string(position) + " " + std::to_string(first) + ": the " + size + " frame has " + lines +
                        " 0.." + std::to_string(extent - 1)};
     }
-    if (count > extent) {
+    if (given.width && count > extent) {
         return Failure{"--width " + std::to_string(count) + ": the " + size + " frame has " + std::to_string(extent) +
                        " " + lines + " (--every-line measures them all)"};
     }
@@ -33,5 +33,5 @@ Status BandGeometry::see(int32_t, const HostFrame& picture) {
         host_.set_track(TRACK_WIDTH, extent);
         return Done{};
     }
-    return check_band(host_, picture.width(), picture.height());
+    return check_band(host_, given_, picture.width(), picture.height());
 }

@@ -5,18 +5,25 @@
 
 #include "emuhost/emulated_host.h"
 #include "render/frame_tap.h"
-#include "render/setting_options.h"
 
-// Refuses --x, --y or --width beyond a frame of width x height.
-Status check_band(const EmulatedHost& host, int32_t width, int32_t height);
+// Which of the band's settings the command line set; the others keep the
+// filter table's defaults, which the plug-in fits into any frame.
+struct BandGiven {
+    bool x = false, y = false, width = false;
+};
+
+// Refuses --x, --y or --width, where given, beyond a frame of width x height.
+Status check_band(const EmulatedHost& host, const BandGiven& given, int32_t width, int32_t height);
 
 class BandGeometry final : public FrameTap {
 public:
-    BandGeometry(EmulatedHost& host, bool every_line) : host_(host), every_line_(every_line) {}
+    BandGeometry(EmulatedHost& host, const BandGiven& given, bool every_line)
+        : host_(host), given_(given), every_line_(every_line) {}
     Status see(int32_t number, const HostFrame& picture) override;
 
 private:
     EmulatedHost& host_;
+    BandGiven given_;
     bool every_line_;
     bool checked_ = false;
 };

@@ -1,5 +1,6 @@
 #include "render/command_line.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 
@@ -29,6 +30,21 @@ bool parse_size(const std::string& text, int32_t& width, int32_t& height) {
     return w_error == std::errc() && h_error == std::errc() && w_end == begin + x && h_end == end && width >= 1 &&
            height >= 1 && width <= MAX_FRAME_WIDTH && height <= MAX_FRAME_HEIGHT;
 }
+
+}  // namespace
+
+bool has_extension(std::string_view path, std::string_view extension) {
+    if (path.size() <= extension.size()) return false;
+    const std::string_view end = path.substr(path.size() - extension.size());
+    for (size_t i = 0; i < end.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(end[i])) != std::tolower(static_cast<unsigned char>(extension[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
 
 std::string pattern_choices() {
     std::string choices;
@@ -123,9 +139,12 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
         ->check(CLI::IsMember({"nominal", "codes"}))
         ->capture_default_str()
         ->group(input_group);
-    app.add_option("--start-number", options.start_number,
-                   "first number of an input PNG sequence (default: 0, or 1 when there is no file 0)")
-        ->group(input_group);
+    std::string start_number;
+    CLI::Option* start_option =
+        app.add_option("--start-number", start_number,
+                       "first number of an input PNG sequence, 0 to 2147483647 (default: 0, or 1 when there is "
+                       "no file 0)")
+            ->group(input_group);
     app.add_option("--y4m-depth", options.y4m_depth, "bits per sample of Y4M output, 4:4:4: 8 or 16")
         ->check(CLI::IsMember({8, 16}))
         ->capture_default_str()
@@ -168,6 +187,16 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
 
     try {
         app.parse(argc, argv);
+        // An empty value is a mistake (an unset shell variable), never a choice.
+        for (const CLI::Option* option : app.get_options()) {
+            if (option->count() == 0 || option->get_type_size_min() == 0) continue;
+            for (const std::string& value : option->results()) {
+                if (value.empty()) {
+                    throw CLI::ValidationError(option->get_positional() ? "INPUT" : option->get_name(),
+                                               "an empty value names nothing");
+                }
+            }
+        }
         if (!options.input.empty()) {
             for (const CLI::Option* option : {pattern_option, size_option, length_option}) {
                 if (option->count() > 0) {
@@ -184,6 +213,7 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
     }
 
     warn_about_ignored_settings(app, options.settings);
+    options.band_given = BandGiven{app.count("--x") > 0, app.count("--y") > 0, app.count("--width") > 0};
     const std::optional<TestPattern> pattern = test_pattern_named(pattern_name);
     if (!pattern) {
         std::fprintf(stderr, "vistrace-render: --pattern %s: not one of %s\n", pattern_name.c_str(),
@@ -210,6 +240,17 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
                      output_option->get_name().c_str());
         return EXIT_USAGE;
     }
+    if (start_option->count() > 0) {
+        int64_t number = 0;
+        const auto [end, error] = std::from_chars(start_number.data(), start_number.data() + start_number.size(), number);
+        if (error != std::errc() || end != start_number.data() + start_number.size() || number < 0 ||
+            number > INT32_MAX) {
+            std::fprintf(stderr, "vistrace-render: --start-number %s: expected a number from 0 to %d\n",
+                         start_number.c_str(), INT32_MAX);
+            return EXIT_USAGE;
+        }
+        options.start_number = number;
+    }
     if (range == "limited") options.reading.range = ColourRange::Limited;
     if (range == "full") options.reading.range = ColourRange::Full;
     if (matrix == "bt601") options.reading.matrix = ColourMatrix::Bt601;
@@ -219,7 +260,7 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
                            : host_colour == "bt601" ? HostColour::Bt601
                                                     : automatic_host_colour(options.settings, options.side_by_side);
     if (levels == "codes") options.reading.levels = LevelMapping::Codes;
-    const bool csv_name = options.stats.size() > 4 && options.stats.ends_with(".csv");
+    const bool csv_name = has_extension(options.stats, ".csv");
     options.stats_format = stats_format_named(stats_format.empty() ? (csv_name ? "csv" : "jsonl") : stats_format)
                                .value_or(StatsFormat::JsonLines);
     return options;

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "render/frame_range.h"
 #include "render/setting_options.h"
 #include "render/stats_writer.h"
 #include "render/test_patterns.h"
+#include "render/band_geometry.h"
 #include "render/conversion/colour_choice.h"
 
 struct RenderOptions {
@@ -30,6 +32,7 @@ struct RenderOptions {
     bool summary = false;
     bool side_by_side = false;
     bool every_line = false;  // the band is every row (or column) of the frame
+    BandGiven band_given;     // which of --x, --y, --width the command line set
     int32_t threads = 0;      // 0: as many as the machine has
     std::string codec = "h264";  // for .mp4, .mkv, .mov output
 };
@@ -37,6 +40,9 @@ struct RenderOptions {
 // Which frames each monitor sees when --host-colour is auto: the YC
 // waveform the coded values, every other layout the picture in BT.601.
 HostColour automatic_host_colour(const SettingValues& settings, bool side_by_side);
+
+// True when `path` ends in `extension` (".y4m"), in any case, after at least one other character.
+bool has_extension(std::string_view path, std::string_view extension);
 
 // Exit codes: 0 done, 1 a failure while rendering, 2 a bad command line.
 inline constexpr int EXIT_RENDER_FAILED = 1;

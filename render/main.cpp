@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -39,16 +40,6 @@
 
 namespace {
 
-// `extension` in lower case, with its dot.
-bool has_extension(const std::string& path, std::string_view extension) {
-    if (path.size() <= extension.size()) return false;
-    std::string end = path.substr(path.size() - extension.size());
-    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end == extension;
-}
-
-bool ends_with_png(const std::string& path) { return has_extension(path, ".png"); }
-
 bool starts_with(const std::string& path, std::string_view signature) {
     std::ifstream file(path, std::ios::binary);
     char start[16] = {};
@@ -79,10 +70,19 @@ Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
         if (input->frame_count() == 0) return Failure{options.input + ": no file of the sequence exists"};
         return std::unique_ptr<FrameInput>(std::move(input));
     }
-    if (options.input != "-" && starts_like_png(options.input)) {
+    std::error_code error;
+    if (options.input != "-" && std::filesystem::is_directory(options.input, error)) {
+        return Failure{options.input + ": is a directory; name a Y4M or PNG file, or a numbered PNG sequence such "
+                                       "as " + options.input + "/%04d.png"};
+    }
+    // Only a regular file is looked into first: what is read from a FIFO is gone.
+    if (options.input != "-" && std::filesystem::is_regular_file(options.input, error) &&
+        starts_like_png(options.input)) {
         return std::unique_ptr<FrameInput>(std::make_unique<PngInput>(options.input));
     }
-    if (options.input == "-" || starts_with(options.input, "YUV4MPEG2 ") || has_extension(options.input, ".y4m")) {
+    // Anything but a regular file (standard input, a FIFO) is read as the Y4M stream a pipe carries.
+    const bool regular = std::filesystem::is_regular_file(options.input, error);
+    if (!regular || starts_with(options.input, "YUV4MPEG2 ") || has_extension(options.input, ".y4m")) {
         Result<std::unique_ptr<Y4mInput>> input = Y4mInput::open(options.input, options.reading);
         if (!input.ok()) return Failure{input.error()};
         return std::unique_ptr<FrameInput>(std::move(input.value()));
@@ -100,7 +100,7 @@ Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const Rende
                                                  const StreamTraits& traits) {
     const std::string& path = options.output;
     if (path.empty() || path == "/dev/null") return std::unique_ptr<FrameOutput>(std::make_unique<NullOutput>());
-    if (ends_with_png(path)) {
+    if (has_extension(path, ".png")) {
         if (!SequencePattern::is_pattern(path)) {
             Result<std::unique_ptr<PngOutput>> output = PngOutput::open(outputs, path);
             if (!output.ok()) return Failure{output.error()};
@@ -110,7 +110,7 @@ Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const Rende
         if (!pattern.ok()) return Failure{pattern.error()};
         return std::unique_ptr<FrameOutput>(std::make_unique<PngOutput>(outputs, std::move(pattern.value())));
     }
-    if (path == "-" || (path.size() > 4 && path.ends_with(".y4m"))) {
+    if (path == "-" || has_extension(path, ".y4m")) {
         Result<std::unique_ptr<Y4mOutput>> output = Y4mOutput::open(outputs, path, traits, options.y4m_depth);
         if (!output.ok()) return Failure{output.error()};
         return std::unique_ptr<FrameOutput>(std::move(output.value()));
@@ -130,7 +130,7 @@ Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const Rende
 std::optional<int64_t> frames_to_render(const FrameInput& input, const FrameRange& frames) {
     const std::optional<int64_t> count = input.frame_count();
     if (!count) return std::nullopt;
-    const int64_t end = frames.last ? std::min<int64_t>(*frames.last + 1, *count) : *count;
+    const int64_t end = frames.last ? std::min<int64_t>(int64_t{*frames.last} + 1, *count) : *count;
     return std::max<int64_t>(0, end - frames.first);
 }
 
@@ -183,6 +183,12 @@ int stopped(OutputSet& outputs) {
     return 128 + signal_number;
 }
 
+// The output's threads end before its files go.
+int stopped(OutputSet& outputs, std::unique_ptr<FrameOutput>& output) {
+    output.reset();
+    return stopped(outputs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,7 +234,7 @@ int main(int argc, char** argv) {
     if (!options.stats.empty()) {
         Result<std::unique_ptr<StatsWriter>> opened =
             StatsWriter::open(outputs, options.stats, options.stats_format, options.reading.levels);
-        if (!opened.ok()) return stop_signal() ? stopped(outputs) : fail(opened.error());
+        if (!opened.ok()) return stop_signal() ? stopped(outputs, output.value()) : fail(opened.error());
         stats = std::move(opened.value());
         const bool rgb = traits.colour.family_rgb;
         stats->set_colour(StatsColour{rgb ? "rgb" : std::string(colour_matrix_name(traits.colour.matrix)),
@@ -243,13 +249,13 @@ int main(int argc, char** argv) {
     host.init();
     FrameOutput* destination = output.value().get();
     if (traits.width > 0 && !options.every_line) {
-        const Status band = check_band(host, traits.width, traits.height);
+        const Status band = check_band(host, options.band_given, traits.width, traits.height);
         if (!band.ok()) {
             std::fprintf(stderr, "vistrace-render: %s\n", band.error().c_str());
             return EXIT_USAGE;
         }
     }
-    BandGeometry geometry(host, options.every_line);
+    BandGeometry geometry(host, options.band_given, options.every_line);
     std::vector<FrameTap*> taps{&geometry};
     std::optional<SideBySideOutput> side_by_side;
     if (options.side_by_side) {
@@ -267,17 +273,24 @@ int main(int argc, char** argv) {
         render_frames(*input.value(), *destination, host, options.frames, progress, taps);
     host.exit();
     progress.finish();
-    if (stop_signal()) return stopped(outputs);
+    if (stop_signal()) return stopped(outputs, output.value());
     if (!rendered.ok()) return fail(rendered.error());
     const Status finished = destination->finish();
-    if (!finished.ok()) return stop_signal() ? stopped(outputs) : fail(finished.error());
+    if (!finished.ok()) return stop_signal() ? stopped(outputs, output.value()) : fail(finished.error());
     if (stats) {
         const Status written = stats->finish();
-        if (!written.ok()) return stop_signal() ? stopped(outputs) : fail(written.error());
+        if (!written.ok()) return stop_signal() ? stopped(outputs, output.value()) : fail(written.error());
     }
-    if (stop_signal()) return stopped(outputs);
+    if (stop_signal()) return stopped(outputs, output.value());
     const Status committed = outputs.commit();
     if (!committed.ok()) return fail(committed.error());
+    // Frames asked for past the end of the material: say what the run did render.
+    const int64_t last_rendered = int64_t{options.frames.first} + rendered.value() - 1;
+    if (options.frames.last && last_rendered < *options.frames.last) {
+        std::fprintf(stderr, "vistrace-render: notice: %s ends before frame %d; rendered frames %d to %lld (%lld in all)\n",
+                     input.value()->name().c_str(), *options.frames.last, options.frames.first,
+                     static_cast<long long>(last_rendered), static_cast<long long>(rendered.value()));
+    }
     if (const std::string warning = input.value()->warning(); !warning.empty()) {
         std::fprintf(stderr, "vistrace-render: warning: %s\n", warning.c_str());
     }

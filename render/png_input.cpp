@@ -42,6 +42,9 @@ Result<bool> PngInput::read(HostFrame& frame) {
                        std::to_string(picture.height) + " but the sequence started at " + std::to_string(width_) +
                        "x" + std::to_string(height_)};
     }
+    if (picture.animated && warning_.empty()) {
+        warning_ = path + ": an animated PNG; only its first image is read";
+    }
     fit_frame(frame, picture.width, picture.height);
     rgb16_image_to_host(picture, frame);
     ++next_;

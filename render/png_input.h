@@ -24,6 +24,7 @@ public:
     std::optional<int64_t> frame_count() const override { return frame_count_; }
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
+    std::string warning() const override { return warning_; }
     // The file of frame `index` of the material.
     std::string path_of(int64_t index) const;
 
@@ -35,6 +36,7 @@ private:
     std::optional<int64_t> frame_count_;
     int64_t next_ = 0;  // index of the next frame within the material
     int32_t width_ = 0, height_ = 0;  // of the first image read, 0 before
+    std::string warning_;
 };
 
 // Converts a decoded image into the picture of `frame`, which must have its size.

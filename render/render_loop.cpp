@@ -35,7 +35,8 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHo
     for (int64_t number = frames.first; number <= last_needed - span; ++number) {
         // A frame boundary: where a stop signal ends the run.
         if (const int signal_number = stop_signal()) return Failure{stopped_message(signal_number)};
-        while (!ended && next <= number + ahead && next <= last_needed) {
+        // Frames past the last number the host can name are not read.
+        while (!ended && next <= number + ahead && next <= last_needed && next <= INT32_MAX) {
             HostFrame& slot = window.slot(static_cast<int32_t>(next));
             Result<bool> got = input.read(slot);
             if (!got.ok()) return Failure{got.error()};
@@ -74,9 +75,10 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHo
         ++written;
         progress.frame_done();
     }
+    if (written == 0 && next == 0) return Failure{input.name() + ": holds no frame"};
     if (written == 0) {
         return Failure{input.name() + ": --frames starts at frame " + std::to_string(frames.first) +
-                       " but the material has only " + std::to_string(next) + " frames"};
+                       " but the material has only " + std::to_string(next) + " frame" + (next == 1 ? "" : "s")};
     }
     return written;
 }

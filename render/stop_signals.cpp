@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// A crash cannot be stopped cleanly, but its temporaries can still go.
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 std::atomic<int> requested{0};
 static_assert(std::atomic<int>::is_always_lock_free, "read and written by signal handlers");
@@ -42,6 +44,12 @@ void on_stop_signal(int signal_number) {
     ::_exit(128 + signal_number);
 }
 
+void on_fatal_signal(int signal_number) {
+    temporary_files::remove_all();
+    // SA_RESETHAND restored the default action: the signal, raised again, ends the process as it would have.
+    ::raise(signal_number);
+}
+
 sigset_t stop_set() {
     sigset_t set;
     sigemptyset(&set);
@@ -56,7 +64,23 @@ void install_stop_signals() {
     action.sa_handler = on_stop_signal;
     action.sa_mask = stop_set();  // one handler at a time
     action.sa_flags = 0;          // no SA_RESTART: a blocked read or write returns to the run
-    for (const int signal_number : STOP_SIGNALS) sigaction(signal_number, &action, nullptr);
+    for (const int signal_number : STOP_SIGNALS) {
+        // One ignored when the run started stays ignored: nohup, or SIGINT for a shell's background job.
+        struct sigaction current {};
+        if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        sigaction(signal_number, &action, nullptr);
+    }
+    struct sigaction fatal {};
+    fatal.sa_handler = on_fatal_signal;
+    sigemptyset(&fatal.sa_mask);
+    fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (const int signal_number : FATAL_SIGNALS) {
+        // Keep a handler someone else (a sanitizer) installed.
+        struct sigaction current {};
+        if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            sigaction(signal_number, &fatal, nullptr);
+        }
+    }
 }
 
 int stop_signal() { return requested.load(); }

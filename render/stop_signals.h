@@ -5,7 +5,9 @@
 // frame boundary, removes its temporaries and exits with 128 + the signal's
 // number. A second one ends the process at once from the handler, still
 // removing every temporary file, with the same exit code and one line on
-// standard error.
+// standard error. A crash signal (SIGSEGV, SIGABRT, ...) also removes every
+// temporary before the process ends as it would have. A stop signal ignored
+// when the process starts (nohup) stays ignored.
 
 #include <csignal>
 #include <string>

@@ -10,6 +10,7 @@ extern "C" {
 #include <cmath>
 
 #include "render/frame_limits.h"
+#include "render/stop_signals.h"
 
 namespace {
 
@@ -131,6 +132,10 @@ Result<std::unique_ptr<LibavInput>> LibavInput::open(const std::string& path, co
 Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_threads) {
     // The library's own lines would repeat what the messages below say, less clearly.
     av_log_set_level(AV_LOG_QUIET);
+    format_ = avformat_alloc_context();
+    if (format_ == nullptr) return failure("out of memory", AVERROR(ENOMEM));
+    // A stop signal ends a read that waits (a slow device or network source).
+    format_->interrupt_callback.callback = [](void*) { return stop_signal() != 0 ? 1 : 0; };
     int error = avformat_open_input(&format_, name_.c_str(), nullptr, nullptr);
     if (error < 0) return failure("not a video file FFmpeg's libraries read", error);
     error = avformat_find_stream_info(format_, nullptr);
