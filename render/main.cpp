@@ -261,7 +261,6 @@ int main(int argc, char** argv) {
     if (options.side_by_side) {
         side_by_side.emplace(*destination, host);
         destination = &*side_by_side;
-        taps.push_back(&*side_by_side);
     }
     std::optional<BandReport> report;
     if (stats || summary) {

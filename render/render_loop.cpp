@@ -69,6 +69,7 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHo
             Status seen = tap->see(static_cast<int32_t>(number), *handed);
             if (!seen.ok()) return Failure{seen.error()};
         }
+        if (Status seen = output.see(static_cast<int32_t>(number), *handed); !seen.ok()) return Failure{seen.error()};
         const EmulatedHost::Outcome outcome = host.process(static_cast<int32_t>(number), *handed, temp);
         Status status = output.write_taking(static_cast<int32_t>(number), outcome.result_in_temp ? temp : *handed);
         if (!status.ok()) return Failure{status.error()};

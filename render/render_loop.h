@@ -22,7 +22,7 @@
 
 // Returns the number of frames written. A stop signal (stop_signals.h) ends
 // the run at the next frame boundary, as a failure. `host` carries the settings and has
-// been initialised. Every tap sees each selected frame, in the order given,
-// before the plug-in processes it.
+// been initialised. Every tap, in the order given, then the output sees each
+// selected frame before the plug-in processes it.
 Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
                               Progress& progress, const std::vector<FrameTap*>& taps = {});

@@ -6,17 +6,16 @@
 
 #include "emuhost/emulated_host.h"
 #include "render/frame_output.h"
-#include "render/frame_tap.h"
 
 // `picture` and `monitor` have the same size; `composed` is given twice the
 // width (or, with `below`, twice the height).
 void compose_side_by_side(const HostFrame& picture, const HostFrame& monitor, bool below, HostFrame& composed);
 
-// Wraps the real output. It must see each frame before that frame's monitor
-// is written, and it runs the position display through `host`, the host that
-// draws the monitors, with only the position display checkbox switched on
-// for that call.
-class SideBySideOutput final : public FrameOutput, public FrameTap {
+// Wraps the real output. It sees each frame before that frame's monitor is
+// drawn and runs the position display through `host`, the host that draws
+// the monitors, with only the position display checkbox switched on for
+// that call.
+class SideBySideOutput final : public FrameOutput {
 public:
     SideBySideOutput(FrameOutput& output, EmulatedHost& host) : output_(output), host_(host) {}
 
