@@ -1,6 +1,9 @@
 // vistrace-render: runs the vistrace plug-in through the emulated host on
 // Y4M streams, PNG images or built-in test patterns and writes the monitor
 // as PNG files or a Y4M stream.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -134,6 +137,17 @@ std::optional<int64_t> frames_to_render(const FrameInput& input, const FrameRang
     return std::max<int64_t>(0, end - frames.first);
 }
 
+// A standard descriptor the run was started without is taken by /dev/null,
+// opened the wrong way round, so no file opened later gets its number (and
+// is written as "standard output"), and using it fails as it would have.
+void hold_closed_standard_descriptors() {
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = ::open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != descriptor) ::close(held);
+    }
+}
+
 int fail(const std::string& message, int exit_code = EXIT_RENDER_FAILED) {
     std::fprintf(stderr, "vistrace-render: %s\n", message.c_str());
     return exit_code;
@@ -192,6 +206,7 @@ int stopped(OutputSet& outputs, std::unique_ptr<FrameOutput>& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    hold_closed_standard_descriptors();
     std::ios::sync_with_stdio(false);
     // A closed pipe downstream is reported as a write error, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);

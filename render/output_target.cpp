@@ -151,7 +151,6 @@ Status OutputTarget::finish() {
         descriptor_ = -1;
         stream_ = nullptr;
     } else {
-        if (error == 0 && !direct() && ::fsync(descriptor_) != 0) error = errno;
         const int closed = stream_ != nullptr ? std::fclose(stream_) : ::close(descriptor_);
         if (closed != 0 && error == 0) error = errno;
         stream_ = nullptr;

@@ -59,9 +59,11 @@ public:
 
     // "<label>: cannot write: <reason>", the reason taken from errno now.
     Failure write_error() const;
-    // Flushes and closes the file (a regular one is also synced to disk), so
-    // every write error has been seen; the temporary keeps its name. Nothing
-    // may be written afterwards. Repeating it does nothing.
+    // Flushes and closes the file, so every write error has been seen (a
+    // network file system reports some only at close); the temporary keeps
+    // its name. Nothing may be written afterwards. Repeating it does nothing.
+    // There is no fsync: like ffmpeg, a run does not wait for the disk, so
+    // after a system crash an output may hold less than was written.
     Status finish();
     // Gives a finished temporary its name. Only OutputSet calls it.
     Status commit();

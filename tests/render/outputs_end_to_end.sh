@@ -74,6 +74,11 @@ else
     pass "--stats /dev/full: the system's reason, and the image output is not committed" ||
     fail "--stats /dev/full: $(cat err.txt); $(listing)"
 fi
+rm -f out.y4m
+"$render" ../in.y4m -q -o out.y4m --stats - 2>err.txt >&-
+status=$?
+[ "$status" = 1 ] && grep -qF -- "--stats -: cannot write: Bad file descriptor" err.txt && [ ! -e out.y4m ] &&
+  pass "--stats - with standard output closed: $(cat err.txt)" || fail "closed standard output: exit $status, $(cat err.txt)"
 if [ "$(id -u)" = 0 ] && mkdir devices && mknod devices/null c 1 3 2>/dev/null; then
   "$render" ../in.y4m -q -o out.y4m --stats devices/null && [ -c devices/null ] && [ "$(listing devices)" = "null " ] &&
     pass "a device node made with mknod is written into, not replaced" || fail "device node: $(ls -l devices)"
@@ -148,7 +153,8 @@ for signal in INT TERM HUP; do
     fail "SIG$signal: exit $status, left \"$(listing stop)\", said \"$(cat stderr.txt)\""
   fi
 done
-# A read that never returns: the first signal cannot reach a frame boundary, the second ends the run at once.
+# A read that does not return: where the C++ library retries it after the first signal, the run
+# cannot reach a frame boundary and the second signal ends it at once; either way it ends clean.
 rm -rf stop && mkdir stop && mkfifo stop/feed
 "$render" stop/feed -q -o stop/out.y4m --stats stop/st.jsonl 2>stderr.txt &
 pid=$!
@@ -157,17 +163,21 @@ printf 'YUV4MPEG2 W64 H48 C444\nFRAME\n' >&3
 wait_for_temporary stop
 kill -TERM "$pid"
 sleep 0.3
-kill -0 "$pid" 2>/dev/null && still="running" || still="gone"
-kill -TERM "$pid"
+if kill -0 "$pid" 2>/dev/null; then
+  kill -TERM "$pid"
+  expected="stopped at once by a second signal (SIGTERM)"
+else
+  expected="stopped by SIGTERM"
+fi
 wait "$pid"
 status=$?
 exec 3>&-
 set +m
-if [ "$still" = running ] && [ "$status" = 143 ] && [ "$(listing stop)" = "feed " ] && [ "$(wc -l <stderr.txt)" = 1 ] &&
-  grep -qF "stopped at once by a second signal" stderr.txt; then
-  pass "a second signal ends a stalled run at once: $(cat stderr.txt)"
+if [ "$status" = 143 ] && [ "$(listing stop)" = "feed " ] && [ "$(wc -l <stderr.txt)" = 1 ] &&
+  grep -qF "$expected" stderr.txt; then
+  pass "a stalled read: $(cat stderr.txt)"
 else
-  fail "second signal: first left it $still, exit $status, left \"$(listing stop)\", said \"$(cat stderr.txt)\""
+  fail "stalled read: exit $status, left \"$(listing stop)\", said \"$(cat stderr.txt)\", expected \"$expected\""
 fi
 
 echo "== a full disk: no output committed, the system's reason kept"
