@@ -9,7 +9,7 @@
 
 #include "render/conversion/host_conversion.h"
 #include "render/conversion/picture_format.h"
-#include "render/yc_encoding.h"
+#include "render/conversion/yc_encoding.h"
 
 // The command line's say.
 struct ColourReading {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "render/frame_input.h"
+#include "render/input/frame_input.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

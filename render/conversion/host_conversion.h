@@ -11,7 +11,7 @@
 #include "render/conversion/picture_format.h"
 #include "render/conversion/zimg_graph.h"
 #include "render/result.h"
-#include "render/yc_encoding.h"
+#include "render/conversion/yc_encoding.h"
 
 // What the host frames hold for a source whose matrix is not BT.601.
 enum class HostColour {

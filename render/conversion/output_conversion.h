@@ -9,7 +9,7 @@
 #include "render/conversion/picture_format.h"
 #include "render/conversion/zimg_graph.h"
 #include "render/result.h"
-#include "render/yc_encoding.h"
+#include "render/conversion/yc_encoding.h"
 
 class OutputConversion {
 public:

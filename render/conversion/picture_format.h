@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "render/yc_encoding.h"
+#include "render/conversion/yc_encoding.h"
 
 enum class ColourFamily { Yuv, Grey, Rgb };
 

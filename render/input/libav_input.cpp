@@ -9,8 +9,8 @@ extern "C" {
 
 #include <cmath>
 
-#include "render/frame_limits.h"
-#include "render/stop_signals.h"
+#include "render/input/frame_limits.h"
+#include "render/pipeline/stop_signals.h"
 
 namespace {
 

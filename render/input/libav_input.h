@@ -11,7 +11,7 @@
 
 #include "render/conversion/colour_choice.h"
 #include "render/conversion/host_conversion.h"
-#include "render/frame_input.h"
+#include "render/input/frame_input.h"
 
 struct AVFormatContext;
 struct AVCodecContext;

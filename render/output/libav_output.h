@@ -11,9 +11,9 @@
 #include <string>
 
 #include "render/conversion/output_conversion.h"
-#include "render/frame_input.h"
-#include "render/frame_output.h"
-#include "render/output_set.h"
+#include "render/input/frame_input.h"
+#include "render/output/frame_output.h"
+#include "render/output/output_set.h"
 
 struct AVFormatContext;
 struct AVCodecContext;

@@ -2,7 +2,7 @@
 // An output that keeps nothing: for runs that want only the statistics or
 // the summary, and for -o /dev/null.
 
-#include "render/frame_output.h"
+#include "render/output/frame_output.h"
 
 class NullOutput final : public FrameOutput {
 public:

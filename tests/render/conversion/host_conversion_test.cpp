@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "render/conversion/output_conversion.h"
-#include "render/test_patterns.h"
-#include "render/y4m_input.h"
+#include "render/input/test_patterns.h"
+#include "render/input/y4m_input.h"
 
 namespace {
 
