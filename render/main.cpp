@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
     if (!output.ok()) return stop_signal() ? stopped(outputs) : fail(output.error());
     if (options.threads != 1) {
         // Reading and writing run beside the plug-in, a few frames ahead and behind.
-        constexpr size_t PIPELINE_FRAMES = 8;
+        constexpr size_t PIPELINE_FRAMES = 4;
         input.value() =
             std::make_unique<ThreadedInput>(std::move(input.value()), conversion_threads(options.threads), PIPELINE_FRAMES);
         if (!options.output.empty() && options.output != "/dev/null") {
