@@ -32,10 +32,23 @@ inline void to_components(const float* values, const NormalisedLine& line, int16
 #endif
 }
 
+// The library converts only whole chroma samples: a subsampled picture of odd
+// size is converted one column (row) larger, its last luma column (row)
+// repeated, and the extra pixels are dropped.
+PictureFormat padded_for_chroma(const PictureFormat& format) {
+    PictureFormat padded = format;
+    if (format.family != ColourFamily::Yuv) return padded;
+    const int32_t across = 1 << format.chroma_shift_x, down = 1 << format.chroma_shift_y;
+    padded.width = (format.width + across - 1) / across * across;
+    padded.height = (format.height + down - 1) / down * down;
+    return padded;
+}
+
 }  // namespace
 
 HostConversion::HostConversion(const PictureFormat& format, ZimgGraph graph, LevelMapping levels)
-    : format_(format), graph_(std::move(graph)), normalised_(format, sizeof(float), true) {
+    : format_(format), padded_(padded_for_chroma(format)), graph_(std::move(graph)),
+      normalised_(padded_, sizeof(float), true) {
     const YcEncoding encoding{.bit_depth = format.bit_depth, .range = format.range, .levels = levels};
     luma_ = normalised_luma_line(encoding);
     chroma_ = normalised_chroma_line(encoding);
@@ -49,21 +62,32 @@ Result<HostConversion> HostConversion::create(const PictureFormat& format, Level
         host.matrix = ColourMatrix::Bt601;
         target = zimg_float_format_of(host);
     }
-    Result<ZimgGraph> graph = ZimgGraph::build(zimg_format_of(format), target);
+    const PictureFormat padded = padded_for_chroma(format);
+    target.width = static_cast<unsigned>(padded.width);
+    target.height = static_cast<unsigned>(padded.height);
+    Result<ZimgGraph> graph = ZimgGraph::build(zimg_format_of(padded), target);
     if (!graph.ok()) return Failure{graph.error()};
     return HostConversion(format, std::move(graph.value()), levels);
 }
 
 void HostConversion::convert(const Planes& planes, HostFrame& frame) {
     Planes source = planes;
+    const bool padded = padded_.width != format_.width || padded_.height != format_.height;
+    const int32_t bytes = format_.bytes_per_sample();
     for (int32_t p = 0; p < format_.plane_count(); ++p) {
         const Plane& plane = planes[static_cast<size_t>(p)];
-        if (aligned_for_conversion(plane.data, plane.stride)) continue;
-        if (!copy_) copy_.emplace(format_, format_.bytes_per_sample(), false);
+        const bool widen = padded && p == 0;
+        if (!widen && aligned_for_conversion(plane.data, plane.stride)) continue;
+        if (!copy_) copy_.emplace(padded_, bytes, false);
         const WritablePlane& aligned = copy_->planes()[static_cast<size_t>(p)];
-        const size_t row = static_cast<size_t>(format_.plane_width(p) * format_.bytes_per_sample());
-        for (int32_t y = 0; y < format_.plane_height(p); ++y) {
-            std::memcpy(aligned.data + y * aligned.stride, plane.data + y * plane.stride, row);
+        const size_t row = static_cast<size_t>(format_.plane_width(p) * bytes);
+        for (int32_t y = 0; y < padded_.plane_height(p); ++y) {
+            const int32_t from = y < format_.plane_height(p) ? y : format_.plane_height(p) - 1;
+            uint8_t* out = aligned.data + y * aligned.stride;
+            std::memcpy(out, plane.data + from * plane.stride, row);
+            for (int32_t x = format_.width; widen && x < padded_.width; ++x) {
+                std::memcpy(out + x * bytes, out + (format_.width - 1) * bytes, static_cast<size_t>(bytes));
+            }
         }
         source[static_cast<size_t>(p)] = Plane{aligned.data, aligned.stride};
     }

@@ -31,6 +31,7 @@ private:
     HostConversion(const PictureFormat& format, ZimgGraph graph, LevelMapping levels);
 
     PictureFormat format_;
+    PictureFormat padded_;  // to whole chroma samples
     ZimgGraph graph_;
     AlignedPlanes normalised_;           // float Y, Cb, Cr at full size
     std::optional<AlignedPlanes> copy_;  // for source planes off the library's alignment
