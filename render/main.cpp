@@ -157,17 +157,13 @@ int fail(const std::string& message, int exit_code = EXIT_RENDER_FAILED) {
 // would be the same file as another. Nothing is opened for writing.
 Result<AliasCheck> check_aliases(const RenderOptions& options, const FrameInput& input) {
     AliasCheck aliases;
-    if (!options.input.empty()) {
-        if (const auto* sequence = dynamic_cast<const PngInput*>(&input); sequence && SequencePattern::is_pattern(options.input)) {
-            for (int64_t index = 0; index < *input.frame_count(); ++index) {
-                const std::string path = sequence->path_of(index);
-                Status added = aliases.add_input(path, "input " + path);
-                if (!added.ok()) return Failure{added.error()};
-            }
-        } else {
-            Status added = aliases.add_input(options.input, options.input == "-" ? "standard input" : "input " + options.input);
-            if (!added.ok()) return Failure{added.error()};
-        }
+    if (options.input == "-") {
+        Status added = aliases.add_input("-", "standard input");
+        if (!added.ok()) return Failure{added.error()};
+    }
+    for (const std::string& path : input.files()) {
+        Status added = aliases.add_input(path, "input " + path);
+        if (!added.ok()) return Failure{added.error()};
     }
     const std::string output_label = "-o " + options.output;
     if (SequencePattern::is_pattern(options.output)) {
