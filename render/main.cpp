@@ -224,6 +224,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vistrace-render: %s: %s\n", input.value()->name().c_str(),
                      colour_summary(traits.colour).c_str());
     }
+    EmulatedHost host(GetFilterTable());
+    apply_settings(options.settings, host);
+    // The band is in the frame's pixels: checked before anything is made, where the size is known already.
+    if (traits.width > 0 && !options.every_line) {
+        const Status band = check_band(host, options.band_given, traits.width, traits.height);
+        if (!band.ok()) return fail(band.error(), EXIT_USAGE);
+    }
 
     // Outputs take their names only when all of them are complete; until then,
     // and whatever ends the run, only temporaries exist.
@@ -255,17 +262,8 @@ int main(int argc, char** argv) {
     std::optional<RunSummary> summary;
     if (options.summary) summary.emplace(options.reading.levels);
 
-    EmulatedHost host(GetFilterTable());
-    apply_settings(options.settings, host);
     host.init();
     FrameOutput* destination = output.value().get();
-    if (traits.width > 0 && !options.every_line) {
-        const Status band = check_band(host, options.band_given, traits.width, traits.height);
-        if (!band.ok()) {
-            std::fprintf(stderr, "vistrace-render: %s\n", band.error().c_str());
-            return EXIT_USAGE;
-        }
-    }
     BandGeometry geometry(host, options.band_given, options.every_line);
     std::vector<FrameTap*> taps{&geometry};
     std::optional<SideBySideOutput> side_by_side;
