@@ -66,7 +66,15 @@ Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
         return std::unique_ptr<FrameInput>(std::make_unique<PatternInput>(
             options.pattern, options.pattern_width, options.pattern_height, options.pattern_length));
     }
-    if (SequencePattern::is_pattern(options.input)) {
+    const bool sequence = SequencePattern::is_pattern(options.input);
+    if (sequence && !has_extension(options.input, ".png")) {
+        // Other numbered images (JPEG, TIFF, DPX, ...) are FFmpeg's image sequences.
+        Result<std::unique_ptr<LibavInput>> input =
+            LibavInput::open(options.input, options.reading, library_threads(options.threads));
+        if (!input.ok()) return Failure{input.error()};
+        return std::unique_ptr<FrameInput>(std::move(input.value()));
+    }
+    if (sequence) {
         Result<SequencePattern> pattern = SequencePattern::parse(options.input);
         if (!pattern.ok()) return Failure{pattern.error()};
         auto input = std::make_unique<PngInput>(std::move(pattern.value()), options.start_number);

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <filesystem>
 
 #include "render/input/frame_limits.h"
 #include "render/pipeline/stop_signals.h"
@@ -115,6 +116,12 @@ LibavInput::~LibavInput() {
     av_packet_free(&packet_);
     avcodec_free_context(&codec_);
     avformat_close_input(&format_);
+}
+
+std::vector<std::string> LibavInput::files() const {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(name_, error)) return {};
+    return {name_};
 }
 
 Failure LibavInput::failure(const std::string& what, int error) const {
