@@ -58,8 +58,12 @@ int32_t conversion_threads(int32_t total) {
     return std::clamp(all / 4, 1, 4);
 }
 
-// Threads of the decoder and the encoder: 1 keeps all on one thread, 0 lets the library choose.
-int32_t library_threads(int32_t total) { return total == 1 ? 1 : (total == 0 ? 0 : std::max(1, total / 2)); }
+// Threads of the decoder and of the encoder: half the total, at most four (more frame threads
+// only delay the first frame and hold more frames), 1 keeping everything on one thread.
+int32_t library_threads(int32_t total) {
+    const int32_t all = total > 0 ? total : static_cast<int32_t>(std::thread::hardware_concurrency());
+    return std::clamp(all / 2, 1, 4);
+}
 
 Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
     if (options.input.empty()) {
