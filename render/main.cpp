@@ -55,7 +55,7 @@ bool starts_like_png(const std::string& path) { return starts_with(path, std::st
 // Threads converting into host frames, beside the reader, the plug-in and the writer.
 int32_t conversion_threads(int32_t total) {
     const int32_t all = total > 0 ? total : static_cast<int32_t>(std::thread::hardware_concurrency());
-    return std::clamp(all / 4, 1, 4);
+    return std::clamp(all / 6, 1, 3);
 }
 
 // Threads of the decoder and of the encoder: half the total, at most four (more frame threads
@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
     if (!output.ok()) return stop_signal() ? stopped(outputs) : fail(output.error());
     if (options.threads != 1) {
         // Reading and writing run beside the plug-in, a few frames ahead and behind.
-        constexpr size_t PIPELINE_FRAMES = 4;
+        constexpr size_t PIPELINE_FRAMES = 3;
         input.value() =
             std::make_unique<ThreadedInput>(std::move(input.value()), conversion_threads(options.threads), PIPELINE_FRAMES);
         if (!options.output.empty() && options.output != "/dev/null") {
