@@ -58,6 +58,7 @@ private:
     AVCodecContext* codec_ = nullptr;
     AVPacket* packet_ = nullptr;
     std::unique_ptr<OutputConverter> converter_;  // for write()
+    std::unique_ptr<ConvertedFrame> spare_;       // the frame write() converted last
     int64_t written_ = 0;
     bool finished_ = false;
 };

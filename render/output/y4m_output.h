@@ -36,5 +36,6 @@ private:
     StreamTraits traits_;
     int32_t bit_depth_;
     std::unique_ptr<OutputConverter> converter_;  // for write()
+    std::unique_ptr<ConvertedFrame> spare_;       // the frame write() converted last
     bool header_written_ = false;
 };
