@@ -269,15 +269,6 @@ std::unique_ptr<OutputConverter> LibavOutput::make_converter() const {
     return std::make_unique<LibavConverter>(name_, codec_choice_, traits_);
 }
 
-Status LibavOutput::write(int32_t number, const HostFrame& picture) {
-    if (!converter_) converter_ = make_converter();
-    Result<std::unique_ptr<ConvertedFrame>> converted = converter_->convert(picture, std::move(spare_));
-    if (!converted.ok()) return Failure{converted.error()};
-    const Status written = write_converted(number, *converted.value());
-    spare_ = std::move(converted.value());
-    return written;
-}
-
 Status LibavOutput::write_converted(int32_t, ConvertedFrame& converted) {
     AVFrame* frame = static_cast<LibavFrame&>(converted).frame;
     if (format_ == nullptr) {

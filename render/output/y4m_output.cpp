@@ -81,15 +81,6 @@ std::unique_ptr<OutputConverter> Y4mOutput::make_converter() const {
     return std::make_unique<Y4mConverter>(name_, traits_.encoding.range, traits_.encoding.levels, bit_depth_);
 }
 
-Status Y4mOutput::write(int32_t number, const HostFrame& picture) {
-    if (!converter_) converter_ = make_converter();
-    Result<std::unique_ptr<ConvertedFrame>> converted = converter_->convert(picture, std::move(spare_));
-    if (!converted.ok()) return Failure{converted.error()};
-    const Status written = write_converted(number, *converted.value());
-    spare_ = std::move(converted.value());
-    return written;
-}
-
 Status Y4mOutput::write_converted(int32_t, ConvertedFrame& converted) {
     const auto& frame = static_cast<const Y4mFrame&>(converted);
     if (!header_written_) {
