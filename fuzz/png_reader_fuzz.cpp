@@ -7,10 +7,10 @@
 #include <string>
 
 #include "fuzz/reader_checks.h"
-#include "render/frame_input.h"
-#include "render/frame_limits.h"
-#include "render/png_input.h"
-#include "render/png_reader.h"
+#include "render/input/frame_input.h"
+#include "render/input/frame_limits.h"
+#include "render/input/png_input.h"
+#include "render/input/png_reader.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 

@@ -3,45 +3,32 @@
 // read (range, matrix, levels); the rest is the stream.
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "fuzz/reader_checks.h"
-#include "render/frame_input.h"
-#include "render/planar_decoder.h"
-#include "render/y4m_reader.h"
+#include "render/input/frame_input.h"
+#include "render/conversion/host_conversion.h"
+#include "render/input/y4m_input.h"
+#include "render/input/y4m_reader.h"
 
 namespace {
 
 const std::string SOURCE = "fuzz input";
 
-YcEncoding encoding_for(uint8_t choice, const Y4mFormat& format) {
-    YcEncoding encoding;
-    encoding.bit_depth = format.bit_depth;
+// Conversions are built for each input: the first byte picks how the codes are read.
+Result<HostConversion> conversion_for(uint8_t choice, const Y4mFormat& format) {
     const bool stream_full = format.range == StreamRange::Full;
     const int range_choice = choice % 3;  // the stream's own, limited, full
-    encoding.range = range_choice == 2 || (range_choice == 0 && stream_full) ? ColourRange::Full
-                                                                                : ColourRange::Limited;
-    encoding.matrix = (choice / 3) % 2 == 0 ? ColourMatrix::Bt601 : ColourMatrix::Bt709;
-    encoding.levels = (choice / 6) % 2 == 0 ? LevelMapping::Nominal : LevelMapping::Codes;
-    return encoding;
-}
-
-// A decoder's level tables cost more than most inputs (a million entries at
-// 16 bits with subsampled chroma); they depend only on the format and the
-// encoding, so decoders are kept for the inputs that follow.
-PlanarDecoder& decoder_for(const Y4mFormat& format, const YcEncoding& encoding) {
-    using Key = std::tuple<int32_t, int32_t, int32_t, int32_t, ChromaSiting, bool, bool, int32_t, ColourRange,
-                           ColourMatrix, LevelMapping>;
-    static std::map<Key, PlanarDecoder> decoders;
-    const Key key{format.width,  format.height,     format.chroma_shift_x, format.chroma_shift_y,
-                  format.siting, format.mono,       format.alpha,          format.bit_depth,
-                  encoding.range, encoding.matrix, encoding.levels};
-    if (decoders.size() > 256) decoders.clear();
-    return decoders.try_emplace(key, format, encoding).first->second;
+    PictureFormat picture = picture_format_of(format);
+    picture.range = range_choice == 2 || (range_choice == 0 && stream_full) ? ColourRange::Full : ColourRange::Limited;
+    picture.matrix = (choice / 3) % 2 == 0 ? ColourMatrix::Bt601 : ColourMatrix::Bt709;
+    picture.siting = stream_colour_of(format).siting.value_or(ChromaLocation::Centre);
+    const LevelMapping levels = (choice / 6) % 2 == 0 ? LevelMapping::Nominal : LevelMapping::Codes;
+    const HostColour host = (choice / 12) % 2 == 0 ? HostColour::Coded : HostColour::Bt601;
+    return HostConversion::create(picture, levels, host);
 }
 
 }  // namespace
@@ -56,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Y4mReader& reader = opened.value();
     const Y4mFormat& format = reader.format();
-    PlanarDecoder* decoder = nullptr;
+    std::optional<HostConversion> conversion;
     std::vector<uint8_t> planes;
     HostFrame frame;
     for (;;) {
@@ -67,9 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (!got.value()) break;
         if (planes.size() != format.frame_bytes()) reader_fault("frame of the wrong size", "");
-        if (decoder == nullptr) decoder = &decoder_for(format, encoding_for(data[0], format));
-        fit_frame(frame, format.width, format.height);
-        decoder->decode(planes.data(), frame);
+        if (!conversion) {
+            Result<HostConversion> built = conversion_for(data[0], format);
+            if (!built.ok()) reader_fault("no conversion for a format the reader accepted", built.error());
+            conversion.emplace(std::move(built.value()));
+        }
+        conversion->convert(y4m_planes(conversion->format(), planes), frame);
         check_margins(frame);
     }
     return 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -14,34 +15,56 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "emuhost/emulated_host.h"
 #include "host/filter_table.h"
-#include "render/alias_check.h"
-#include "render/band_report.h"
-#include "render/command_line.h"
-#include "render/output_set.h"
-#include "render/pattern_input.h"
-#include "render/png_input.h"
-#include "render/png_output.h"
-#include "render/render_loop.h"
-#include "render/run_summary.h"
-#include "render/side_by_side.h"
-#include "render/stop_signals.h"
-#include "render/stats_writer.h"
-#include "render/y4m_input.h"
-#include "render/y4m_output.h"
+#include "render/output/alias_check.h"
+#include "render/command_line/band_geometry.h"
+#include "render/qc/band_report.h"
+#include "render/command_line/command_line.h"
+#include "render/input/libav_input.h"
+#include "render/output/libav_output.h"
+#include "render/output/null_output.h"
+#include "render/output/output_set.h"
+#include "render/pipeline/threaded_input.h"
+#include "render/pipeline/threaded_output.h"
+#include "render/input/pattern_input.h"
+#include "render/input/png_input.h"
+#include "render/output/png_output.h"
+#include "render/pipeline/render_loop.h"
+#include "render/qc/run_summary.h"
+#include "render/qc/side_by_side.h"
+#include "render/pipeline/stop_signals.h"
+#include "render/qc/stats_writer.h"
+#include "render/input/y4m_input.h"
+#include "render/output/y4m_output.h"
 
 using namespace vistrace;
 
 namespace {
 
-bool starts_like_png(const std::string& path) {
-    static const char SIGNATURE[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+bool starts_with(const std::string& path, std::string_view signature) {
     std::ifstream file(path, std::ios::binary);
-    char start[8] = {};
-    return file.read(start, sizeof start) && std::memcmp(start, SIGNATURE, sizeof start) == 0;
+    char start[16] = {};
+    return file.read(start, static_cast<std::streamsize>(signature.size())) &&
+           std::memcmp(start, signature.data(), signature.size()) == 0;
+}
+
+bool starts_like_png(const std::string& path) { return starts_with(path, std::string_view("\x89PNG\r\n\x1a\n", 8)); }
+
+// Threads converting into host frames, beside the reader, the plug-in and the writer.
+int32_t conversion_threads(int32_t total) {
+    const int32_t all = total > 0 ? total : static_cast<int32_t>(std::thread::hardware_concurrency());
+    return std::clamp(all / 6, 1, 3);
+}
+
+// Threads of the decoder and of the encoder: half the total, at most four (more frame threads
+// only delay the first frame and hold more frames), 1 keeping everything on one thread.
+int32_t library_threads(int32_t total) {
+    const int32_t all = total > 0 ? total : static_cast<int32_t>(std::thread::hardware_concurrency());
+    return std::clamp(all / 2, 1, 4);
 }
 
 Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
@@ -49,7 +72,15 @@ Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
         return std::unique_ptr<FrameInput>(std::make_unique<PatternInput>(
             options.pattern, options.pattern_width, options.pattern_height, options.pattern_length));
     }
-    if (SequencePattern::is_pattern(options.input)) {
+    const bool sequence = SequencePattern::is_pattern(options.input);
+    if (sequence && !has_extension(options.input, ".png")) {
+        // Other numbered images (JPEG, TIFF, DPX, ...) are FFmpeg's image sequences.
+        Result<std::unique_ptr<LibavInput>> input =
+            LibavInput::open(options.input, options.reading, library_threads(options.threads));
+        if (!input.ok()) return Failure{input.error()};
+        return std::unique_ptr<FrameInput>(std::move(input.value()));
+    }
+    if (sequence) {
         Result<SequencePattern> pattern = SequencePattern::parse(options.input);
         if (!pattern.ok()) return Failure{pattern.error()};
         auto input = std::make_unique<PngInput>(std::move(pattern.value()), options.start_number);
@@ -66,7 +97,18 @@ Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
         starts_like_png(options.input)) {
         return std::unique_ptr<FrameInput>(std::make_unique<PngInput>(options.input));
     }
-    Result<std::unique_ptr<Y4mInput>> input = Y4mInput::open(options.input, options.reading);
+    // Anything but a regular file (standard input, a FIFO) is read as the Y4M stream a pipe carries.
+    const bool regular = std::filesystem::is_regular_file(options.input, error);
+    if (!regular || starts_with(options.input, "YUV4MPEG2 ") || has_extension(options.input, ".y4m")) {
+        Result<std::unique_ptr<Y4mInput>> input = Y4mInput::open(options.input, options.reading);
+        if (!input.ok()) return Failure{input.error()};
+        return std::unique_ptr<FrameInput>(std::move(input.value()));
+    }
+    if (!std::ifstream(options.input, std::ios::binary)) {
+        return Failure{options.input + ": cannot open: " + std::strerror(errno)};
+    }
+    Result<std::unique_ptr<LibavInput>> input =
+        LibavInput::open(options.input, options.reading, library_threads(options.threads));
     if (!input.ok()) return Failure{input.error()};
     return std::unique_ptr<FrameInput>(std::move(input.value()));
 }
@@ -74,6 +116,7 @@ Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
 Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const RenderOptions& options,
                                                  const StreamTraits& traits) {
     const std::string& path = options.output;
+    if (path.empty() || path == "/dev/null") return std::unique_ptr<FrameOutput>(std::make_unique<NullOutput>());
     if (has_extension(path, ".png")) {
         if (!SequencePattern::is_pattern(path)) {
             Result<std::unique_ptr<PngOutput>> output = PngOutput::open(outputs, path);
@@ -89,8 +132,15 @@ Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const Rende
         if (!output.ok()) return Failure{output.error()};
         return std::unique_ptr<FrameOutput>(std::move(output.value()));
     }
-    return Failure{path + ": unknown output format; name a .png file, a numbered .png pattern such as "
-                          "out-%04d.png, a .y4m file, or - for Y4M on standard output"};
+    if (LibavOutput::writes(path)) {
+        const VideoCodec codec = options.codec == "ffv1" ? VideoCodec::Ffv1 : VideoCodec::H264;
+        Result<std::unique_ptr<LibavOutput>> output =
+            LibavOutput::open(outputs, path, traits, codec, library_threads(options.threads));
+        if (!output.ok()) return Failure{output.error()};
+        return std::unique_ptr<FrameOutput>(std::move(output.value()));
+    }
+    return Failure{path + ": unknown output format; name a .mp4, .mkv or .mov file, a .png file, a numbered .png "
+                          "pattern such as out-%04d.png, a .y4m file, - for Y4M on standard output, or /dev/null"};
 }
 
 // The number of frames the run will write, where known.
@@ -139,7 +189,7 @@ Result<AliasCheck> check_aliases(const RenderOptions& options, const FrameInput&
             }
             aliases.add_output_pattern(pattern.value(), output_label, options.frames.first, last);
         }
-    } else {
+    } else if (!options.output.empty() && options.output != "/dev/null") {
         Status added = aliases.add_output(options.output, output_label);
         if (!added.ok()) return Failure{added.error()};
     }
@@ -161,6 +211,12 @@ int stopped(OutputSet& outputs) {
     return stopped();
 }
 
+// The output's threads end before its files go.
+int stopped(OutputSet& outputs, std::unique_ptr<FrameOutput>& output) {
+    output.reset();
+    return stopped(outputs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,33 +236,59 @@ int main(int argc, char** argv) {
     const Result<AliasCheck> aliases = check_aliases(options, *input.value());
     if (!aliases.ok()) return fail(aliases.error());
     if (const Status distinct = aliases.value().check(); !distinct.ok()) return fail(distinct.error(), EXIT_USAGE);
+    const StreamTraits& traits = input.value()->traits();
+    const std::string notice = colour_notice(traits.colour);
+    if (!notice.empty()) std::fprintf(stderr, "vistrace-render: %s: %s\n", input.value()->name().c_str(), notice.c_str());
+    if (!options.quiet && !options.input.empty()) {
+        std::fprintf(stderr, "vistrace-render: %s: %s\n", input.value()->name().c_str(),
+                     colour_summary(traits.colour).c_str());
+    }
+    EmulatedHost host(GetFilterTable());
+    apply_settings(options.settings, host);
+    // The band is in the frame's pixels: checked before anything is made, where the size is known already.
+    if (traits.width > 0 && !options.every_line) {
+        const Status band = check_band(host, options.band_given, traits.width, traits.height);
+        if (!band.ok()) return fail(band.error(), EXIT_USAGE);
+    }
 
     // Outputs take their names only when all of them are complete; until then,
     // and whatever ends the run, only temporaries exist.
     OutputSet outputs;
     for (const NamedFile& file : aliases.value().inputs()) outputs.add_input(file.identity, file.label);
-    Result<std::unique_ptr<FrameOutput>> output = open_output(outputs, options, input.value()->traits());
+    Result<std::unique_ptr<FrameOutput>> output = open_output(outputs, options, traits);
     if (!output.ok()) return stop_signal() ? stopped(outputs) : fail(output.error());
+    if (options.threads != 1) {
+        // Reading and writing run beside the plug-in, a few frames ahead and behind.
+        constexpr size_t PIPELINE_FRAMES = 3;
+        input.value() =
+            std::make_unique<ThreadedInput>(std::move(input.value()), conversion_threads(options.threads), PIPELINE_FRAMES);
+        if (!options.output.empty() && options.output != "/dev/null") {
+            output.value() = std::make_unique<ThreadedOutput>(std::move(output.value()),
+                                                              conversion_threads(options.threads), PIPELINE_FRAMES);
+        }
+    }
     std::unique_ptr<StatsWriter> stats;
     if (!options.stats.empty()) {
         Result<std::unique_ptr<StatsWriter>> opened =
             StatsWriter::open(outputs, options.stats, options.stats_format, options.reading.levels);
-        if (!opened.ok()) return stop_signal() ? stopped(outputs) : fail(opened.error());
+        if (!opened.ok()) return stop_signal() ? stopped(outputs, output.value()) : fail(opened.error());
         stats = std::move(opened.value());
+        const bool rgb = traits.colour.family_rgb;
+        stats->set_colour(StatsColour{rgb ? "rgb" : std::string(colour_matrix_name(traits.colour.matrix)),
+                                      rgb ? "full" : std::string(colour_range_name(traits.colour.range)),
+                                      std::string(host_colour_name(traits.colour.host))});
     }
     std::optional<RunSummary> summary;
     if (options.summary) summary.emplace(options.reading.levels);
 
-    EmulatedHost host(GetFilterTable());
-    apply_settings(options.settings, host);
     host.init();
     FrameOutput* destination = output.value().get();
-    std::vector<FrameTap*> taps;
+    BandGeometry geometry(host, options.band_given, options.every_line);
+    std::vector<FrameTap*> taps{&geometry};
     std::optional<SideBySideOutput> side_by_side;
     if (options.side_by_side) {
         side_by_side.emplace(*destination, host);
         destination = &*side_by_side;
-        taps.push_back(&*side_by_side);
     }
     std::optional<BandReport> report;
     if (stats || summary) {
@@ -218,15 +300,15 @@ int main(int argc, char** argv) {
         render_frames(*input.value(), *destination, host, options.frames, progress, taps);
     host.exit();
     progress.finish();
-    if (stop_signal()) return stopped(outputs);
+    if (stop_signal()) return stopped(outputs, output.value());
     if (!rendered.ok()) return fail(rendered.error());
     const Status finished = destination->finish();
-    if (!finished.ok()) return stop_signal() ? stopped(outputs) : fail(finished.error());
+    if (!finished.ok()) return stop_signal() ? stopped(outputs, output.value()) : fail(finished.error());
     if (stats) {
         const Status written = stats->finish();
-        if (!written.ok()) return stop_signal() ? stopped(outputs) : fail(written.error());
+        if (!written.ok()) return stop_signal() ? stopped(outputs, output.value()) : fail(written.error());
     }
-    if (stop_signal()) return stopped(outputs);
+    if (stop_signal()) return stopped(outputs, output.value());
     const Status committed = outputs.commit();
     if (!committed.ok()) return fail(committed.error());
     // Frames asked for past the end of the material: say what the run did render.

@@ -108,7 +108,8 @@ done
 
 echo "== progress: only on a terminal, silenced by --quiet"
 "$render" in-420jpeg.y4m -o quiet.y4m 2>stderr.txt
-[ ! -s stderr.txt ] && pass "no progress when standard error is a file" || fail "progress on a file: $(cat stderr.txt)"
+! grep -q "frame" stderr.txt && [ "$(wc -l <stderr.txt)" -eq 1 ] && pass "no progress when standard error is a file" ||
+  fail "progress on a file: $(cat stderr.txt)"
 if command -v script >/dev/null; then
   shown=$(script -qec "$render $work/in-420jpeg.y4m -o $work/tty.y4m" /dev/null)
   [[ "$shown" == *"frame 5 of 5"*"fps"* ]] && pass "progress on a terminal" || fail "progress on a terminal: $shown"
@@ -155,12 +156,14 @@ absurd size|1|huge.y4m: header: width 100000 is outside 1..8192|e.png|"$render" 
 empty standard input|1|standard input: empty input|e.y4m|"$render" - -o e.y4m </dev/null
 PNG that does not decode|1|broken.png: not a valid PNG|e.png|"$render" broken.png -o e.png
 frames of changing size|1|mixed/f2.png: frame 2 is 64x48 but the sequence started at 176x144|e.y4m|"$render" mixed/f%d.png -o e.y4m
-trackbar out of range|2|--x: 900 is outside the range 0..855 of trackbar "X"|e.png|"$render" --x 900 -o e.png
+trackbar out of range|2|--span: 6 is outside the range 0..5|e.png|"$render" --span 6 -o e.png
+column beyond the frame|2|--x 900: the 720x576 frame has columns 0..719|e.png|"$render" --vertical --x 900 -o e.png
+band beyond the frame|2|--width 600: the 720x576 frame has 576 rows (--every-line measures them all)|e.png|"$render" --width 600 -o e.png
 checkbox value|2|--vectorscope: 2 is not a checkbox value (0 or 1)|e.png|"$render" --vectorscope=2 -o e.png
 many frames into one PNG|1|e.png: a single PNG file holds one frame but in-444.y4m has more|e.png|"$render" in-444.y4m -o e.png
 frames past the end|1|--frames starts at frame 10 but the material has only 5 frames|e.y4m|"$render" in-444.y4m --frames 10- -o e.y4m
 bad frame range|2|--frames 3-1: the last frame comes before the first|e.y4m|"$render" in-444.y4m --frames 3-1 -o e.y4m
-unknown output format|1|e.mp4: unknown output format|e.mp4|"$render" -o e.mp4
+unknown output format|1|e.avi: unknown output format|e.avi|"$render" -o e.avi
 unwritable output|1|/nonexistent/e.png: cannot create|/nonexistent/e.png|"$render" -o /nonexistent/e.png
 pattern size with an input|2|--size: applies only to the built-in pattern|e.png|"$render" in-444.y4m --size 64x64 -o e.png
 bad pattern size|2|--size 0x10: expected WxH|e.png|"$render" --size 0x10 -o e.png

@@ -1,0 +1,30 @@
+#pragma once
+// The renderer's main loop: reads the material through a window of
+// neighbour frames, runs each selected frame through the plug-in and hands
+// the result to the output.
+//
+// For span N the window holds frames n - N to n + N while frame n is
+// processed, so output runs N frames behind input and every selected input
+// frame gives exactly one output frame. The plug-in sees frame numbers of the
+// material; neighbours before its start or past its end are answered as
+// none. Frames before the selection are read for the window only.
+
+#include <cstdint>
+#include <vector>
+
+#include "emuhost/emulated_host.h"
+#include "render/input/frame_input.h"
+#include "render/output/frame_output.h"
+#include "render/command_line/frame_range.h"
+#include "render/pipeline/frame_tap.h"
+#include "render/pipeline/progress.h"
+#include "render/result.h"
+
+using namespace vistrace;
+
+// Returns the number of frames written. A stop signal (stop_signals.h) ends
+// the run at the next frame boundary, as a failure. `host` carries the settings and has
+// been initialised. Every tap, in the order given, then the output sees each
+// selected frame before the plug-in processes it.
+Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
+                              Progress& progress, const std::vector<FrameTap*>& taps = {});

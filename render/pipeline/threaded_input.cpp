@@ -1,0 +1,83 @@
+#include "render/pipeline/threaded_input.h"
+
+ThreadedInput::ThreadedInput(std::unique_ptr<FrameInput> input, int32_t converters, size_t ahead)
+    : input_(std::move(input)), converter_count_(converters < 1 ? 1 : converters), ahead_(ahead),
+      spare_(ahead + 4) {}
+
+ThreadedInput::~ThreadedInput() {
+    if (stage_) stage_->close();
+    spare_.close();
+    if (reader_.joinable()) reader_.join();
+}
+
+Status ThreadedInput::start() {
+    for (int32_t i = 0; i < converter_count_; ++i) {
+        Result<std::unique_ptr<FrameConverter>> converter = input_->make_converter();
+        if (!converter.ok()) return Failure{converter.error()};
+        if (!converter.value()) break;  // the input converts as it reads
+        converters_.push_back(std::move(converter.value()));
+    }
+    const int32_t workers = converters_.empty() ? 1 : static_cast<int32_t>(converters_.size());
+    stage_.emplace(workers, ahead_, [this](Job& job, int32_t worker) { convert(job, worker); });
+    reader_ = std::thread([this] { read_ahead(); });
+    return Done{};
+}
+
+void ThreadedInput::read_ahead() {
+    while (true) {
+        Job job;
+        if (converters_.empty()) {
+            if (std::optional<HostFrame> spare = spare_.try_pop()) job.frame = std::move(*spare);
+            job.got = input_->read(job.frame);
+        } else {
+            Result<std::unique_ptr<CodedFrame>> coded = input_->read_coded();
+            if (!coded.ok()) {
+                job.got = Failure{coded.error()};
+            } else {
+                job.got = coded.value() != nullptr;
+                job.coded = std::move(coded.value());
+            }
+        }
+        const bool more = job.got.ok() && job.got.value();
+        if (!stage_->push(std::move(job))) return;
+        if (!more) {
+            stage_->close();
+            return;
+        }
+    }
+}
+
+void ThreadedInput::convert(Job& job, int32_t worker) {
+    if (!job.coded) return;
+    if (std::optional<HostFrame> spare = spare_.try_pop()) job.frame = std::move(*spare);
+    const Status converted = converters_[static_cast<size_t>(worker)]->convert(*job.coded, job.frame);
+    if (!converted.ok()) job.got = Failure{converted.error()};
+    job.coded.reset();
+}
+
+Result<bool> ThreadedInput::read(HostFrame& frame) {
+    if (ended_) return false;
+    if (!stage_) {
+        const Status started = start();
+        if (!started.ok()) return Failure{started.error()};
+    }
+    std::optional<Job> job = stage_->pop();
+    if (!job || !job->got.ok() || !job->got.value()) {
+        ended_ = true;
+        return job ? job->got : Result<bool>(false);
+    }
+    std::swap(frame, job->frame);
+    // The caller's old buffer goes back to the converters; when the pool is full it is simply freed.
+    spare_.offer(std::move(job->frame));
+    return true;
+}
+
+Result<bool> ThreadedInput::skip() {
+    HostFrame passed;
+    return read(passed);
+}
+
+Result<int64_t> ThreadedInput::skip_to(int64_t count) {
+    if (!stage_) return input_->skip_to(count);
+    return FrameInput::skip_to(count);
+}

@@ -1,0 +1,23 @@
+#include "render/qc/band_report.h"
+
+#include <array>
+
+#include "scope/scope_settings.h"
+
+using namespace vistrace;
+
+ScopeSettings host_scope_settings(const EmulatedHost& host, int32_t width, int32_t height) {
+    std::array<int32_t, TRACK_COUNT> tracks{};
+    std::array<int32_t, CHECK_COUNT> checks{};
+    for (int32_t i = 0; i < TRACK_COUNT; ++i) tracks[static_cast<size_t>(i)] = host.track(i);
+    for (int32_t i = 0; i < CHECK_COUNT; ++i) checks[static_cast<size_t>(i)] = host.check(i);
+    return decode_scope_settings(tracks.data(), checks.data(), width, height);
+}
+
+Status BandReport::see(int32_t number, const HostFrame& picture) {
+    const BandStatistics band =
+        measure_band(number, picture, host_scope_settings(host_, picture.width(), picture.height()), levels_);
+    if (summary_ != nullptr) summary_->add(band);
+    if (stats_ != nullptr) return stats_->write(band);
+    return Done{};
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Measures the band of every frame the plug-in processes, with the host's
+// current settings, and hands the figures to the statistics file and the run
+// summary, whichever were asked for.
+
+#include "emuhost/emulated_host.h"
+#include "render/pipeline/frame_tap.h"
+#include "render/qc/run_summary.h"
+#include "render/qc/stats_writer.h"
+#include "scope/scope_settings.h"
+
+using namespace vistrace;
+
+// The settings the plug-in decodes from the host's current values for a
+// picture of width x height.
+ScopeSettings host_scope_settings(const EmulatedHost& host, int32_t width, int32_t height);
+
+class BandReport final : public FrameTap {
+public:
+    // `stats` and `summary` may be null; both, when given, outlive the report.
+    BandReport(const EmulatedHost& host, LevelMapping levels, StatsWriter* stats, RunSummary* summary)
+        : host_(host), levels_(levels), stats_(stats), summary_(summary) {}
+
+    Status see(int32_t number, const HostFrame& picture) override;
+
+private:
+    const EmulatedHost& host_;
+    LevelMapping levels_;
+    StatsWriter* stats_;
+    RunSummary* summary_;
+};

@@ -1,0 +1,104 @@
+#include "render/qc/band_statistics.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "emuhost/rgb_conversion.h"
+
+using namespace vistrace;
+
+namespace {
+
+// Gathers one component's figures; a band always has at least one sample.
+class FigureCollector {
+public:
+    FigureCollector(LevelWindow legal, LevelWindow nominal) : legal_(legal), nominal_(nominal) {
+        figures_.minimum = std::numeric_limits<int32_t>::max();
+        figures_.maximum = std::numeric_limits<int32_t>::min();
+    }
+
+    // `level` is counted against the windows; `shown` is the value the layout shows.
+    void add(int32_t level, int32_t shown) {
+        figures_.minimum = std::min(figures_.minimum, shown);
+        figures_.maximum = std::max(figures_.maximum, shown);
+        figures_.sum += shown;
+        if (!legal_.contains(level)) ++figures_.outside_legal;
+        if (!nominal_.contains(level)) ++figures_.outside_nominal;
+    }
+    const ComponentFigures& figures() const { return figures_; }
+
+private:
+    LevelWindow legal_, nominal_;
+    ComponentFigures figures_;
+};
+
+int32_t clip_to_byte(int32_t level) { return std::clamp(level, 0, 255); }
+
+}  // namespace
+
+double BandStatistics::mean(size_t component) const {
+    return samples == 0 ? 0.0 : static_cast<double>(components[component].sum) / static_cast<double>(samples);
+}
+
+double BandStatistics::outside_legal_share(size_t component) const {
+    return samples == 0 ? 0.0 : static_cast<double>(components[component].outside_legal) / static_cast<double>(samples);
+}
+
+std::array<std::string_view, 3> component_names(ScopeFamily family) {
+    if (family == ScopeFamily::RgbWaveform) return {"R", "G", "B"};
+    return {"Y", "Cb", "Cr"};
+}
+
+std::string_view family_name(ScopeFamily family) {
+    switch (family) {
+    case ScopeFamily::Vectorscope:
+        return "vectorscope";
+    case ScopeFamily::RgbWaveform:
+        return "rgb-waveform";
+    case ScopeFamily::YcWaveform:
+        break;
+    }
+    return "yc-waveform";
+}
+
+std::string_view orientation_name(bool vertical) { return vertical ? "columns" : "rows"; }
+
+BandStatistics measure_band(int32_t number, const HostFrame& picture, const ScopeSettings& settings,
+                            LevelMapping levels) {
+    BandStatistics band;
+    band.frame = number;
+    band.family = settings.family();
+    band.vertical = settings.vertical();
+    band.first_line = settings.first_line;
+    band.line_count = settings.line_count;
+    const int32_t along = band.vertical ? picture.height() : picture.width();
+    band.samples = int64_t{band.line_count} * along;
+
+    const ComponentWindows legal = legal_windows(levels);
+    const ComponentWindows nominal = nominal_windows();
+    const bool rgb = band.family == ScopeFamily::RgbWaveform;
+    std::array<FigureCollector, 3> collectors =
+        rgb ? std::array<FigureCollector, 3>{FigureCollector{legal.rgb, nominal.rgb},
+                                             FigureCollector{legal.rgb, nominal.rgb},
+                                             FigureCollector{legal.rgb, nominal.rgb}}
+            : std::array<FigureCollector, 3>{FigureCollector{legal.luma, nominal.luma},
+                                             FigureCollector{legal.chroma, nominal.chroma},
+                                             FigureCollector{legal.chroma, nominal.chroma}};
+    for (int32_t line = band.first_line; line < band.first_line + band.line_count; ++line) {
+        for (int32_t s = 0; s < along; ++s) {
+            const YcPixel& pixel = band.vertical ? picture.at(line, s) : picture.at(s, line);
+            if (rgb) {
+                const RgbLevels level = yc_to_rgb_levels(pixel);
+                collectors[0].add(level.r, clip_to_byte(level.r));
+                collectors[1].add(level.g, clip_to_byte(level.g));
+                collectors[2].add(level.b, clip_to_byte(level.b));
+            } else {
+                collectors[0].add(pixel.y, pixel.y);
+                collectors[1].add(pixel.cb, pixel.cb);
+                collectors[2].add(pixel.cr, pixel.cr);
+            }
+        }
+    }
+    for (size_t c = 0; c < 3; ++c) band.components[c] = collectors[c].figures();
+    return band;
+}

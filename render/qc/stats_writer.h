@@ -1,0 +1,59 @@
+#pragma once
+// The figures of every output frame's measured band as JSON Lines (one
+// object per frame) or as CSV with a header, to a file or to standard output
+// ("-").
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "render/qc/band_statistics.h"
+#include "render/output/output_set.h"
+#include "render/result.h"
+
+enum class StatsFormat { JsonLines, Csv };
+
+// The colour the input was read with, as every record names it.
+struct StatsColour {
+    std::string matrix = "bt601";
+    std::string range = "limited";
+    std::string host = "bt601";  // what the plug-in was handed: "coded" or "bt601"
+};
+
+// "jsonl" or "csv".
+std::optional<StatsFormat> stats_format_named(std::string_view name);
+
+// One frame as a JSON object on one line, without the line end:
+//   {"frame":0,"layout":"yc-waveform","orientation":"rows","first_line":288,"line_count":1,
+//    "samples":720,"levels":"nominal","matrix":"bt709","range":"limited","host_colour":"coded","components":{"Y":{"min":..,"max":..,"mean":..,
+//    "outside_legal_share":..,"outside_nominal_count":..},"Cb":{..},"Cr":{..}}}
+std::string stats_json(const BandStatistics& band, LevelMapping levels, const StatsColour& colour = {});
+// The same figures as CSV: the header names the layout's components
+// (frame,...,levels,matrix,range,host_colour,Y_min,Y_max,Y_mean,Y_outside_legal_share,Y_outside_nominal_count,Cb_min,...).
+std::string stats_csv_header(ScopeFamily family);
+std::string stats_csv_row(const BandStatistics& band, LevelMapping levels, const StatsColour& colour = {});
+
+class StatsWriter {
+public:
+    // Creates the file (or takes standard output) so that a path that cannot
+    // be written is reported before anything is rendered.
+    static Result<std::unique_ptr<StatsWriter>> open(OutputSet& outputs, const std::string& path, StatsFormat format,
+                                                     LevelMapping levels);
+    void set_colour(StatsColour colour) { colour_ = std::move(colour); }
+    Status write(const BandStatistics& band);
+    // All written; the run's OutputSet commits the file.
+    Status finish() { return file_.finish(); }
+
+private:
+    StatsWriter(OutputTarget& file, StatsFormat format, LevelMapping levels)
+        : file_(file), format_(format), levels_(levels) {}
+    // Writes one line.
+    Status put(const std::string& text);
+
+    OutputTarget& file_;
+    StatsFormat format_;
+    LevelMapping levels_;
+    bool header_written_ = false;
+    StatsColour colour_;
+};

@@ -1,0 +1,148 @@
+#include "render/pipeline/render_loop.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/render/monitor.h"
+
+namespace {
+
+constexpr int32_t WIDTH = 160, HEIGHT = 120;
+
+// Frame k of the material is flat, with its own colour difference.
+YcPixel colour_of(int32_t k) { return YcPixel{2048, static_cast<int16_t>(-1600 + 800 * k), 1000}; }
+
+class MemoryInput final : public FrameInput {
+public:
+    MemoryInput(int32_t frames, int32_t failing_frame = -1) : count_(frames), failing_frame_(failing_frame) {}
+    const std::string& name() const override { return name_; }
+    const StreamTraits& traits() const override { return traits_; }
+    std::optional<int64_t> frame_count() const override { return count_; }
+    Result<bool> read(HostFrame& frame) override {
+        if (next_ == failing_frame_) return Failure{"clip: frame " + std::to_string(next_) + ": truncated"};
+        if (next_ >= count_) return false;
+        fit_frame(frame, WIDTH, HEIGHT);
+        for (int32_t y = 0; y < HEIGHT; ++y) {
+            for (int32_t x = 0; x < WIDTH; ++x) frame.at(x, y) = colour_of(next_);
+        }
+        ++next_;
+        ++reads;
+        return true;
+    }
+    Result<bool> skip() override {
+        if (next_ >= count_) return false;
+        ++next_;
+        ++skips;
+        return true;
+    }
+    int32_t reads = 0, skips = 0;
+
+private:
+    std::string name_ = "clip";
+    StreamTraits traits_;
+    int32_t count_, failing_frame_, next_ = 0;
+};
+
+class CapturingOutput final : public FrameOutput {
+public:
+    explicit CapturingOutput(bool single = false) : single_(single) {}
+    const std::string& name() const override { return name_; }
+    bool single_frame() const override { return single_; }
+    Status write(int32_t number, const HostFrame& picture) override {
+        numbers.push_back(number);
+        frames.push_back(picture);
+        return Done{};
+    }
+    Status finish() override { return Done{}; }
+    std::vector<int32_t> numbers;
+    std::vector<HostFrame> frames;
+
+private:
+    std::string name_ = "out.png";
+    bool single_;
+};
+
+// Renders the vectorscope of row 60 with lone points.
+void render(MemoryInput& input, CapturingOutput& output, int32_t span, FrameRange frames, Result<int64_t>& written) {
+    EmulatedHost host(GetFilterTable());
+    host.set_check(CHECK_VECTORSCOPE, 1);
+    host.set_check(CHECK_NO_JOIN, 1);
+    host.set_track(TRACK_Y, 60);
+    host.set_track(TRACK_SPAN, span);
+    host.init();
+    Progress quiet(false, std::nullopt);
+    written = render_frames(input, output, host, frames, quiet);
+    host.exit();
+}
+
+// Which frames of the material the monitor shows a point of.
+std::vector<int32_t> frames_traced(const HostFrame& monitor, int32_t material_frames) {
+    const VectorGeometry geometry = compute_vector_geometry(WIDTH, HEIGHT);
+    std::vector<int32_t> traced;
+    for (int32_t k = 0; k < material_frames; ++k) {
+        const CanvasPoint p = vector_point(geometry, colour_of(k).cb + 2048, 2047 - colour_of(k).cr);
+        if (is_point(monitor.at(p.x, p.y))) traced.push_back(k);
+    }
+    return traced;
+}
+
+TEST(RenderLoop, Span2TracesOnlyTheFramesOfTheMaterialAroundEachFrame) {
+    MemoryInput input(5);
+    CapturingOutput output;
+    Result<int64_t> written = int64_t{0};
+    render(input, output, 2, FrameRange{}, written);
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(written.value(), 5);
+    EXPECT_EQ(input.reads, 5);  // each frame read once
+    ASSERT_EQ(output.numbers, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+    const std::vector<int32_t> expected[5] = {{0, 1, 2}, {0, 1, 2, 3}, {0, 1, 2, 3, 4}, {1, 2, 3, 4}, {2, 3, 4}};
+    for (size_t n = 0; n < 5; ++n) {
+        SCOPED_TRACE(testing::Message() << "output frame " << n);
+        EXPECT_EQ(frames_traced(output.frames[n], 5), expected[n]);
+    }
+}
+
+TEST(RenderLoop, ASelectionStillSeesItsNeighboursInTheMaterial) {
+    MemoryInput input(6);
+    CapturingOutput output;
+    Result<int64_t> written = int64_t{0};
+    render(input, output, 1, FrameRange{2, 3}, written);
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(output.numbers, (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(frames_traced(output.frames[0], 6), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(frames_traced(output.frames[1], 6), (std::vector<int32_t>{2, 3, 4}));
+    EXPECT_EQ(input.skips, 1);  // frame 0 is passed over
+    EXPECT_EQ(input.reads, 4);  // frames 1 to 4; frame 5 is never needed
+}
+
+TEST(RenderLoop, ASingleFileOutputRefusesASecondFrameBeforeWritingAny) {
+    MemoryInput input(2);
+    CapturingOutput output(true);
+    Result<int64_t> written = int64_t{0};
+    render(input, output, 0, FrameRange{}, written);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), "out.png: a single PNG file holds one frame but clip has more; name a numbered "
+                               "sequence such as out-%04d.png, or pick one with --frames");
+    EXPECT_TRUE(output.numbers.empty());
+
+    MemoryInput again(2);
+    render(again, output, 0, FrameRange{1, 1}, written);
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(output.numbers, std::vector<int32_t>{1});
+}
+
+TEST(RenderLoop, FailuresStopTheRun) {
+    MemoryInput broken(5, 3);
+    CapturingOutput output;
+    Result<int64_t> written = int64_t{0};
+    render(broken, output, 1, FrameRange{}, written);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), "clip: frame 3: truncated");
+    EXPECT_EQ(output.numbers, (std::vector<int32_t>{0, 1}));  // frame 2 waited for frame 3
+
+    MemoryInput short_clip(5);
+    render(short_clip, output, 0, FrameRange{9, std::nullopt}, written);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), "clip: --frames starts at frame 9 but the material has only 5 frames");
+}
+
+}  // namespace
