@@ -6,6 +6,8 @@
 #include <utility>
 #include <variant>
 
+namespace vistrace {
+
 struct Failure {
     std::string message;
 };
@@ -28,3 +30,5 @@ private:
 // The value of a step that only succeeds or fails.
 struct Done {};
 using Status = Result<Done>;
+
+}  // namespace vistrace

@@ -4,6 +4,8 @@
 
 #include "scope/scope_settings.h"
 
+namespace vistrace {
+
 Status check_band(const EmulatedHost& host, const BandGiven& given, int32_t width, int32_t height) {
     const bool vertical = is_on(host.check(CHECK_VERTICAL));
     const int32_t extent = vertical ? width : height;
@@ -35,3 +37,5 @@ Status BandGeometry::see(int32_t, const HostFrame& picture) {
     }
     return check_band(host_, given_, picture.width(), picture.height());
 }
+
+}  // namespace vistrace

@@ -6,6 +6,8 @@
 #include "emuhost/emulated_host.h"
 #include "render/pipeline/frame_tap.h"
 
+namespace vistrace {
+
 // Which of the band's settings the command line set; the others keep the
 // filter table's defaults, which the plug-in fits into any frame.
 struct BandGiven {
@@ -27,3 +29,5 @@ private:
     bool every_line_;
     bool checked_ = false;
 };
+
+}  // namespace vistrace

@@ -8,7 +8,7 @@
 #include "render/input/frame_limits.h"
 #include "vistrace_version.h"
 
-using namespace vistrace;
+namespace vistrace {
 
 namespace {
 
@@ -272,3 +272,5 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
                                .value_or(StatsFormat::JsonLines);
     return options;
 }
+
+}  // namespace vistrace

@@ -14,6 +14,8 @@
 #include "render/command_line/band_geometry.h"
 #include "render/conversion/colour_choice.h"
 
+namespace vistrace {
+
 struct RenderOptions {
     std::string input;   // empty for the built-in pattern, "-" for Y4M on standard input
     std::string output;  // "-" for Y4M on standard output; empty for none (statistics only)
@@ -51,3 +53,5 @@ inline constexpr int EXIT_USAGE = 2;
 // The options, or the exit code when the run ends here (after --help, or
 // after a message on standard error about a bad command line).
 std::variant<RenderOptions, int> parse_command_line(int argc, const char* const* argv);
+
+}  // namespace vistrace

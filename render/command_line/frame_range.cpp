@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string>
 
+namespace vistrace {
+
 namespace {
 
 std::optional<int32_t> parse_number(std::string_view text) {
@@ -26,3 +28,5 @@ Result<FrameRange> parse_frame_range(std::string_view text) {
     if (*last < *first) return Failure{"--frames " + std::string(text) + ": the last frame comes before the first"};
     return FrameRange{*first, *last};
 }
+
+}  // namespace vistrace

@@ -7,6 +7,8 @@
 
 #include "render/result.h"
 
+namespace vistrace {
+
 struct FrameRange {
     int32_t first = 0;
     std::optional<int32_t> last;  // inclusive; none means to the end of the material
@@ -16,3 +18,5 @@ struct FrameRange {
 
 // "N" (frame N alone), "A-B" (A to B inclusive) or "A-" (A to the end).
 Result<FrameRange> parse_frame_range(std::string_view text);
+
+}  // namespace vistrace

@@ -5,6 +5,8 @@
 #include "render/input/frame_limits.h"
 #include "render/command_line/shift_jis.h"
 
+namespace vistrace {
+
 const std::array<SettingName, TRACK_COUNT> TRACK_NAMES = {{
     {"x", "X", "first selected column, in the column layouts"},
     {"y", "Y", "first selected row, in the row layouts"},
@@ -92,3 +94,5 @@ void apply_settings(const SettingValues& values, EmulatedHost& host) {
     for (int32_t i = 0; i < TRACK_COUNT; ++i) host.set_track(i, values.tracks[static_cast<size_t>(i)]);
     for (int32_t i = 0; i < CHECK_COUNT; ++i) host.set_check(i, values.checks[static_cast<size_t>(i)] ? 1 : 0);
 }
+
+}  // namespace vistrace

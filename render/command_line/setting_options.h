@@ -13,7 +13,7 @@
 #include "host/filter_settings.h"
 #include "host/host_records.h"
 
-using namespace vistrace;
+namespace vistrace {
 
 // A setting's option name (without "--"), the English reading of its label
 // and what it does.
@@ -37,3 +37,5 @@ struct SettingValues {
 void add_setting_options(CLI::App& app, const FilterTable& table, SettingValues& values);
 
 void apply_settings(const SettingValues& values, EmulatedHost& host);
+
+}  // namespace vistrace

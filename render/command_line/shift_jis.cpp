@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <vector>
 
+namespace vistrace {
+
 std::string shift_jis_to_utf8(std::string_view text) {
     const iconv_t converter = iconv_open("UTF-8", "CP932");
     if (converter == reinterpret_cast<iconv_t>(-1)) return std::string(text);
@@ -26,3 +28,5 @@ std::string shift_jis_to_utf8(std::string_view text) {
     iconv_close(converter);
     return result;
 }
+
+}  // namespace vistrace

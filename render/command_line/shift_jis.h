@@ -5,5 +5,9 @@
 #include <string>
 #include <string_view>
 
+namespace vistrace {
+
 // The text in UTF-8; bytes that do not convert are shown as '?'.
 std::string shift_jis_to_utf8(std::string_view text);
+
+}  // namespace vistrace

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+namespace vistrace {
+
 AlignedBuffer::AlignedBuffer(size_t bytes) {
     const size_t rounded = (bytes + ZIMG_PLANE_ALIGNMENT - 1) / ZIMG_PLANE_ALIGNMENT * ZIMG_PLANE_ALIGNMENT;
     void* data = std::aligned_alloc(ZIMG_PLANE_ALIGNMENT, rounded == 0 ? ZIMG_PLANE_ALIGNMENT : rounded);
@@ -44,3 +46,5 @@ Planes AlignedPlanes::readable() const {
     for (size_t p = 0; p < 3; ++p) planes[p] = Plane{planes_[p].data, planes_[p].stride};
     return planes;
 }
+
+}  // namespace vistrace

@@ -8,6 +8,8 @@
 
 #include "render/conversion/picture_format.h"
 
+namespace vistrace {
+
 inline constexpr size_t ZIMG_PLANE_ALIGNMENT = 64;
 
 inline bool aligned_for_conversion(const void* address, ptrdiff_t stride) {
@@ -42,3 +44,5 @@ private:
     AlignedBuffer buffer_;
     WritablePlanes planes_{};
 };
+
+}  // namespace vistrace

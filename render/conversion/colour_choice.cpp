@@ -1,5 +1,7 @@
 #include "render/conversion/colour_choice.h"
 
+namespace vistrace {
+
 namespace {
 
 std::string_view source_name(ColourSource source) {
@@ -85,3 +87,5 @@ std::string colour_notice(const ColourUse& use) {
     return "no colour matrix tagged; a picture of " + std::to_string(use.height) +
            " lines is read as bt709, as players do (--matrix bt601 to read it otherwise)";
 }
+
+}  // namespace vistrace

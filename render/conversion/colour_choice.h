@@ -11,6 +11,8 @@
 #include "render/conversion/picture_format.h"
 #include "render/conversion/yc_encoding.h"
 
+namespace vistrace {
+
 // The command line's say.
 struct ColourReading {
     std::optional<ColourRange> range;
@@ -59,3 +61,5 @@ std::string colour_notice(const ColourUse& use);
 
 std::string_view chroma_location_name(ChromaLocation location);
 std::string_view host_colour_name(HostColour colour);
+
+}  // namespace vistrace

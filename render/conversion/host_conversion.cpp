@@ -6,6 +6,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+namespace vistrace {
+
 #endif
 
 namespace {
@@ -134,3 +137,5 @@ void HostConversion::store_row(unsigned row) {
         for (int32_t i = 0; i < count; ++i) out[x + i] = YcPixel{y8[i], cb8[i], cr8[i]};
     }
 }
+
+}  // namespace vistrace

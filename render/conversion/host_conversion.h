@@ -13,6 +13,8 @@
 #include "render/result.h"
 #include "render/conversion/yc_encoding.h"
 
+namespace vistrace {
+
 // What the host frames hold for a source whose matrix is not BT.601.
 enum class HostColour {
     Coded,  // the stream's own Y'CbCr, as coded
@@ -41,3 +43,5 @@ private:
     std::optional<AlignedPlanes> copy_;  // for source planes off the library's alignment
     NormalisedLine luma_, chroma_;
 };
+
+}  // namespace vistrace

@@ -1,5 +1,7 @@
 #include "render/conversion/output_conversion.h"
 
+namespace vistrace {
+
 OutputConversion::OutputConversion(const PictureFormat& format, ZimgGraph graph, LevelMapping levels)
     : format_(format), graph_(std::move(graph)), normalised_(format, sizeof(float), true) {
     const YcEncoding encoding{.bit_depth = format.bit_depth, .range = format.range, .levels = levels};
@@ -32,3 +34,5 @@ void OutputConversion::convert(const HostFrame& frame, const WritablePlanes& pla
     }
     graph_.process(normalised_.readable(), planes);
 }
+
+}  // namespace vistrace

@@ -11,6 +11,8 @@
 #include "render/result.h"
 #include "render/conversion/yc_encoding.h"
 
+namespace vistrace {
+
 class OutputConversion {
 public:
     // `format` is the output's (a Y'CbCr family, BT.601); `levels` the input's level mapping.
@@ -28,3 +30,5 @@ private:
     AlignedPlanes normalised_;
     NormalisedLine luma_, chroma_;
 };
+
+}  // namespace vistrace

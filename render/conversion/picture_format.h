@@ -8,6 +8,8 @@
 
 #include "render/conversion/yc_encoding.h"
 
+namespace vistrace {
+
 enum class ColourFamily { Yuv, Grey, Rgb };
 
 // Where the chroma samples of a subsampled picture sit, as H.273 numbers them.
@@ -48,3 +50,5 @@ struct WritablePlane {
     ptrdiff_t stride = 0;
 };
 using WritablePlanes = std::array<WritablePlane, 3>;
+
+}  // namespace vistrace

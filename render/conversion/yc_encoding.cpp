@@ -1,5 +1,7 @@
 #include "render/conversion/yc_encoding.h"
 
+namespace vistrace {
+
 namespace {
 
 // The nominal line of `encoding` taken to the line `encoding` asks for.
@@ -49,3 +51,5 @@ NormalisedLine normalised_luma_line(const YcEncoding& encoding) {
 NormalisedLine normalised_chroma_line(const YcEncoding& encoding) {
     return normalised(chroma_line(nominal_of(encoding)), chroma_line(encoding));
 }
+
+}  // namespace vistrace

@@ -16,7 +16,7 @@
 
 #include "canvas/yc_image.h"
 
-using namespace vistrace;
+namespace vistrace {
 
 enum class ColourRange { Limited, Full };
 enum class ColourMatrix { Bt601, Bt709, Bt2020 };
@@ -56,3 +56,5 @@ inline int16_t round_to_component(double value) {
     if (value <= -32768.0) return -32768;
     return static_cast<int16_t>(value >= 0.0 ? static_cast<int32_t>(value + 0.5) : -static_cast<int32_t>(-value + 0.5));
 }
+
+}  // namespace vistrace

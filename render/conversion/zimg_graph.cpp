@@ -1,5 +1,7 @@
 #include "render/conversion/zimg_graph.h"
 
+namespace vistrace {
+
 namespace {
 
 zimg_matrix_coefficients_e zimg_matrix_of(const PictureFormat& format) {
@@ -124,3 +126,5 @@ void ZimgGraph::process(const Planes& source, const WritablePlanes& target, unsi
     zimg_filter_graph_process(graph_.get(), &in, &out, scratch_.data(), nullptr, nullptr,
                               done != nullptr ? &Sink::row : nullptr, done != nullptr ? &sink : nullptr);
 }
+
+}  // namespace vistrace

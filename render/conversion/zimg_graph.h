@@ -12,6 +12,8 @@
 #include "render/conversion/picture_format.h"
 #include "render/result.h"
 
+namespace vistrace {
+
 // zimg's description of a picture of `format` (integer samples).
 zimg_image_format zimg_format_of(const PictureFormat& format);
 // The same geometry and matrix as 4:4:4 32-bit float: luma 0..1, chroma +-0.5.
@@ -40,3 +42,5 @@ private:
     std::unique_ptr<zimg_filter_graph, Free> graph_;
     AlignedBuffer scratch_;
 };
+
+}  // namespace vistrace

@@ -2,6 +2,8 @@
 
 #include "render/pipeline/stop_signals.h"
 
+namespace vistrace {
+
 Result<int64_t> FrameInput::skip_to(int64_t count) {
     int64_t passed = 0;
     while (passed < count) {
@@ -13,3 +15,5 @@ Result<int64_t> FrameInput::skip_to(int64_t count) {
     }
     return passed;
 }
+
+}  // namespace vistrace

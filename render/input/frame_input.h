@@ -13,7 +13,7 @@
 #include "render/result.h"
 #include "render/conversion/yc_encoding.h"
 
-using namespace vistrace;
+namespace vistrace {
 
 // What an output carries over from its input.
 struct StreamTraits {
@@ -75,3 +75,5 @@ public:
 inline void fit_frame(HostFrame& frame, int32_t width, int32_t height) {
     if (frame.width() != width || frame.height() != height) frame = HostFrame::with_margin(width, height);
 }
+
+}  // namespace vistrace

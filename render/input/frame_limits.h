@@ -5,5 +5,9 @@
 
 #include <cstdint>
 
+namespace vistrace {
+
 inline constexpr int32_t MAX_FRAME_WIDTH = 8192;
 inline constexpr int32_t MAX_FRAME_HEIGHT = 8192;
+
+}  // namespace vistrace

@@ -13,6 +13,8 @@ extern "C" {
 #include "render/input/frame_limits.h"
 #include "render/pipeline/stop_signals.h"
 
+namespace vistrace {
+
 namespace {
 
 std::string error_text(int error) {
@@ -415,3 +417,5 @@ Result<bool> LibavInput::read(HostFrame& frame) {
     if (!converted.ok()) return Failure{converted.error()};
     return true;
 }
+
+}  // namespace vistrace

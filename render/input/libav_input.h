@@ -18,6 +18,8 @@ struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
 
+namespace vistrace {
+
 class LibavInput final : public FrameInput {
 public:
     // `decoder_threads` 0 lets the decoder choose.
@@ -61,3 +63,5 @@ private:
     int64_t next_number_ = 0;
     std::unique_ptr<FrameConverter> converter_;  // for read()
 };
+
+}  // namespace vistrace

@@ -1,5 +1,7 @@
 #include "render/input/pattern_input.h"
 
+namespace vistrace {
+
 PatternInput::PatternInput(TestPattern pattern, int32_t width, int32_t height, int64_t length)
     : name_("built-in pattern " + std::string(TEST_PATTERN_NAMES[static_cast<size_t>(pattern)])),
       picture_(HostFrame::with_margin(width, height)), length_(length) {
@@ -21,3 +23,5 @@ Result<bool> PatternInput::skip() {
     ++next_;
     return true;
 }
+
+}  // namespace vistrace

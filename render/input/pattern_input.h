@@ -4,6 +4,8 @@
 #include "render/input/frame_input.h"
 #include "render/input/test_patterns.h"
 
+namespace vistrace {
+
 class PatternInput final : public FrameInput {
 public:
     PatternInput(TestPattern pattern, int32_t width, int32_t height, int64_t length);
@@ -21,3 +23,5 @@ private:
     int64_t length_;
     int64_t next_ = 0;
 };
+
+}  // namespace vistrace

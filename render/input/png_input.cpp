@@ -5,7 +5,7 @@
 #include "emuhost/rgb_conversion.h"
 #include "render/input/png_reader.h"
 
-using namespace vistrace;
+namespace vistrace {
 
 namespace {
 
@@ -72,3 +72,5 @@ void rgb16_image_to_host(const Rgb16Image& image, HostFrame& frame) {
         for (int32_t x = 0; x < image.width; ++x, rgba += 4) row[x] = rgb16_to_yc(rgba[0], rgba[1], rgba[2]);
     }
 }
+
+}  // namespace vistrace

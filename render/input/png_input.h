@@ -11,6 +11,8 @@
 #include "render/input/png_reader.h"
 #include "render/input/sequence_pattern.h"
 
+namespace vistrace {
+
 class PngInput final : public FrameInput {
 public:
     // A single file.
@@ -41,3 +43,5 @@ private:
 
 // Converts a decoded image into the picture of `frame`, which must have its size.
 void rgb16_image_to_host(const Rgb16Image& image, HostFrame& frame);
+
+}  // namespace vistrace

@@ -10,6 +10,8 @@
 
 #include "render/input/frame_limits.h"
 
+namespace vistrace {
+
 namespace {
 
 // Bounds on the metadata chunks a file may make the decoder keep.
@@ -121,3 +123,5 @@ Result<Rgb16Image> read_png_file(const std::string& path) {
     if (!image.ok()) return Failure{path + ": " + image.error()};
     return image;
 }
+
+}  // namespace vistrace

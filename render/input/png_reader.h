@@ -13,6 +13,8 @@
 
 #include "render/result.h"
 
+namespace vistrace {
+
 struct Rgb16Image {
     int32_t width = 0;
     int32_t height = 0;
@@ -25,3 +27,5 @@ Result<Rgb16Image> decode_png(const uint8_t* data, size_t size);
 
 // Reads and decodes a file; messages start with its path.
 Result<Rgb16Image> read_png_file(const std::string& path);
+
+}  // namespace vistrace

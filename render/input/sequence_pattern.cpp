@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+namespace vistrace {
+
 Result<SequencePattern> SequencePattern::parse(std::string_view text) {
     const Failure bad{std::string(text) + ": a numbered file name needs exactly one %d (or %04d and the like)"};
     SequencePattern pattern;
@@ -62,3 +64,5 @@ std::optional<std::string> SequencePattern::folder() const {
     const size_t slash = prefix_.find_last_of('/');
     return slash == std::string::npos ? std::string() : prefix_.substr(0, slash + 1);
 }
+
+}  // namespace vistrace

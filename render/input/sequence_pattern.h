@@ -9,6 +9,8 @@
 
 #include "render/result.h"
 
+namespace vistrace {
+
 class SequencePattern {
 public:
     // Any '%' makes a path a pattern.
@@ -29,3 +31,5 @@ private:
     int32_t width_ = 0;
     bool zero_pad_ = false;
 };
+
+}  // namespace vistrace

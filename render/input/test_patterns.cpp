@@ -2,6 +2,8 @@
 
 #include "render/conversion/yc_encoding.h"
 
+namespace vistrace {
+
 namespace {
 
 // The bar colours from left to right.
@@ -61,3 +63,5 @@ void draw_test_pattern(TestPattern pattern, HostFrame& frame) {
         return;
     }
 }
+
+}  // namespace vistrace

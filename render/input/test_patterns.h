@@ -9,7 +9,7 @@
 
 #include "emuhost/host_frame.h"
 
-using namespace vistrace;
+namespace vistrace {
 
 enum class TestPattern {
     Bars75,       // seven vertical bars, white yellow cyan green magenta red blue, at 75%
@@ -27,3 +27,5 @@ YcPixel bar_colour(int r, int g, int b, double level);
 
 // Fills the picture of `frame`.
 void draw_test_pattern(TestPattern pattern, HostFrame& frame);
+
+}  // namespace vistrace

@@ -6,6 +6,8 @@
 #include "render/input/frame_limits.h"
 #include "render/input/printable_excerpt.h"
 
+namespace vistrace {
+
 namespace {
 
 constexpr std::string_view SIGNATURE = "YUV4MPEG2";
@@ -174,3 +176,5 @@ std::string y4m_header_line(const Y4mFormat& format) {
     if (format.range == StreamRange::Full) line += " XCOLORRANGE=FULL";
     return line + "\n";
 }
+
+}  // namespace vistrace

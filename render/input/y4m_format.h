@@ -9,6 +9,8 @@
 
 #include "render/result.h"
 
+namespace vistrace {
+
 // Where the chroma samples of a subsampled plane sit relative to the luma grid.
 enum class ChromaSiting {
     Centred,     // between the luma samples in both directions (420, 420jpeg, 420pN)
@@ -52,3 +54,5 @@ Result<Y4mFormat> parse_y4m_header(std::string_view line);
 
 // The header line of a stream with `format`, newline included.
 std::string y4m_header_line(const Y4mFormat& format);
+
+}  // namespace vistrace

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <iostream>
 
+namespace vistrace {
+
 namespace {
 
 // Bytes of "FRAME\n", the marker ffmpeg writes before every frame.
@@ -150,3 +152,5 @@ Result<std::unique_ptr<CodedFrame>> Y4mInput::read_coded() {
 }
 
 Result<bool> Y4mInput::skip() { return reader_.read_frame(planes_); }
+
+}  // namespace vistrace

@@ -14,6 +14,8 @@
 #include "render/input/frame_input.h"
 #include "render/input/y4m_reader.h"
 
+namespace vistrace {
+
 class Y4mInput final : public FrameInput {
 public:
     static Result<std::unique_ptr<Y4mInput>> open(const std::string& path, const ColourReading& reading);
@@ -49,3 +51,5 @@ StreamColour stream_colour_of(const Y4mFormat& format);
 // The planes of one frame's bytes as the reader delivers them, samples past
 // the depth's largest code clamped to it.
 Planes y4m_planes(const PictureFormat& format, std::vector<uint8_t>& bytes);
+
+}  // namespace vistrace

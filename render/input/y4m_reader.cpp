@@ -4,6 +4,8 @@
 
 #include "render/input/printable_excerpt.h"
 
+namespace vistrace {
+
 namespace {
 
 // Frame data is read in pieces of this size, so a header that promises more
@@ -91,3 +93,5 @@ Result<bool> Y4mReader::read_frame(std::vector<uint8_t>& planes) {
     ++frames_read_;
     return true;
 }
+
+}  // namespace vistrace

@@ -12,6 +12,8 @@
 #include "render/result.h"
 #include "render/input/y4m_format.h"
 
+namespace vistrace {
+
 class Y4mReader {
 public:
     // Reads and checks the stream header. `source_name` heads every message.
@@ -43,3 +45,5 @@ private:
     int32_t frames_read_ = 0;
     std::string warning_;
 };
+
+}  // namespace vistrace

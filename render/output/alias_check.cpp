@@ -6,6 +6,8 @@
 
 #include "render/output/output_set.h"
 
+namespace vistrace {
+
 namespace {
 
 struct FolderCloser {
@@ -109,3 +111,5 @@ Status AliasCheck::check_pattern(const Pattern& pattern) const {
     }
     return Done{};
 }
+
+}  // namespace vistrace

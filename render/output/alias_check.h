@@ -14,6 +14,8 @@
 #include "render/result.h"
 #include "render/input/sequence_pattern.h"
 
+namespace vistrace {
+
 struct NamedFile {
     FileIdentity identity;
     std::string label;
@@ -47,3 +49,5 @@ private:
     std::vector<NamedFile> outputs_;
     std::vector<Pattern> patterns_;
 };
+
+}  // namespace vistrace

@@ -7,6 +7,8 @@
 
 #include "render/output/frame_output.h"
 
+namespace vistrace {
+
 class ConvertingOutput : public FrameOutput {
 public:
     Status write(int32_t number, const HostFrame& picture) final {
@@ -22,3 +24,5 @@ private:
     std::unique_ptr<OutputConverter> converter_;
     std::unique_ptr<ConvertedFrame> spare_;
 };
+
+}  // namespace vistrace

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+namespace vistrace {
+
 namespace {
 
 // As the kernel allows when it resolves a path itself.
@@ -79,3 +81,5 @@ Result<FileIdentity> identity_of_descriptor(int descriptor) {
     if (::fstat(descriptor, &status) != 0) return Failure{std::strerror(errno)};
     return FileIdentity{status.st_dev, status.st_ino, {}};
 }
+
+}  // namespace vistrace

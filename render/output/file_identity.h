@@ -10,6 +10,8 @@
 
 #include "render/result.h"
 
+namespace vistrace {
+
 struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
@@ -32,3 +34,5 @@ std::string name_in_folder(const std::string& path);
 Result<FileIdentity> identity_of(const std::string& path);
 // The file behind an open descriptor (standard input or output).
 Result<FileIdentity> identity_of_descriptor(int descriptor);
+
+}  // namespace vistrace

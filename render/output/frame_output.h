@@ -8,7 +8,7 @@
 #include "emuhost/host_frame.h"
 #include "render/result.h"
 
-using namespace vistrace;
+namespace vistrace {
 
 // A rendered frame converted for an output, not yet written.
 class ConvertedFrame {
@@ -52,3 +52,5 @@ public:
     // together; until then no output file has its name.
     virtual Status finish() = 0;
 };
+
+}  // namespace vistrace

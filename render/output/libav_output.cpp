@@ -11,6 +11,8 @@ extern "C" {
 #include <cctype>
 #include <cerrno>
 
+namespace vistrace {
+
 namespace {
 
 std::string lower_extension(const std::string& path) {
@@ -295,3 +297,5 @@ Status LibavOutput::finish() {
     }
     return target_.finish();
 }
+
+}  // namespace vistrace

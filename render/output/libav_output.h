@@ -21,6 +21,8 @@ struct AVFrame;
 struct AVPacket;
 struct AVIOContext;
 
+namespace vistrace {
+
 enum class VideoCodec { H264, Ffv1 };
 
 class LibavOutput final : public ConvertingOutput {
@@ -59,3 +61,5 @@ private:
     int64_t written_ = 0;
     bool finished_ = false;
 };
+
+}  // namespace vistrace

@@ -4,6 +4,8 @@
 
 #include "render/output/frame_output.h"
 
+namespace vistrace {
+
 class NullOutput final : public FrameOutput {
 public:
     const std::string& name() const override { return name_; }
@@ -14,3 +16,5 @@ public:
 private:
     std::string name_ = "no output";
 };
+
+}  // namespace vistrace

@@ -2,6 +2,8 @@
 
 #include "render/pipeline/stop_signals.h"
 
+namespace vistrace {
+
 std::string same_file_message(const std::string& output_label, const std::string& other_label, bool other_is_input) {
     return output_label + " and " + other_label + " are the same file; " +
            (other_is_input ? "the output would destroy the input, name another file"
@@ -57,3 +59,5 @@ void OutputSet::abandon() {
     targets_.clear();
     std::erase_if(known_, [](const auto& entry) { return !entry.second.input; });
 }
+
+}  // namespace vistrace

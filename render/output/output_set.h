@@ -23,6 +23,8 @@
 
 #include "render/output/output_target.h"
 
+namespace vistrace {
+
 class OutputSet {
 public:
     OutputSet() = default;
@@ -58,3 +60,5 @@ private:
 // "--stats ./out.y4m and out.y4m are the same file; ...", for an output that
 // is the same file as an input or another output.
 std::string same_file_message(const std::string& output_label, const std::string& other_label, bool other_is_input);
+
+}  // namespace vistrace

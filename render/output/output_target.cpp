@@ -12,6 +12,8 @@
 
 #include "render/pipeline/stop_signals.h"
 
+namespace vistrace {
+
 namespace {
 
 // Leaves room for the temporary's dot, suffix and ".part" within a file name's 255 bytes.
@@ -188,3 +190,5 @@ void OutputTarget::abandon() {
         listed_ = nullptr;
     }
 }
+
+}  // namespace vistrace

@@ -33,6 +33,8 @@
 #include "render/result.h"
 #include "render/output/temporary_files.h"
 
+namespace vistrace {
+
 class OutputTarget {
 public:
     // `path` as the user gave it ("-" for standard output); `label` heads
@@ -91,3 +93,5 @@ private:
     std::FILE* stream_ = nullptr;
     bool finished_ = false;
 };
+
+}  // namespace vistrace

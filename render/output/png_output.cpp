@@ -2,6 +2,8 @@
 
 #include "render/output/png_writer.h"
 
+namespace vistrace {
+
 Result<std::unique_ptr<PngOutput>> PngOutput::open(OutputSet& outputs, const std::string& path) {
     Result<OutputTarget*> target = outputs.open(path, path);
     if (!target.ok()) return Failure{target.error()};
@@ -15,3 +17,5 @@ Status PngOutput::write(int32_t number, const HostFrame& picture) {
     if (!target.ok()) return Failure{target.error()};
     return write_png(*target.value(), picture);
 }
+
+}  // namespace vistrace

@@ -11,6 +11,8 @@
 #include "render/output/output_set.h"
 #include "render/input/sequence_pattern.h"
 
+namespace vistrace {
+
 class PngOutput final : public FrameOutput {
 public:
     // A single file, opened now so that a path that cannot be written is
@@ -34,3 +36,5 @@ private:
     std::optional<SequencePattern> pattern_;
     OutputTarget* single_ = nullptr;
 };
+
+}  // namespace vistrace

@@ -10,7 +10,7 @@
 
 #include "emuhost/rgb_conversion.h"
 
-using namespace vistrace;
+namespace vistrace {
 
 namespace {
 
@@ -85,3 +85,5 @@ Status write_png(OutputTarget& target, const HostFrame& frame) {
     if (!error.empty()) return Failure{target.label() + ": cannot write: " + error};
     return target.finish();
 }
+
+}  // namespace vistrace

@@ -7,6 +7,8 @@
 #include "render/output/output_target.h"
 #include "render/result.h"
 
-using namespace vistrace;
+namespace vistrace {
 
 Status write_png(OutputTarget& target, const HostFrame& frame);
+
+}  // namespace vistrace

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+namespace vistrace {
+
 namespace temporary_files {
 
 enum State : int { FREE, FILLING, LISTED };
@@ -67,3 +69,5 @@ void remove_all() noexcept {
 }
 
 }  // namespace temporary_files
+
+}  // namespace vistrace

@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace vistrace {
+
 namespace temporary_files {
 
 struct Entry;
@@ -23,3 +25,5 @@ void release(Entry* entry);
 void remove_all() noexcept;
 
 }  // namespace temporary_files
+
+}  // namespace vistrace

@@ -5,6 +5,8 @@
 
 #include "render/input/y4m_format.h"
 
+namespace vistrace {
+
 namespace {
 
 constexpr char FRAME_MARKER[] = "FRAME\n";
@@ -104,3 +106,5 @@ Status Y4mOutput::write_converted(int32_t, ConvertedFrame& converted) {
 }
 
 Status Y4mOutput::finish() { return target_.finish(); }
+
+}  // namespace vistrace

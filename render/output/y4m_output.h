@@ -15,6 +15,8 @@
 #include "render/output/converting_output.h"
 #include "render/output/output_set.h"
 
+namespace vistrace {
+
 class Y4mOutput final : public ConvertingOutput {
 public:
     // `traits` are the input's; `bit_depth` is 8 or 16.
@@ -36,3 +38,5 @@ private:
     int32_t bit_depth_;
     bool header_written_ = false;
 };
+
+}  // namespace vistrace

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 
+namespace vistrace {
+
 template <typename Item>
 class BoundedQueue {
 public:
@@ -67,3 +69,5 @@ private:
     std::deque<Item> items_;
     bool closed_ = false;
 };
+
+}  // namespace vistrace

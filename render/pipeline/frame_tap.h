@@ -7,7 +7,7 @@
 #include "emuhost/host_frame.h"
 #include "render/result.h"
 
-using namespace vistrace;
+namespace vistrace {
 
 class FrameTap {
 public:
@@ -16,3 +16,5 @@ public:
     // before its monitor is written; a failure ends the run.
     virtual Status see(int32_t number, const HostFrame& picture) = 0;
 };
+
+}  // namespace vistrace

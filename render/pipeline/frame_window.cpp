@@ -1,5 +1,7 @@
 #include "render/pipeline/frame_window.h"
 
+namespace vistrace {
+
 FrameWindow::FrameWindow(int32_t capacity) : entries_(static_cast<size_t>(capacity < 1 ? 1 : capacity)) {}
 
 HostFrame& FrameWindow::slot(int32_t number) {
@@ -22,3 +24,5 @@ HostFrame* FrameWindow::take(int32_t number) {
     e.number = -1;
     return &e.frame;
 }
+
+}  // namespace vistrace

@@ -10,7 +10,7 @@
 
 #include "emuhost/host_frame.h"
 
-using namespace vistrace;
+namespace vistrace {
 
 class FrameWindow {
 public:
@@ -35,3 +35,5 @@ private:
 
     std::vector<Entry> entries_;
 };
+
+}  // namespace vistrace

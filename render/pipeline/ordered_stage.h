@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace vistrace {
+
 template <typename Job>
 class OrderedStage {
 public:
@@ -89,3 +91,5 @@ private:
     bool closed_ = false;
     std::vector<std::thread> threads_;
 };
+
+}  // namespace vistrace

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+namespace vistrace {
+
 namespace {
 
 // Redraws at most this often, so printing costs nothing next to rendering.
@@ -40,3 +42,5 @@ void Progress::print() {
 }
 
 bool progress_wanted(bool quiet) { return !quiet && isatty(STDERR_FILENO) == 1; }
+
+}  // namespace vistrace

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <optional>
 
+namespace vistrace {
+
 class Progress {
 public:
     // `shown` false makes every call do nothing.
@@ -28,3 +30,5 @@ private:
 
 // Whether progress belongs on standard error: a terminal and not --quiet.
 bool progress_wanted(bool quiet);
+
+}  // namespace vistrace

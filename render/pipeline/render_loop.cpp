@@ -6,7 +6,7 @@
 #include "render/pipeline/frame_window.h"
 #include "render/pipeline/stop_signals.h"
 
-using namespace vistrace;
+namespace vistrace {
 
 Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
                               Progress& progress, const std::vector<FrameTap*>& taps) {
@@ -85,3 +85,5 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHo
     }
     return written;
 }
+
+}  // namespace vistrace

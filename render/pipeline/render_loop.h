@@ -20,7 +20,7 @@
 #include "render/pipeline/progress.h"
 #include "render/result.h"
 
-using namespace vistrace;
+namespace vistrace {
 
 // Returns the number of frames written. A stop signal (stop_signals.h) ends
 // the run at the next frame boundary, as a failure. `host` carries the settings and has
@@ -28,3 +28,5 @@ using namespace vistrace;
 // selected frame before the plug-in processes it.
 Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
                               Progress& progress, const std::vector<FrameTap*>& taps = {});
+
+}  // namespace vistrace

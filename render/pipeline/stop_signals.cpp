@@ -9,6 +9,8 @@
 
 #include "render/output/temporary_files.h"
 
+namespace vistrace {
+
 namespace {
 
 constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
@@ -97,3 +99,5 @@ StopSignalsHeld::StopSignalsHeld() {
 }
 
 StopSignalsHeld::~StopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
+}  // namespace vistrace

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <string>
 
+namespace vistrace {
+
 // Installs the handlers; call once, before any output is opened.
 void install_stop_signals();
 // The signal that asked the run to stop, 0 while none has.
@@ -34,3 +36,5 @@ public:
 private:
     sigset_t saved_;  // the thread's mask before
 };
+
+}  // namespace vistrace

@@ -1,5 +1,7 @@
 #include "render/pipeline/threaded_input.h"
 
+namespace vistrace {
+
 ThreadedInput::ThreadedInput(std::unique_ptr<FrameInput> input, int32_t converters, size_t ahead)
     : input_(std::move(input)), converter_count_(converters < 1 ? 1 : converters), ahead_(ahead),
       spare_(ahead + 4) {}
@@ -81,3 +83,5 @@ Result<int64_t> ThreadedInput::skip_to(int64_t count) {
     if (!stage_) return input_->skip_to(count);
     return FrameInput::skip_to(count);
 }
+
+}  // namespace vistrace

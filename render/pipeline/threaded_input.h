@@ -16,6 +16,8 @@
 #include "render/pipeline/bounded_queue.h"
 #include "render/pipeline/ordered_stage.h"
 
+namespace vistrace {
+
 class ThreadedInput final : public FrameInput {
 public:
     // `converters` threads convert; `ahead` frames at most are in flight.
@@ -55,3 +57,5 @@ private:
     std::thread reader_;
     bool ended_ = false;
 };
+
+}  // namespace vistrace

@@ -2,6 +2,8 @@
 
 #include "render/input/frame_input.h"
 
+namespace vistrace {
+
 namespace {
 
 std::vector<std::unique_ptr<OutputConverter>> converters_of(const FrameOutput& output, int32_t count) {
@@ -93,3 +95,5 @@ Status ThreadedOutput::finish() {
     if (std::optional<Failure> failed = failure()) return *failed;
     return output_->finish();
 }
+
+}  // namespace vistrace

@@ -17,6 +17,8 @@
 #include "render/pipeline/bounded_queue.h"
 #include "render/pipeline/ordered_stage.h"
 
+namespace vistrace {
+
 class ThreadedOutput final : public FrameOutput {
 public:
     // `converters` threads convert; `behind` frames at most wait for the writer.
@@ -52,3 +54,5 @@ private:
     std::optional<Failure> failure_;
     bool finished_ = false;
 };
+
+}  // namespace vistrace

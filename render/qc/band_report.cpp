@@ -4,7 +4,7 @@
 
 #include "scope/scope_settings.h"
 
-using namespace vistrace;
+namespace vistrace {
 
 ScopeSettings host_scope_settings(const EmulatedHost& host, int32_t width, int32_t height) {
     std::array<int32_t, TRACK_COUNT> tracks{};
@@ -21,3 +21,5 @@ Status BandReport::see(int32_t number, const HostFrame& picture) {
     if (stats_ != nullptr) return stats_->write(band);
     return Done{};
 }
+
+}  // namespace vistrace

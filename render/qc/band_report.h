@@ -9,7 +9,7 @@
 #include "render/qc/stats_writer.h"
 #include "scope/scope_settings.h"
 
-using namespace vistrace;
+namespace vistrace {
 
 // The settings the plug-in decodes from the host's current values for a
 // picture of width x height.
@@ -29,3 +29,5 @@ private:
     StatsWriter* stats_;
     RunSummary* summary_;
 };
+
+}  // namespace vistrace

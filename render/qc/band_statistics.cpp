@@ -5,7 +5,7 @@
 
 #include "emuhost/rgb_conversion.h"
 
-using namespace vistrace;
+namespace vistrace {
 
 namespace {
 
@@ -102,3 +102,5 @@ BandStatistics measure_band(int32_t number, const HostFrame& picture, const Scop
     for (size_t c = 0; c < 3; ++c) band.components[c] = collectors[c].figures();
     return band;
 }
+
+}  // namespace vistrace

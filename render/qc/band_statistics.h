@@ -17,7 +17,7 @@
 #include "render/qc/legal_levels.h"
 #include "scope/scope_settings.h"
 
-using namespace vistrace;
+namespace vistrace {
 
 struct ComponentFigures {
     int32_t minimum = 0;
@@ -51,3 +51,5 @@ std::string_view orientation_name(bool vertical);
 // `settings` decoded for the picture's size.
 BandStatistics measure_band(int32_t number, const HostFrame& picture, const ScopeSettings& settings,
                             LevelMapping levels);
+
+}  // namespace vistrace

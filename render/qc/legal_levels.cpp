@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace vistrace {
+
 namespace {
 
 // The host level of an 8-bit limited-range code under `levels`.
@@ -27,3 +29,5 @@ ComponentWindows nominal_windows() {
 }
 
 const char* level_mapping_name(LevelMapping levels) { return levels == LevelMapping::Codes ? "codes" : "nominal"; }
+
+}  // namespace vistrace

@@ -16,6 +16,8 @@
 
 #include "render/conversion/yc_encoding.h"
 
+namespace vistrace {
+
 // Both ends belong to the window.
 struct LevelWindow {
     int32_t low, high;
@@ -31,3 +33,5 @@ ComponentWindows nominal_windows();
 
 // "nominal" or "codes", as the command line names them.
 const char* level_mapping_name(LevelMapping levels);
+
+}  // namespace vistrace

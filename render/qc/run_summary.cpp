@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace vistrace {
+
 namespace {
 
 std::string percent(double share) {
@@ -90,3 +92,5 @@ std::string RunSummary::table() const {
     }
     return text;
 }
+
+}  // namespace vistrace

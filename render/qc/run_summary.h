@@ -12,6 +12,8 @@
 
 #include "render/qc/band_statistics.h"
 
+namespace vistrace {
+
 class RunSummary {
 public:
     // Frames listed as the worst, at most.
@@ -36,3 +38,5 @@ private:
     std::array<ComponentFigures, 3> totals_{};
     std::vector<Worst> worst_;  // highest share first, ties in frame order
 };
+
+}  // namespace vistrace

@@ -6,7 +6,7 @@
 #include "render/input/frame_input.h"
 #include "scope/scope_settings.h"
 
-using namespace vistrace;
+namespace vistrace {
 
 void compose_side_by_side(const HostFrame& picture, const HostFrame& monitor, bool below, HostFrame& composed) {
     const int32_t width = picture.width(), height = picture.height();
@@ -34,3 +34,5 @@ Status SideBySideOutput::write(int32_t number, const HostFrame& monitor) {
     compose_side_by_side(*marked_result_, monitor, is_on(host_.check(CHECK_VERTICAL)), composed_);
     return output_.write_taking(number, composed_);
 }
+
+}  // namespace vistrace

@@ -7,7 +7,7 @@
 #include "emuhost/emulated_host.h"
 #include "render/output/frame_output.h"
 
-using namespace vistrace;
+namespace vistrace {
 
 // `picture` and `monitor` have the same size; `composed` is given twice the
 // width (or, with `below`, twice the height).
@@ -33,3 +33,5 @@ private:
     HostFrame marked_, spare_, composed_;
     const HostFrame* marked_result_ = nullptr;
 };
+
+}  // namespace vistrace

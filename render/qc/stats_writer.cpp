@@ -4,6 +4,8 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+namespace vistrace {
+
 namespace {
 
 // The shortest text that reads back as the same double, as the JSON writer gives it too.
@@ -97,3 +99,5 @@ Status StatsWriter::write(const BandStatistics& band) {
     }
     return put(stats_csv_row(band, levels_, colour_));
 }
+
+}  // namespace vistrace

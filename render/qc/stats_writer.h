@@ -12,6 +12,8 @@
 #include "render/output/output_set.h"
 #include "render/result.h"
 
+namespace vistrace {
+
 enum class StatsFormat { JsonLines, Csv };
 
 // The colour the input was read with, as every record names it.
@@ -57,3 +59,5 @@ private:
     bool header_written_ = false;
     StatsColour colour_;
 };
+
+}  // namespace vistrace

@@ -10,6 +10,8 @@
 #include "host/filter_table.h"
 #include "render/command_line/shift_jis.h"
 
+using namespace vistrace;
+
 namespace {
 
 std::string read_readme(const std::string& name) {

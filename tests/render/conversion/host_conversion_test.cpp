@@ -9,6 +9,8 @@
 #include "render/input/test_patterns.h"
 #include "render/input/y4m_input.h"
 
+using namespace vistrace;
+
 namespace {
 
 Y4mFormat format_of(const std::string& header) {

@@ -6,6 +6,8 @@
 
 #include "tests/render/png_test_files.h"
 
+using namespace vistrace;
+
 namespace {
 
 // Red (as 16-bit) of every pixel, then green, then blue.

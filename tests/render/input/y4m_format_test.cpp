@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vistrace;
+
 namespace {
 
 TEST(Y4mHeader, ReadsTheLayoutsFfmpegWrites) {

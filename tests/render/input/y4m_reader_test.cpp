@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+using namespace vistrace;
+
 namespace {
 
 std::string frame_of(size_t bytes, char fill) { return "FRAME\n" + std::string(bytes, fill); }

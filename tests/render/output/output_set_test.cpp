@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+using namespace vistrace;
+
 namespace {
 
 namespace fs = std::filesystem;

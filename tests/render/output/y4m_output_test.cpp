@@ -8,6 +8,8 @@
 
 #include "render/input/y4m_reader.h"
 
+using namespace vistrace;
+
 namespace {
 
 std::string contents(const std::string& path) {

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 
+using namespace vistrace;
+
 namespace {
 
 TEST(OrderedStage, ResultsComeOutInTheOrderJobsWentIn) {

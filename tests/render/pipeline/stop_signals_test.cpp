@@ -7,6 +7,8 @@
 
 #include "render/output/output_set.h"
 
+using namespace vistrace;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -3,6 +3,8 @@
 #include "render/pipeline/threaded_input.h"
 #include "render/pipeline/threaded_output.h"
 
+using namespace vistrace;
+
 namespace {
 
 // Frame k is 8x2 of Y = k; coded frames carry k alone and convert on any thread.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vistrace;
+
 namespace {
 
 // A frame of 1000 samples per component with the given figures of Y; Cb and Cr stay at 0.
