@@ -30,6 +30,7 @@ printf '\x00YUV4MPEG2 W8 H6 C420\nFRAME\n0123' >"$y4m/seed-truncated-frame"
 printf '\x00YUV4MPEG2 W8192 H8192 C444p16\nFRAME\n' >"$y4m/seed-largest-frame-no-data"
 printf '\x00YUV4MPEG2 W0 H99999 Cxyz\n' >"$y4m/seed-bad-header"
 printf '\x00YUV4MPEG2 W2 H2 Cmono\nFRAME Ixyz\n0123FRAMX\n' >"$y4m/seed-bad-marker"
+printf '\x00YUV4MPEG2 W4 H2 Im\nFRAME\n0123456789ab\n \r\n' >"$y4m/seed-no-colour-space-trailing-blanks"
 
 make "$png/seed-rgb24.png" rgb24 1
 make "$png/seed-rgba.png" rgba 1
@@ -38,6 +39,7 @@ make "$png/seed-ya8.png" ya8 1
 make "$png/seed-gray16be.png" gray16be 1
 make "$png/seed-rgb48be.png" rgb48be 1
 make "$png/seed-rgba64be.png" rgba64be 1
+make "$png/seed-animated.png" rgb24 2 -plays 0 -f apng
 make "$png/seed-pal8.png" pal8 1
 make "$png/seed-monob.png" monob 1
 head -c 60 "$png/seed-rgb24.png" >"$png/seed-truncated.png"

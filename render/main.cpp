@@ -55,18 +55,30 @@ bool starts_like_png(const std::string& path) { return starts_with(path, std::st
 // Threads converting into host frames, beside the reader, the plug-in and the writer.
 int32_t conversion_threads(int32_t total) {
     const int32_t all = total > 0 ? total : static_cast<int32_t>(std::thread::hardware_concurrency());
-    return std::clamp(all / 4, 1, 4);
+    return std::clamp(all / 6, 1, 3);
 }
 
-// Threads of the decoder and the encoder: 1 keeps all on one thread, 0 lets the library choose.
-int32_t library_threads(int32_t total) { return total == 1 ? 1 : (total == 0 ? 0 : std::max(1, total / 2)); }
+// Threads of the decoder and of the encoder: half the total, at most four (more frame threads
+// only delay the first frame and hold more frames), 1 keeping everything on one thread.
+int32_t library_threads(int32_t total) {
+    const int32_t all = total > 0 ? total : static_cast<int32_t>(std::thread::hardware_concurrency());
+    return std::clamp(all / 2, 1, 4);
+}
 
 Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
     if (options.input.empty()) {
         return std::unique_ptr<FrameInput>(std::make_unique<PatternInput>(
             options.pattern, options.pattern_width, options.pattern_height, options.pattern_length));
     }
-    if (SequencePattern::is_pattern(options.input)) {
+    const bool sequence = SequencePattern::is_pattern(options.input);
+    if (sequence && !has_extension(options.input, ".png")) {
+        // Other numbered images (JPEG, TIFF, DPX, ...) are FFmpeg's image sequences.
+        Result<std::unique_ptr<LibavInput>> input =
+            LibavInput::open(options.input, options.reading, library_threads(options.threads));
+        if (!input.ok()) return Failure{input.error()};
+        return std::unique_ptr<FrameInput>(std::move(input.value()));
+    }
+    if (sequence) {
         Result<SequencePattern> pattern = SequencePattern::parse(options.input);
         if (!pattern.ok()) return Failure{pattern.error()};
         auto input = std::make_unique<PngInput>(std::move(pattern.value()), options.start_number);
@@ -157,17 +169,13 @@ int fail(const std::string& message, int exit_code = EXIT_RENDER_FAILED) {
 // would be the same file as another. Nothing is opened for writing.
 Result<AliasCheck> check_aliases(const RenderOptions& options, const FrameInput& input) {
     AliasCheck aliases;
-    if (!options.input.empty()) {
-        if (const auto* sequence = dynamic_cast<const PngInput*>(&input); sequence && SequencePattern::is_pattern(options.input)) {
-            for (int64_t index = 0; index < *input.frame_count(); ++index) {
-                const std::string path = sequence->path_of(index);
-                Status added = aliases.add_input(path, "input " + path);
-                if (!added.ok()) return Failure{added.error()};
-            }
-        } else {
-            Status added = aliases.add_input(options.input, options.input == "-" ? "standard input" : "input " + options.input);
-            if (!added.ok()) return Failure{added.error()};
-        }
+    if (options.input == "-") {
+        Status added = aliases.add_input("-", "standard input");
+        if (!added.ok()) return Failure{added.error()};
+    }
+    for (const std::string& path : input.files()) {
+        Status added = aliases.add_input(path, "input " + path);
+        if (!added.ok()) return Failure{added.error()};
     }
     const std::string output_label = "-o " + options.output;
     if (SequencePattern::is_pattern(options.output)) {
@@ -228,6 +236,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vistrace-render: %s: %s\n", input.value()->name().c_str(),
                      colour_summary(traits.colour).c_str());
     }
+    EmulatedHost host(GetFilterTable());
+    apply_settings(options.settings, host);
+    // The band is in the frame's pixels: checked before anything is made, where the size is known already.
+    if (traits.width > 0 && !options.every_line) {
+        const Status band = check_band(host, options.band_given, traits.width, traits.height);
+        if (!band.ok()) return fail(band.error(), EXIT_USAGE);
+    }
 
     // Outputs take their names only when all of them are complete; until then,
     // and whatever ends the run, only temporaries exist.
@@ -237,7 +252,7 @@ int main(int argc, char** argv) {
     if (!output.ok()) return stop_signal() ? stopped(outputs) : fail(output.error());
     if (options.threads != 1) {
         // Reading and writing run beside the plug-in, a few frames ahead and behind.
-        constexpr size_t PIPELINE_FRAMES = 4;
+        constexpr size_t PIPELINE_FRAMES = 3;
         input.value() =
             std::make_unique<ThreadedInput>(std::move(input.value()), conversion_threads(options.threads), PIPELINE_FRAMES);
         if (!options.output.empty() && options.output != "/dev/null") {
@@ -259,17 +274,8 @@ int main(int argc, char** argv) {
     std::optional<RunSummary> summary;
     if (options.summary) summary.emplace(options.reading.levels);
 
-    EmulatedHost host(GetFilterTable());
-    apply_settings(options.settings, host);
     host.init();
     FrameOutput* destination = output.value().get();
-    if (traits.width > 0 && !options.every_line) {
-        const Status band = check_band(host, options.band_given, traits.width, traits.height);
-        if (!band.ok()) {
-            std::fprintf(stderr, "vistrace-render: %s\n", band.error().c_str());
-            return EXIT_USAGE;
-        }
-    }
     BandGeometry geometry(host, options.band_given, options.every_line);
     std::vector<FrameTap*> taps{&geometry};
     std::optional<SideBySideOutput> side_by_side;

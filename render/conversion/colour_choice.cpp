@@ -61,6 +61,10 @@ std::string_view host_colour_name(HostColour colour) { return colour == HostColo
 
 std::string colour_summary(const ColourUse& use) {
     if (use.family_rgb) return "RGB converted to bt601";
+    if (use.family_grey) {
+        return "luma only, " + std::string(colour_range_name(use.range)) + " range (" +
+               std::string(source_name(use.range_source)) + ")";
+    }
     std::string text = std::string(colour_matrix_name(use.matrix)) + " (" + std::string(source_name(use.matrix_source)) +
                        "), " + std::string(colour_range_name(use.range)) + " range (" +
                        std::string(source_name(use.range_source)) + "), chroma " +
@@ -74,7 +78,10 @@ std::string colour_summary(const ColourUse& use) {
 }
 
 std::string colour_notice(const ColourUse& use) {
-    if (use.family_rgb || use.matrix_source != ColourSource::Assumed || use.height <= SD_MAX_HEIGHT) return {};
+    if (use.family_rgb || use.family_grey || use.matrix_source != ColourSource::Assumed ||
+        use.height <= SD_MAX_HEIGHT) {
+        return {};
+    }
     return "no colour matrix tagged; a picture of " + std::to_string(use.height) +
            " lines is read as bt709, as players do (--matrix bt601 to read it otherwise)";
 }

@@ -38,6 +38,7 @@ struct ColourUse {
     ColourSource matrix_source = ColourSource::Assumed;
     ColourSource range_source = ColourSource::Assumed;
     bool family_rgb = false;  // RGB input, converted into BT.601 whatever the options
+    bool family_grey = false; // luma only: no matrix to speak of
     int32_t height = 0;       // of the picture
 };
 

@@ -32,10 +32,34 @@ inline void to_components(const float* values, const NormalisedLine& line, int16
 #endif
 }
 
+// The library converts only whole chroma samples: a subsampled picture of odd
+// size is converted one column (row) larger, its last luma column (row)
+// repeated, and the extra pixels are dropped.
+PictureFormat padded_for_chroma(const PictureFormat& format) {
+    PictureFormat padded = format;
+    if (format.family != ColourFamily::Yuv) return padded;
+    const int32_t across = 1 << format.chroma_shift_x, down = 1 << format.chroma_shift_y;
+    padded.width = (format.width + across - 1) / across * across;
+    padded.height = (format.height + down - 1) / down * down;
+    return padded;
+}
+
+// The float rows the library writes into: a ring of the fewest rows it needs,
+// rounded up to a power of two (so a row's place is its number masked), or
+// the whole picture where it needs that.
+PictureFormat ring_of(const PictureFormat& padded, unsigned rows) {
+    PictureFormat ring = padded;
+    unsigned height = 1;
+    while (height < rows) height <<= 1;
+    if (rows != 0 && height < static_cast<unsigned>(padded.height)) ring.height = static_cast<int32_t>(height);
+    return ring;
+}
+
 }  // namespace
 
 HostConversion::HostConversion(const PictureFormat& format, ZimgGraph graph, LevelMapping levels)
-    : format_(format), graph_(std::move(graph)), normalised_(format, sizeof(float), true) {
+    : format_(format), padded_(padded_for_chroma(format)), graph_(std::move(graph)),
+      ring_(ring_of(padded_, graph_.output_rows())), normalised_(ring_, sizeof(float), true) {
     const YcEncoding encoding{.bit_depth = format.bit_depth, .range = format.range, .levels = levels};
     luma_ = normalised_luma_line(encoding);
     chroma_ = normalised_chroma_line(encoding);
@@ -49,46 +73,64 @@ Result<HostConversion> HostConversion::create(const PictureFormat& format, Level
         host.matrix = ColourMatrix::Bt601;
         target = zimg_float_format_of(host);
     }
-    Result<ZimgGraph> graph = ZimgGraph::build(zimg_format_of(format), target);
+    const PictureFormat padded = padded_for_chroma(format);
+    target.width = static_cast<unsigned>(padded.width);
+    target.height = static_cast<unsigned>(padded.height);
+    Result<ZimgGraph> graph = ZimgGraph::build(zimg_format_of(padded), target);
     if (!graph.ok()) return Failure{graph.error()};
     return HostConversion(format, std::move(graph.value()), levels);
 }
 
 void HostConversion::convert(const Planes& planes, HostFrame& frame) {
     Planes source = planes;
+    const bool padded = padded_.width != format_.width || padded_.height != format_.height;
+    const int32_t bytes = format_.bytes_per_sample();
     for (int32_t p = 0; p < format_.plane_count(); ++p) {
         const Plane& plane = planes[static_cast<size_t>(p)];
-        if (aligned_for_conversion(plane.data, plane.stride)) continue;
-        if (!copy_) copy_.emplace(format_, format_.bytes_per_sample(), false);
+        const bool widen = padded && p == 0;
+        if (!widen && aligned_for_conversion(plane.data, plane.stride)) continue;
+        if (!copy_) copy_.emplace(padded_, bytes, false);
         const WritablePlane& aligned = copy_->planes()[static_cast<size_t>(p)];
-        const size_t row = static_cast<size_t>(format_.plane_width(p) * format_.bytes_per_sample());
-        for (int32_t y = 0; y < format_.plane_height(p); ++y) {
-            std::memcpy(aligned.data + y * aligned.stride, plane.data + y * plane.stride, row);
+        const size_t row = static_cast<size_t>(format_.plane_width(p) * bytes);
+        for (int32_t y = 0; y < padded_.plane_height(p); ++y) {
+            const int32_t from = y < format_.plane_height(p) ? y : format_.plane_height(p) - 1;
+            uint8_t* out = aligned.data + y * aligned.stride;
+            std::memcpy(out, plane.data + from * plane.stride, row);
+            for (int32_t x = format_.width; widen && x < padded_.width; ++x) {
+                std::memcpy(out + x * bytes, out + (format_.width - 1) * bytes, static_cast<size_t>(bytes));
+            }
         }
         source[static_cast<size_t>(p)] = Plane{aligned.data, aligned.stride};
     }
-    graph_.process(source, normalised_.planes());
-
     fit_frame(frame, format_.width, format_.height);
+    frame_ = &frame;
+    const unsigned mask = ring_.height == padded_.height ? ZIMG_BUFFER_MAX : static_cast<unsigned>(ring_.height - 1);
+    // Each row goes into the host frame as soon as the library has it, while it is still in the cache.
+    graph_.process(source, normalised_.planes(), mask,
+                   [](void* self, unsigned row) { static_cast<HostConversion*>(self)->store_row(row); }, this);
+    frame_ = nullptr;
+}
+
+void HostConversion::store_row(unsigned row) {
+    if (row >= static_cast<unsigned>(format_.height)) return;  // a row repeated to whole chroma samples
     const WritablePlanes& f = normalised_.planes();
+    const ptrdiff_t at = ring_.height == padded_.height ? static_cast<ptrdiff_t>(row)
+                                                          : static_cast<ptrdiff_t>(row & static_cast<unsigned>(ring_.height - 1));
+    const auto* luma_row = reinterpret_cast<const float*>(f[0].data + at * f[0].stride);
+    const auto* cb_row = reinterpret_cast<const float*>(f[1].data + at * f[1].stride);
+    const auto* cr_row = reinterpret_cast<const float*>(f[2].data + at * f[2].stride);
     const bool grey = format_.family == ColourFamily::Grey;
     const int32_t width = format_.width;
     int16_t y8[8], cb8[8] = {}, cr8[8] = {};
-    for (int32_t y = 0; y < format_.height; ++y) {
-        const auto* luma_row = reinterpret_cast<const float*>(f[0].data + y * f[0].stride);
-        const auto* cb_row = reinterpret_cast<const float*>(f[1].data + y * f[1].stride);
-        const auto* cr_row = reinterpret_cast<const float*>(f[2].data + y * f[2].stride);
-        YcPixel* out = &frame.at(0, y);
-        int32_t x = 0;
-        // The float rows are padded to the alignment, so a block of eight may run past the width.
-        for (; x < width; x += 8) {
-            to_components(luma_row + x, luma_, y8);
-            if (!grey) {
-                to_components(cb_row + x, chroma_, cb8);
-                to_components(cr_row + x, chroma_, cr8);
-            }
-            const int32_t count = width - x < 8 ? width - x : 8;
-            for (int32_t i = 0; i < count; ++i) out[x + i] = YcPixel{y8[i], cb8[i], cr8[i]};
+    YcPixel* out = &frame_->at(0, static_cast<int32_t>(row));
+    // The float rows are padded to the alignment, so a block of eight may run past the width.
+    for (int32_t x = 0; x < width; x += 8) {
+        to_components(luma_row + x, luma_, y8);
+        if (!grey) {
+            to_components(cb_row + x, chroma_, cb8);
+            to_components(cr_row + x, chroma_, cr8);
         }
+        const int32_t count = width - x < 8 ? width - x : 8;
+        for (int32_t i = 0; i < count; ++i) out[x + i] = YcPixel{y8[i], cb8[i], cr8[i]};
     }
 }

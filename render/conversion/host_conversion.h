@@ -29,10 +29,15 @@ public:
 
 private:
     HostConversion(const PictureFormat& format, ZimgGraph graph, LevelMapping levels);
+    // Rows of the float picture go into the host frame as they come.
+    void store_row(unsigned row);
 
     PictureFormat format_;
+    PictureFormat padded_;  // to whole chroma samples
     ZimgGraph graph_;
-    AlignedPlanes normalised_;           // float Y, Cb, Cr at full size
+    PictureFormat ring_;                 // the float rows' ring: padded_, fewer rows
+    AlignedPlanes normalised_;           // float Y, Cb, Cr, full width
+    HostFrame* frame_ = nullptr;         // during convert()
     std::optional<AlignedPlanes> copy_;  // for source planes off the library's alignment
     NormalisedLine luma_, chroma_;
 };

@@ -87,7 +87,27 @@ Result<ZimgGraph> ZimgGraph::build(const zimg_image_format& source, const zimg_i
     return ZimgGraph(graph, scratch);
 }
 
+unsigned ZimgGraph::output_rows() const {
+    unsigned rows = 0;
+    if (zimg_filter_graph_get_output_buffering(graph_.get(), &rows) != ZIMG_ERROR_SUCCESS) return 0;
+    return rows == ZIMG_BUFFER_MAX ? 0 : rows;
+}
+
 void ZimgGraph::process(const Planes& source, const WritablePlanes& target) {
+    process(source, target, ZIMG_BUFFER_MAX, nullptr, nullptr);
+}
+
+void ZimgGraph::process(const Planes& source, const WritablePlanes& target, unsigned mask,
+                        void (*done)(void*, unsigned), void* user) {
+    struct Sink {
+        void (*done)(void*, unsigned);
+        void* user;
+        static int row(void* self, unsigned i, unsigned, unsigned) {
+            const auto* sink = static_cast<const Sink*>(self);
+            sink->done(sink->user, i);
+            return 0;
+        }
+    } sink{done, user};
     zimg_image_buffer_const in{};
     in.version = ZIMG_API_VERSION;
     zimg_image_buffer out{};
@@ -98,8 +118,9 @@ void ZimgGraph::process(const Planes& source, const WritablePlanes& target) {
         in.plane[p].mask = ZIMG_BUFFER_MAX;
         out.plane[p].data = target[p].data;
         out.plane[p].stride = target[p].stride;
-        out.plane[p].mask = ZIMG_BUFFER_MAX;
+        out.plane[p].mask = mask;
     }
     // Every format was checked when the graph was built, so processing cannot fail.
-    zimg_filter_graph_process(graph_.get(), &in, &out, scratch_.data(), nullptr, nullptr, nullptr, nullptr);
+    zimg_filter_graph_process(graph_.get(), &in, &out, scratch_.data(), nullptr, nullptr,
+                              done != nullptr ? &Sink::row : nullptr, done != nullptr ? &sink : nullptr);
 }

@@ -23,6 +23,13 @@ public:
 
     // Plane addresses and strides must be multiples of ZIMG_PLANE_ALIGNMENT.
     void process(const Planes& source, const WritablePlanes& target);
+    // The same into a ring of rows: row i of the picture lands in row
+    // (i & mask) of `target`, and `done(user, i)` is called once it is there
+    // (perhaps more than once for the same row).
+    void process(const Planes& source, const WritablePlanes& target, unsigned mask, void (*done)(void*, unsigned),
+                 void* user);
+    // The fewest rows of output the graph needs in its ring, or 0 for the whole picture.
+    unsigned output_rows() const;
 
 private:
     struct Free {

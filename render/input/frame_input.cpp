@@ -1,8 +1,11 @@
 #include "render/input/frame_input.h"
 
+#include "render/pipeline/stop_signals.h"
+
 Result<int64_t> FrameInput::skip_to(int64_t count) {
     int64_t passed = 0;
     while (passed < count) {
+        if (const int signal_number = stop_signal()) return Failure{stopped_message(signal_number)};
         Result<bool> skipped = skip();
         if (!skipped.ok()) return Failure{skipped.error()};
         if (!skipped.value()) break;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "emuhost/host_frame.h"
 #include "render/conversion/colour_choice.h"
@@ -63,6 +64,9 @@ public:
     // Something odd that reading passed over (whitespace after the last
     // frame), for a warning at the end of the run; empty when nothing was.
     virtual std::string warning() const { return {}; }
+    // The files the input reads, which no output may replace (standard input
+    // and built-in patterns have none).
+    virtual std::vector<std::string> files() const { return {}; }
 };
 
 // Gives `frame` a picture of width x height, keeping its buffer when it already has that size.

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <filesystem>
 
 #include "render/input/frame_limits.h"
 #include "render/pipeline/stop_signals.h"
@@ -32,10 +33,12 @@ std::optional<DirectLayout> direct_layout(AVPixelFormat pixel_format) {
     if (desc == nullptr) return std::nullopt;
     const uint64_t refused = AV_PIX_FMT_FLAG_BE | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
                              AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_FLOAT | AV_PIX_FMT_FLAG_BAYER;
-    if ((desc->flags & refused) != 0 || (desc->flags & AV_PIX_FMT_FLAG_PLANAR) == 0) return std::nullopt;
+    if ((desc->flags & refused) != 0) return std::nullopt;
     const bool alpha = (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
     const int colours = desc->nb_components - (alpha ? 1 : 0);
     if (colours != 1 && colours != 3) return std::nullopt;
+    // Grey in a plane of its own is planar whatever the flag says.
+    if ((desc->flags & AV_PIX_FMT_FLAG_PLANAR) == 0 && desc->nb_components != 1) return std::nullopt;
     DirectLayout layout{};
     const int depth = desc->comp[0].depth;
     if (depth < 8 || depth > 16) return std::nullopt;
@@ -117,6 +120,12 @@ LibavInput::~LibavInput() {
     avformat_close_input(&format_);
 }
 
+std::vector<std::string> LibavInput::files() const {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(name_, error)) return {};
+    return {name_};
+}
+
 Failure LibavInput::failure(const std::string& what, int error) const {
     return Failure{name_ + ": " + what + (error < 0 ? ": " + error_text(error) : "")};
 }
@@ -192,11 +201,15 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     if (!layout) {
         repack_format_ = repack_target(pixel_format);
         layout = direct_layout(static_cast<AVPixelFormat>(repack_format_));
+        if (!layout) return failure(std::string("pictures of pixel format ") + av_get_pix_fmt_name(pixel_format) +
+                                        " cannot be read", 0);
     }
     PictureFormat format = layout->format;
     format.width = parameters.width;
     format.height = parameters.height;
     traits_.colour.family_rgb = format.family == ColourFamily::Rgb;
+    traits_.colour.family_grey = format.family == ColourFamily::Grey;
+    if (format.family != ColourFamily::Yuv) traits_.colour.host = HostColour::Bt601;
     if (format.family == ColourFamily::Yuv) apply_colour(traits_.colour, format);
     traits_.encoding =
         YcEncoding{.bit_depth = format.bit_depth, .range = traits_.colour.range, .levels = traits_.colour.levels};

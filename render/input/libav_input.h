@@ -28,6 +28,8 @@ public:
     const std::string& name() const override { return name_; }
     const StreamTraits& traits() const override { return traits_; }
     std::optional<int64_t> frame_count() const override { return frame_count_; }
+    // The file read; none for an image sequence (its files are named by a pattern).
+    std::vector<std::string> files() const override;
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
     Result<int64_t> skip_to(int64_t count) override;

@@ -28,6 +28,12 @@ std::string PngInput::path_of(int64_t index) const {
     return pattern_ ? pattern_->path(first_number_ + index) : name_;
 }
 
+std::vector<std::string> PngInput::files() const {
+    std::vector<std::string> paths;
+    for (int64_t index = 0; index < *frame_count_; ++index) paths.push_back(path_of(index));
+    return paths;
+}
+
 Result<bool> PngInput::read(HostFrame& frame) {
     if (next_ >= *frame_count_) return false;
     const std::string path = path_of(next_);

@@ -25,10 +25,10 @@ public:
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
     std::string warning() const override { return warning_; }
-    // The file of frame `index` of the material.
-    std::string path_of(int64_t index) const;
+    std::vector<std::string> files() const override;
 
 private:
+    std::string path_of(int64_t index) const;
     std::string name_;
     std::optional<SequencePattern> pattern_;
     int64_t first_number_ = 0;

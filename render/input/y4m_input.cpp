@@ -68,6 +68,8 @@ Result<std::unique_ptr<Y4mInput>> Y4mInput::open(const std::string& path, const 
     const Y4mFormat& format = reader.value().format();
     StreamTraits traits;
     traits.colour = decide_colour(stream_colour_of(format), reading, format.height, ChromaLocation::Centre);
+    traits.colour.family_grey = format.mono;
+    if (format.mono) traits.colour.host = HostColour::Bt601;
     traits.encoding = YcEncoding{.bit_depth = format.bit_depth, .range = traits.colour.range, .levels = reading.levels};
     traits.width = format.width;
     traits.height = format.height;

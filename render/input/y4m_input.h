@@ -24,6 +24,9 @@ public:
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
     std::string warning() const override { return reader_.warning(); }
+    std::vector<std::string> files() const override {
+        return file_ ? std::vector<std::string>{name_} : std::vector<std::string>{};
+    }
     Result<std::unique_ptr<FrameConverter>> make_converter() override;
     Result<std::unique_ptr<CodedFrame>> read_coded() override;
 

@@ -16,7 +16,7 @@ struct FileIdentity {
     std::string missing_name;  // empty when the file exists; device and inode are then its folder's
 
     bool exists() const { return missing_name.empty(); }
-    bool operator==(const FileIdentity&) const = default;
+    auto operator<=>(const FileIdentity&) const = default;
 };
 
 // `path` with each symlink of its last component replaced by what it names,

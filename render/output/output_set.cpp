@@ -10,7 +10,7 @@ std::string same_file_message(const std::string& output_label, const std::string
 
 void OutputSet::add_input(const FileIdentity& identity, const std::string& label) {
     const std::lock_guard lock(mutex_);
-    inputs_.push_back({identity, label});
+    known_.emplace(identity, Known{label, true});
 }
 
 Result<OutputTarget*> OutputSet::open(const std::string& path, const std::string& label) {
@@ -18,14 +18,12 @@ Result<OutputTarget*> OutputSet::open(const std::string& path, const std::string
     Result<FileIdentity> identity = OutputTarget::identity_for(path);
     if (!identity.ok()) return Failure{label + ": " + identity.error()};
     const std::lock_guard lock(mutex_);
-    for (const Known& input : inputs_) {
-        if (input.identity == identity.value()) return Failure{same_file_message(label, input.label, true)};
-    }
-    for (const std::unique_ptr<OutputTarget>& other : targets_) {
-        if (other->identity() == identity.value()) return Failure{same_file_message(label, other->label(), false)};
+    if (const auto found = known_.find(identity.value()); found != known_.end()) {
+        return Failure{same_file_message(label, found->second.label, found->second.input)};
     }
     Result<std::unique_ptr<OutputTarget>> opened = OutputTarget::open(path, label);
     if (!opened.ok()) return Failure{opened.error()};
+    known_.emplace(opened.value()->identity(), Known{label, false});
     targets_.push_back(std::move(opened.value()));
     return targets_.back().get();
 }
@@ -49,6 +47,7 @@ Status OutputSet::commit() {
         }
     }
     targets_.clear();
+    std::erase_if(known_, [](const auto& entry) { return !entry.second.input; });
     return Done{};
 }
 
@@ -56,4 +55,5 @@ void OutputSet::abandon() {
     const std::lock_guard lock(mutex_);
     for (const std::unique_ptr<OutputTarget>& target : targets_) target->abandon();
     targets_.clear();
+    std::erase_if(known_, [](const auto& entry) { return !entry.second.input; });
 }

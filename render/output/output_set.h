@@ -15,6 +15,7 @@
 // Targets may be opened during the run too (one per frame of a numbered PNG
 // sequence); open() is then safe to call from one thread at a time.
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,11 +45,13 @@ public:
 
 private:
     struct Known {
-        FileIdentity identity;
         std::string label;
+        bool input;
     };
     std::mutex mutex_;
-    std::vector<Known> inputs_;
+    // Every input and every target so far, by identity: a sequence of many
+    // thousand PNG files is checked in log time per file.
+    std::map<FileIdentity, Known> known_;
     std::vector<std::unique_ptr<OutputTarget>> targets_;
 };
 

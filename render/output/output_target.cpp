@@ -73,7 +73,7 @@ Result<std::unique_ptr<OutputTarget>> OutputTarget::open(const std::string& path
     Status opened = Done{};
     if (::stat(followed.value().c_str(), &status) != 0) {
         if (errno != ENOENT) return Failure{label + ": " + std::strerror(errno)};
-        opened = target->create_temporary(0666);
+        opened = target->create_temporary(std::nullopt);
     } else if (S_ISDIR(status.st_mode)) {
         return Failure{label + ": is a directory; name a file"};
     } else if (S_ISREG(status.st_mode)) {
@@ -94,7 +94,7 @@ Result<FileIdentity> OutputTarget::identity_for(const std::string& path) {
     return path == "-" ? identity_of_descriptor(STDOUT_DESCRIPTOR) : identity_of(path);
 }
 
-Status OutputTarget::create_temporary(mode_t mode) {
+Status OutputTarget::create_temporary(std::optional<mode_t> mode) {
     std::string name = name_in_folder(final_path_);
     if (name.size() > MAX_NAME_IN_TEMPORARY) name.resize(MAX_NAME_IN_TEMPORARY);
     const std::string folder = folder_of(final_path_);
@@ -104,15 +104,15 @@ Status OutputTarget::create_temporary(mode_t mode) {
         // can leave it behind, nor remove a file of that name made by someone else.
         const StopSignalsHeld held;
         temporary_files::Entry* entry = temporary_files::add(candidate);
-        const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666));
         if (descriptor < 0) {
             const int error = errno;
             temporary_files::release(entry);
             if (error == EEXIST) continue;
             return Failure{label_ + ": cannot create a file in " + folder + ": " + std::strerror(error)};
         }
-        // The umask may have taken bits an existing file had; a new file keeps what it gave.
-        if (mode != 0666) ::fchmod(descriptor, mode);
+        // The umask may have taken bits the replaced file had.
+        if (mode) ::fchmod(descriptor, *mode);
         temporary_ = candidate;
         listed_ = entry;
         descriptor_ = descriptor;

@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "render/output/file_identity.h"
@@ -75,7 +76,8 @@ private:
     static constexpr int STDOUT_DESCRIPTOR = 1;
     OutputTarget(std::string label, std::string final_path, FileIdentity identity)
         : label_(std::move(label)), final_path_(std::move(final_path)), identity_(std::move(identity)) {}
-    Status create_temporary(mode_t mode);
+    // `mode` is that of the file replaced, or none for a new file (the umask decides).
+    Status create_temporary(std::optional<mode_t> mode);
     Status open_direct(mode_t type);
     void close_descriptor();
 

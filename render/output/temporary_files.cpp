@@ -20,6 +20,9 @@ struct Entry {
 namespace {
 
 std::atomic<Entry*> head{nullptr};
+// Entries released and not yet claimed again: while there are none (a PNG
+// sequence keeps every frame's file until the end), adding needs no walk.
+std::atomic<size_t> free_entries{0};
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<Entry*>::is_always_lock_free,
               "the list is read from signal handlers");
@@ -32,9 +35,11 @@ void fill(Entry& entry, const std::string& path) {
 }  // namespace
 
 Entry* add(const std::string& path) {
-    for (Entry* entry = head.load(std::memory_order_acquire); entry != nullptr; entry = entry->next) {
+    for (Entry* entry = head.load(std::memory_order_acquire); entry != nullptr && free_entries.load() > 0;
+         entry = entry->next) {
         int expected = FREE;
         if (entry->capacity > path.size() && entry->state.compare_exchange_strong(expected, FILLING)) {
+            free_entries.fetch_sub(1);
             fill(*entry, path);
             return entry;
         }
@@ -50,7 +55,9 @@ Entry* add(const std::string& path) {
 }
 
 void release(Entry* entry) {
-    if (entry != nullptr) entry->state.store(FREE, std::memory_order_release);
+    if (entry == nullptr) return;
+    entry->state.store(FREE, std::memory_order_release);
+    free_entries.fetch_add(1);
 }
 
 void remove_all() noexcept {

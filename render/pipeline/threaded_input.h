@@ -28,6 +28,7 @@ public:
     const StreamTraits& traits() const override { return input_->traits(); }
     std::optional<int64_t> frame_count() const override { return input_->frame_count(); }
     std::string warning() const override { return input_->warning(); }
+    std::vector<std::string> files() const override { return input_->files(); }
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
     // Before the first read the input itself skips (and may seek).

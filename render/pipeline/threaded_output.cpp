@@ -18,7 +18,7 @@ std::vector<std::unique_ptr<OutputConverter>> converters_of(const FrameOutput& o
 
 ThreadedOutput::ThreadedOutput(std::unique_ptr<FrameOutput> output, int32_t converters, size_t behind)
     : output_(std::move(output)), converters_(converters_of(*output_, converters < 1 ? 1 : converters)),
-      spare_(behind + 2),
+      spare_(2),
       stage_(converters_.empty() ? 1 : static_cast<int32_t>(converters_.size()), behind,
              [this](Job& job, int32_t worker) { convert(job, worker); }),
       writer_([this] { write_in_order(); }) {}

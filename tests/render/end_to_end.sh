@@ -130,11 +130,12 @@ cp png-rgb24.png mixed/f0.png && cp png-rgb24.png mixed/f1.png
 ff -f lavfi -i "testsrc2=size=64x48" -frames:v 1 mixed/f2.png
 # name | exit code | message part | output to check | command...
 while IFS='|' read -r name code message output command; do
-  rm -f "$output" "$output.part"
+  rm -f "$output"
   eval "$command" >/dev/null 2>stderr.txt
   status=$?
   left=""
-  [ -e "$output" ] || [ -e "$output.part" ] && left="yes"
+  # The output, or the temporary it is written to (.NAME.XXXXXXXX.part beside it).
+  [ -e "$output" ] || compgen -G "$(dirname "$output")/.$(basename "$output").*.part" >/dev/null && left="yes"
   if [ "$status" != "$code" ]; then
     fail "$name: exit $status, expected $code ($(cat stderr.txt))"
   elif ! grep -qF -- "$message" stderr.txt; then

@@ -88,6 +88,11 @@ ff -f lavfi -i testsrc2=size=640x360:rate=25 -frames:v 4 -c:v prores_ks -profile
 "$render" pr.mov --span 1 -o pr.mp4 -q 2>err.txt && [ "$(stream pr.mp4 codec_name,pix_fmt,nb_frames)" = "h264,yuv420p,4" ] &&
   pass "10-bit ProRes in, H.264 out" || fail "ProRes: $(cat err.txt) $(stream pr.mp4 codec_name,pix_fmt,nb_frames)"
 
+mkdir -p jpg && ff -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 5 jpg/f%03d.jpg
+"$render" 'jpg/f%03d.jpg' --stats jpg.jsonl -q 2>err.txt && [ "$(wc -l <jpg.jsonl)" -eq 5 ] &&
+  [ "$(field jpg.jsonl range)" = "full" ] && pass "JPEG sequence, full range from the stream" ||
+  fail "JPEG sequence: $(cat err.txt) $(head -c 300 jpg.jsonl)"
+
 echo "== encoded output: playable, tagged, at the input's rate; lossless FFV1"
 ff -f lavfi -i testsrc2=size=320x240:rate=30000/1001 -frames:v 40 -g 12 -c:v libx264 -pix_fmt yuv420p clip.mp4
 "$render" clip.mp4 --vectorscope -o scope.mp4 -q || fail "vectorscope to mp4"

@@ -117,14 +117,14 @@ ffmpeg -nostdin -loglevel error -i clip.mp4 -f yuv4mpegpipe - |
 echo "== bad arguments: message and exit code before any frame is rendered"
 # name | exit code | message part | command...
 while IFS='|' read -r name code message command; do
-  rm -f out.y4m out.y4m.part
+  rm -f out.y4m
   eval "$command" >/dev/null 2>stderr.txt
   status=$?
   if [ "$status" != "$code" ]; then
     fail "$name: exit $status, expected $code ($(cat stderr.txt))"
   elif ! grep -qF -- "$message" stderr.txt; then
     fail "$name: message \"$(cat stderr.txt)\" lacks \"$message\""
-  elif [ -e out.y4m ] || [ -e out.y4m.part ]; then
+  elif [ -e out.y4m ] || compgen -G ".out.y4m.*.part" >/dev/null; then
     fail "$name: left out.y4m behind"
   else
     pass "$name: $(head -n 1 stderr.txt)"

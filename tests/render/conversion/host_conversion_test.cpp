@@ -121,6 +121,23 @@ TEST(HostConversion, UpsamplesChromaByItsSiting) {
     }
 }
 
+TEST(HostConversion, OddSizesKeepTheirLastChromaSample) {
+    // 3x3 4:2:0 and 5x1 4:1:1: the last column and row have chroma samples of their own.
+    std::vector<uint8_t> planes420 = {16, 16, 235, 16, 16, 235, 126, 126, 126, 16, 240, 16, 240, 240, 16, 240, 16};
+    const HostFrame frame = decode("YUV4MPEG2 W3 H3 C420jpeg", planes420);
+    EXPECT_EQ(frame.width(), 3);
+    EXPECT_EQ(frame.at(2, 0).y, 4096);
+    EXPECT_EQ(frame.at(0, 2).y, 2057);
+    // Centred siting: pixel 2 lies three quarters of the way to the last chroma sample.
+    EXPECT_EQ(frame.at(2, 2).cb, 1024);
+    EXPECT_EQ(frame.at(2, 2).cr, -1024);
+    std::vector<uint8_t> planes411 = {16, 16, 16, 16, 235, 16, 240, 240, 16};
+    const HostFrame narrow = decode("YUV4MPEG2 W5 H1 C411", planes411);
+    EXPECT_EQ(narrow.at(4, 0).y, 4096);
+    EXPECT_EQ(narrow.at(4, 0).cb, 2048);
+    EXPECT_EQ(narrow.at(4, 0).cr, -2048);
+}
+
 TEST(HostConversion, MonoHasNoColourAndAlphaIsSkipped) {
     const HostFrame mono = decode("YUV4MPEG2 W2 H1 Cmono", {16, 235});
     EXPECT_EQ(mono.at(0, 0).y, 0);

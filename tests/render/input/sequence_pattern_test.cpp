@@ -24,6 +24,20 @@ TEST(SequencePattern, NumbersFilesLikePrintf) {
     }
 }
 
+TEST(SequencePattern, FindsTheNumberOfAPathItWouldWrite) {
+    const SequencePattern padded = SequencePattern::parse("out/f%04d.png").value();
+    EXPECT_EQ(padded.number_of("out/f0007.png"), 7);
+    EXPECT_EQ(padded.number_of("out/f12345.png"), 12345);
+    for (const char* other : {"out/f7.png", "out/f0007.PNG", "f0007.png", "out/f.png", "out/f00-7.png", "out/fabcd.png"}) {
+        EXPECT_EQ(padded.number_of(other), std::nullopt) << other;
+    }
+    EXPECT_EQ(SequencePattern::parse("f%3d.png").value().number_of("f  5.png"), 5);
+    EXPECT_EQ(SequencePattern::parse("f%d.png").value().number_of("f05.png"), std::nullopt);
+    EXPECT_EQ(padded.folder(), "out/");
+    EXPECT_EQ(SequencePattern::parse("f%d.png").value().folder(), "");
+    EXPECT_EQ(SequencePattern::parse("take%d/f.png").value().folder(), std::nullopt);
+}
+
 TEST(SequencePattern, NeedsExactlyOneNumber) {
     // Anything printf would read as another conversion is refused, never passed on.
     for (const char* text : {"out.png", "%d-%d.png", "%s.png", "%04x.png", "%-4d.png", "%.png", "100%", "%99d.png"}) {
