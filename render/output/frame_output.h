@@ -18,7 +18,10 @@ public:
 class OutputConverter {
 public:
     virtual ~OutputConverter() = default;
-    virtual Result<std::unique_ptr<ConvertedFrame>> convert(const HostFrame& picture) = 0;
+    // `spare`, when given, is a frame this output converted and wrote before,
+    // whose buffers may be used again.
+    virtual Result<std::unique_ptr<ConvertedFrame>> convert(const HostFrame& picture,
+                                                            std::unique_ptr<ConvertedFrame> spare) = 0;
 };
 
 class FrameOutput {

@@ -219,7 +219,8 @@ public:
     LibavConverter(std::string name, VideoCodec codec, StreamTraits traits)
         : name_(std::move(name)), codec_(codec), traits_(std::move(traits)) {}
 
-    Result<std::unique_ptr<ConvertedFrame>> convert(const HostFrame& picture) override {
+    Result<std::unique_ptr<ConvertedFrame>> convert(const HostFrame& picture,
+                                                    std::unique_ptr<ConvertedFrame> spare) override {
         if (codec_ == VideoCodec::H264 && (picture.width() % 2 != 0 || picture.height() % 2 != 0)) {
             // 4:2:0 needs even sizes; x264 refuses odd ones.
             return Failure{name_ + ": H.264 4:2:0 needs an even width and height, the frames are " +
@@ -233,14 +234,21 @@ public:
             if (!conversion.ok()) return Failure{name_ + ": " + conversion.error()};
             conversion_.emplace(std::move(conversion.value()));
         }
-        auto converted = std::make_unique<LibavFrame>();
+        // A spare the encoder no longer holds keeps its buffers, so a frame of the same size allocates nothing.
+        std::unique_ptr<LibavFrame> converted(spare ? static_cast<LibavFrame*>(spare.release()) : new LibavFrame);
         AVFrame* frame = converted->frame;
         if (frame == nullptr) return Failure{name_ + ": out of memory"};
-        frame->format = encoded.pixel_format;
-        frame->width = picture.width();
-        frame->height = picture.height();
-        if (av_frame_get_buffer(frame, static_cast<int>(ZIMG_PLANE_ALIGNMENT)) < 0) {
-            return Failure{name_ + ": out of memory"};
+        const bool reusable = frame->buf[0] != nullptr && frame->format == encoded.pixel_format &&
+                              frame->width == picture.width() && frame->height == picture.height() &&
+                              av_frame_is_writable(frame) != 0;
+        if (!reusable) {
+            av_frame_unref(frame);
+            frame->format = encoded.pixel_format;
+            frame->width = picture.width();
+            frame->height = picture.height();
+            if (av_frame_get_buffer(frame, static_cast<int>(ZIMG_PLANE_ALIGNMENT)) < 0) {
+                return Failure{name_ + ": out of memory"};
+            }
         }
         WritablePlanes planes;
         for (size_t p = 0; p < 3; ++p) planes[p] = WritablePlane{frame->data[p], frame->linesize[p]};
@@ -259,13 +267,6 @@ private:
 
 std::unique_ptr<OutputConverter> LibavOutput::make_converter() const {
     return std::make_unique<LibavConverter>(name_, codec_choice_, traits_);
-}
-
-Status LibavOutput::write(int32_t number, const HostFrame& picture) {
-    if (!converter_) converter_ = make_converter();
-    Result<std::unique_ptr<ConvertedFrame>> converted = converter_->convert(picture);
-    if (!converted.ok()) return Failure{converted.error()};
-    return write_converted(number, *converted.value());
 }
 
 Status LibavOutput::write_converted(int32_t, ConvertedFrame& converted) {

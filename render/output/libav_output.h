@@ -12,7 +12,7 @@
 
 #include "render/conversion/output_conversion.h"
 #include "render/input/frame_input.h"
-#include "render/output/frame_output.h"
+#include "render/output/converting_output.h"
 #include "render/output/output_set.h"
 
 struct AVFormatContext;
@@ -23,7 +23,7 @@ struct AVIOContext;
 
 enum class VideoCodec { H264, Ffv1 };
 
-class LibavOutput final : public FrameOutput {
+class LibavOutput final : public ConvertingOutput {
 public:
     // True for the names this output writes (.mp4, .mkv, .mov, any case).
     static bool writes(const std::string& path);
@@ -34,7 +34,6 @@ public:
 
     const std::string& name() const override { return name_; }
     bool single_frame() const override { return false; }
-    Status write(int32_t number, const HostFrame& picture) override;
     std::unique_ptr<OutputConverter> make_converter() const override;
     Status write_converted(int32_t number, ConvertedFrame& converted) override;
     Status finish() override;
@@ -57,7 +56,6 @@ private:
     AVIOContext* io_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVPacket* packet_ = nullptr;
-    std::unique_ptr<OutputConverter> converter_;  // for write()
     int64_t written_ = 0;
     bool finished_ = false;
 };

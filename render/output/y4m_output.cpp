@@ -34,7 +34,8 @@ public:
     Y4mConverter(std::string name, ColourRange range, LevelMapping levels, int32_t bit_depth)
         : name_(std::move(name)), range_(range), levels_(levels), bit_depth_(bit_depth) {}
 
-    Result<std::unique_ptr<ConvertedFrame>> convert(const HostFrame& picture) override {
+    Result<std::unique_ptr<ConvertedFrame>> convert(const HostFrame& picture,
+                                                    std::unique_ptr<ConvertedFrame> spare) override {
         if (!conversion_ || conversion_->format().width != picture.width() ||
             conversion_->format().height != picture.height()) {
             PictureFormat format;
@@ -48,7 +49,8 @@ public:
             planes_ = AlignedPlanes(format, format.bytes_per_sample(), true);
         }
         conversion_->convert(picture, planes_.planes());
-        auto frame = std::make_unique<Y4mFrame>();
+        // A spare keeps its bytes, so a frame of the same size allocates nothing.
+        std::unique_ptr<Y4mFrame> frame(spare ? static_cast<Y4mFrame*>(spare.release()) : new Y4mFrame);
         frame->width = picture.width();
         frame->height = picture.height();
         constexpr size_t MARKER_BYTES = sizeof FRAME_MARKER - 1;
@@ -77,13 +79,6 @@ private:
 
 std::unique_ptr<OutputConverter> Y4mOutput::make_converter() const {
     return std::make_unique<Y4mConverter>(name_, traits_.encoding.range, traits_.encoding.levels, bit_depth_);
-}
-
-Status Y4mOutput::write(int32_t number, const HostFrame& picture) {
-    if (!converter_) converter_ = make_converter();
-    Result<std::unique_ptr<ConvertedFrame>> converted = converter_->convert(picture);
-    if (!converted.ok()) return Failure{converted.error()};
-    return write_converted(number, *converted.value());
 }
 
 Status Y4mOutput::write_converted(int32_t, ConvertedFrame& converted) {

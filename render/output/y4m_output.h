@@ -12,10 +12,10 @@
 
 #include "render/conversion/output_conversion.h"
 #include "render/input/frame_input.h"
-#include "render/output/frame_output.h"
+#include "render/output/converting_output.h"
 #include "render/output/output_set.h"
 
-class Y4mOutput final : public FrameOutput {
+class Y4mOutput final : public ConvertingOutput {
 public:
     // `traits` are the input's; `bit_depth` is 8 or 16.
     static Result<std::unique_ptr<Y4mOutput>> open(OutputSet& outputs, const std::string& path,
@@ -23,7 +23,6 @@ public:
 
     const std::string& name() const override { return name_; }
     bool single_frame() const override { return false; }
-    Status write(int32_t number, const HostFrame& picture) override;
     std::unique_ptr<OutputConverter> make_converter() const override;
     Status write_converted(int32_t number, ConvertedFrame& converted) override;
     Status finish() override;
@@ -35,6 +34,5 @@ private:
     std::string name_;
     StreamTraits traits_;
     int32_t bit_depth_;
-    std::unique_ptr<OutputConverter> converter_;  // for write()
     bool header_written_ = false;
 };

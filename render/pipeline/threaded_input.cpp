@@ -2,7 +2,7 @@
 
 ThreadedInput::ThreadedInput(std::unique_ptr<FrameInput> input, int32_t converters, size_t ahead)
     : input_(std::move(input)), converter_count_(converters < 1 ? 1 : converters), ahead_(ahead),
-      spare_(2) {}
+      spare_(ahead + 4) {}
 
 ThreadedInput::~ThreadedInput() {
     if (stage_) stage_->close();

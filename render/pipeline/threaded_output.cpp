@@ -18,7 +18,7 @@ std::vector<std::unique_ptr<OutputConverter>> converters_of(const FrameOutput& o
 
 ThreadedOutput::ThreadedOutput(std::unique_ptr<FrameOutput> output, int32_t converters, size_t behind)
     : output_(std::move(output)), converters_(converters_of(*output_, converters < 1 ? 1 : converters)),
-      spare_(2),
+      spare_(behind + 4), converted_spare_(behind + 4),
       stage_(converters_.empty() ? 1 : static_cast<int32_t>(converters_.size()), behind,
              [this](Job& job, int32_t worker) { convert(job, worker); }),
       writer_([this] { write_in_order(); }) {}
@@ -26,12 +26,14 @@ ThreadedOutput::ThreadedOutput(std::unique_ptr<FrameOutput> output, int32_t conv
 ThreadedOutput::~ThreadedOutput() {
     stage_.close();
     spare_.close();
+    converted_spare_.close();
     if (writer_.joinable()) writer_.join();
 }
 
 void ThreadedOutput::convert(Job& job, int32_t worker) {
     if (converters_.empty()) return;
-    job.converted = converters_[static_cast<size_t>(worker)]->convert(job.picture);
+    std::unique_ptr<ConvertedFrame> spare = converted_spare_.try_pop().value_or(nullptr);
+    job.converted = converters_[static_cast<size_t>(worker)]->convert(job.picture, std::move(spare));
 }
 
 void ThreadedOutput::write_in_order() {
@@ -51,6 +53,7 @@ void ThreadedOutput::write_in_order() {
             return;
         }
         spare_.offer(std::move(job->picture));
+        if (job->converted.ok() && job->converted.value()) converted_spare_.offer(std::move(job->converted.value()));
     }
 }
 

@@ -45,6 +45,7 @@ private:
     std::unique_ptr<FrameOutput> output_;
     std::vector<std::unique_ptr<OutputConverter>> converters_;
     BoundedQueue<HostFrame> spare_;
+    BoundedQueue<std::unique_ptr<ConvertedFrame>> converted_spare_;  // written, for their buffers
     OrderedStage<Job> stage_;
     std::thread writer_;
     std::mutex failure_mutex_;

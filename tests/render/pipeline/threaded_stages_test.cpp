@@ -53,7 +53,8 @@ struct NumberOutput final : FrameOutput {
         int16_t y;
     };
     struct Converter final : OutputConverter {
-        Result<std::unique_ptr<ConvertedFrame>> convert(const HostFrame& picture) override {
+        Result<std::unique_ptr<ConvertedFrame>> convert(const HostFrame& picture,
+                                                        std::unique_ptr<ConvertedFrame>) override {
             auto converted = std::make_unique<Converted>();
             converted->y = picture.at(7, 1).y;
             return std::unique_ptr<ConvertedFrame>(std::move(converted));

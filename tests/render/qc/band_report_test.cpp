@@ -8,20 +8,10 @@
 
 #include "host/filter_table.h"
 #include "render/input/pattern_input.h"
+#include "render/output/null_output.h"
 #include "render/pipeline/render_loop.h"
 
 namespace {
-
-class DiscardingOutput final : public FrameOutput {
-public:
-    const std::string& name() const override { return name_; }
-    bool single_frame() const override { return false; }
-    Status write(int32_t, const HostFrame&) override { return Done{}; }
-    Status finish() override { return Done{}; }
-
-private:
-    std::string name_ = "out";
-};
 
 TEST(BandReport, OneRecordPerOutputFrameOfThePictureAsItReachesThePlugin) {
     // With a window the plug-in gets a copy of the frame; without one, the frame itself.
@@ -35,7 +25,7 @@ TEST(BandReport, OneRecordPerOutputFrameOfThePictureAsItReachesThePlugin) {
         RunSummary summary(LevelMapping::Nominal);
 
         PatternInput input(TestPattern::Bars75, 160, 120, 5);
-        DiscardingOutput output;
+        NullOutput output;
         EmulatedHost host(GetFilterTable());
         // The position display marks the edit image itself; the figures must not see the marks.
         host.set_check(CHECK_POSITION, 1);
