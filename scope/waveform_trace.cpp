@@ -98,6 +98,18 @@ int32_t component_of(const uint8_t* pixel, int32_t offset, uint16_t mask) {
     }
 }
 
+// Bytes of one source pixel of a kind.
+template <SampleKind Kind>
+constexpr intptr_t PIXEL_BYTES = Kind == SampleKind::Rgb ? intptr_t{sizeof(RgbPixel)} : intptr_t{sizeof(YcPixel)};
+
+// Byte offset of channel c's component in a pixel when all three channels
+// are shown: R, G, B are the bytes 2, 1, 0 of an RgbPixel; Y, Cb, Cr the
+// words 0, 1, 2 of a YcPixel.
+template <SampleKind Kind>
+constexpr int32_t full_set_component(size_t c) {
+    return Kind == SampleKind::Rgb ? 2 - static_cast<int32_t>(c) : 2 * static_cast<int32_t>(c);
+}
+
 // A pen as the runs store it: its plane index alone and in the four bytes
 // of a 32-bit word. No 64-bit or vector value is kept, so the 32-bit build
 // keeps its few general registers, and its stack needs no realigning.
@@ -187,7 +199,7 @@ struct ChannelReader {
     template <size_t C>
     int32_t offset_of(std::integral_constant<size_t, C>) const {
         if constexpr (Shown == 3) {
-            return Kind == SampleKind::Rgb ? 2 - static_cast<int32_t>(C) : 2 * static_cast<int32_t>(C);
+            return full_set_component<Kind>(C);
         } else {
             return component[C];
         }
@@ -197,11 +209,48 @@ struct ChannelReader {
     }
 };
 
+// Lone points of one line along a frame row with all three channels shown
+// in their usual pens (Pens). Out of line, with the steps, the component
+// offsets and the pens as constants, so that the 32-bit build has
+// registers for the rest; the positions are found and painted channel by
+// channel, which needs one scratch register.
+template <SampleKind Kind, const std::array<int32_t, 3>& Pens>
+[[gnu::noinline]] void full_set_along_row(const uint8_t* pixel, const uint8_t* const stop, uint8_t* at_sample,
+                                          const std::array<const int32_t*, 3>& positions, const uint16_t mask) {
+    const std::array<const int32_t*, 3> position = positions;  // a local copy the plane stores cannot alias
+    for (; pixel != stop; pixel += PIXEL_BYTES<Kind>, ++at_sample) {
+        each_channel<3>([&](auto c) {
+            constexpr int32_t component = full_set_component<Kind>(c);
+            at_sample[position[c][component_of<Kind>(pixel, component, mask)]] = plane_index(Pens[c]);
+        });
+    }
+}
+
+using FullSetKernel = void (*)(const uint8_t*, const uint8_t*, uint8_t*, const std::array<const int32_t*, 3>&,
+                               uint16_t);
+
+// The along-row kernel for a job's pens, or none.
+template <SampleKind Kind>
+FullSetKernel full_set_kernel(const std::array<uint8_t, 3>& pens) {
+    const auto are = [&pens](const std::array<int32_t, 3>& set) {
+        return pens[0] == plane_index(set[0]) && pens[1] == plane_index(set[1]) && pens[2] == plane_index(set[2]);
+    };
+    if constexpr (Kind == SampleKind::Rgb) {
+        return are(RGB_PENS) ? full_set_along_row<Kind, RGB_PENS> : nullptr;
+    } else {
+        if (are(YC_PENS)) return full_set_along_row<Kind, YC_PENS>;
+        return are(YC_INVERTED_PENS) ? full_set_along_row<Kind, YC_INVERTED_PENS> : nullptr;
+    }
+}
+
 // Lone points.
 template <SampleKind Kind, size_t Shown>
 void trace_points(const WaveTraceJob& job) {
     const WaveTraceJob j = job;  // a local copy the plane stores cannot alias
     const ChannelReader<Kind, Shown> reader(j);
+    const bool along_rows = j.sample_step == PIXEL_BYTES<Kind> && j.plane_sample_step == 1;
+    FullSetKernel full_set = nullptr;
+    if constexpr (Shown == 3) full_set = along_rows ? full_set_kernel<Kind>(j.pen) : nullptr;
     std::array<int32_t, 3> p{};
     for (int32_t begin = 0; begin < j.samples; begin += j.block) {
         const int32_t end = std::min(begin + j.block, j.samples);
@@ -209,6 +258,10 @@ void trace_points(const WaveTraceJob& job) {
             const uint8_t* pixel = j.source + line * j.line_step + begin * j.sample_step;
             const uint8_t* const stop = pixel + (end - begin) * j.sample_step;
             uint8_t* at_sample = j.plane.bytes + begin * j.plane_sample_step;
+            if (full_set != nullptr) {
+                full_set(pixel, stop, at_sample, j.position, j.sample_mask);
+                continue;
+            }
             for (; pixel != stop; pixel += j.sample_step, at_sample += j.plane_sample_step) {
                 reader.positions(pixel, p);
                 each_channel<Shown>([&](auto c) { at_sample[p[c]] = reader.pen[c]; });
