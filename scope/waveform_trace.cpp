@@ -226,6 +226,16 @@ template <SampleKind Kind, const std::array<int32_t, 3>& Pens>
     }
 }
 
+// Lone points of one channel along a frame row, from the first sample's
+// component on, for the plane bytes at_sample..at_end - 1. Out of line for
+// the 32-bit build's registers, as above.
+template <SampleKind Kind>
+[[gnu::noinline]] void channel_along_row(const uint8_t* component, uint8_t* at_sample, uint8_t* const at_end,
+                                         const int32_t* const position, const uint8_t pen, const uint16_t mask) {
+    for (; at_sample != at_end; component += PIXEL_BYTES<Kind>, ++at_sample)
+        at_sample[position[component_of<Kind>(component, 0, mask)]] = pen;
+}
+
 using FullSetKernel = void (*)(const uint8_t*, const uint8_t*, uint8_t*, const std::array<const int32_t*, 3>&,
                                uint16_t);
 
@@ -260,6 +270,11 @@ void trace_points(const WaveTraceJob& job) {
             uint8_t* at_sample = j.plane.bytes + begin * j.plane_sample_step;
             if (full_set != nullptr) {
                 full_set(pixel, stop, at_sample, j.position, j.sample_mask);
+                continue;
+            }
+            if (Shown == 1 && along_rows) {
+                channel_along_row<Kind>(pixel + j.component[0], at_sample, at_sample + (end - begin), j.position[0],
+                                        j.pen[0], j.sample_mask);
                 continue;
             }
             for (; pixel != stop; pixel += j.sample_step, at_sample += j.plane_sample_step) {
