@@ -116,7 +116,7 @@ constexpr int32_t full_set_component(size_t c) {
 struct RunPen {
     uint8_t index = 0;
     uint32_t word = 0;
-    explicit RunPen(uint8_t pen = 0) : index(pen), word(pen * uint32_t{0x01010101}) {}
+    constexpr explicit RunPen(uint8_t pen = 0) : index(pen), word(pen * uint32_t{0x01010101}) {}
 };
 
 inline void store2(uint8_t* at, const RunPen& pen) { std::memcpy(at, &pen.word, 2); }
@@ -285,6 +285,45 @@ void trace_points(const WaveTraceJob& job) {
     }
 }
 
+// The joins of samples pixel..stop - 1 along a frame row, all three
+// channels in their usual pens (Pens), onto plane rows row on; last holds
+// the previous sample's positions, as it is left for the next. Out of line
+// with the steps and pens as constants, for the 32-bit build's registers.
+template <SampleKind Kind, const std::array<int32_t, 3>& Pens>
+[[gnu::noinline]] void full_set_joins_along_row(const uint8_t* pixel, const uint8_t* const stop, uint8_t* row,
+                                                const intptr_t stride, const std::array<const int32_t*, 3>& positions,
+                                                const uint16_t mask, std::array<int32_t, 3>& last) {
+    const std::array<const int32_t*, 3> position = positions;  // local copies the plane stores cannot alias
+    std::array<int32_t, 3> from = last;
+    for (; pixel != stop; pixel += PIXEL_BYTES<Kind>, row += stride) {
+        each_channel<3>([&](auto c) {
+            constexpr RunPen pen(plane_index(Pens[c]));
+            const int32_t to = position[c][component_of<Kind>(pixel, full_set_component<Kind>(c), mask)];
+            join_previous(row - stride, from[c], to, pen);
+            join_current(row, from[c], to, pen);
+            from[c] = to;
+        });
+    }
+    last = from;
+}
+
+using FullSetJoins = void (*)(const uint8_t*, const uint8_t*, uint8_t*, intptr_t, const std::array<const int32_t*, 3>&,
+                              uint16_t, std::array<int32_t, 3>&);
+
+// The along-row joins for a job's pens, or none.
+template <SampleKind Kind>
+FullSetJoins full_set_joins(const std::array<uint8_t, 3>& pens) {
+    const auto are = [&pens](const std::array<int32_t, 3>& set) {
+        return pens[0] == plane_index(set[0]) && pens[1] == plane_index(set[1]) && pens[2] == plane_index(set[2]);
+    };
+    if constexpr (Kind == SampleKind::Rgb) {
+        return are(RGB_PENS) ? full_set_joins_along_row<Kind, RGB_PENS> : nullptr;
+    } else {
+        if (are(YC_PENS)) return full_set_joins_along_row<Kind, YC_PENS>;
+        return are(YC_INVERTED_PENS) ? full_set_joins_along_row<Kind, YC_INVERTED_PENS> : nullptr;
+    }
+}
+
 // Joined samples. A block of samples begin..end-1 paints, line after line,
 // its samples' plane rows, except that sample begin > 0 paints only the part
 // of its join on its own row, and sample end < samples adds the part of its
@@ -294,6 +333,8 @@ template <SampleKind Kind, size_t Shown>
 void trace_joined(const WaveTraceJob& job) {
     const WaveTraceJob j = job;
     const ChannelReader<Kind, Shown> reader(j);
+    FullSetJoins full_set = nullptr;
+    if constexpr (Shown == 3) full_set = j.sample_step == PIXEL_BYTES<Kind> ? full_set_joins<Kind>(j.pen) : nullptr;
     std::array<int32_t, 3> last{};
     std::array<int32_t, 3> p{};
     for (int32_t begin = 0; begin < j.samples; begin += j.block) {
@@ -317,14 +358,19 @@ void trace_joined(const WaveTraceJob& job) {
             const uint8_t* pixel = first + s * j.sample_step;
             const uint8_t* const stop = first + std::max(end, s) * j.sample_step;
             uint8_t* row = j.plane.row(s);
-            for (; pixel != stop; pixel += j.sample_step, row += j.plane.stride) {
-                reader.positions(pixel, p);
-                uint8_t* previous_row = row - j.plane.stride;
-                each_channel<Shown>([&](auto c) {
-                    join_previous(previous_row, last[c], p[c], reader.run_pen[c]);
-                    join_current(row, last[c], p[c], reader.run_pen[c]);
-                });
-                last = p;
+            if (full_set != nullptr) {
+                full_set(pixel, stop, row, j.plane.stride, j.position, j.sample_mask, last);
+                pixel = stop;
+            } else {
+                for (; pixel != stop; pixel += j.sample_step, row += j.plane.stride) {
+                    reader.positions(pixel, p);
+                    uint8_t* previous_row = row - j.plane.stride;
+                    each_channel<Shown>([&](auto c) {
+                        join_previous(previous_row, last[c], p[c], reader.run_pen[c]);
+                        join_current(row, last[c], p[c], reader.run_pen[c]);
+                    });
+                    last = p;
+                }
             }
             if (end < j.samples) {
                 reader.positions(pixel, p);

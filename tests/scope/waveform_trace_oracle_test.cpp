@@ -145,16 +145,18 @@ TEST(TraceWaveformLinesOracle, BlockedBandsMatchThePlainTrace) {
     }
 }
 
-// Lone points of every channel, in each pen set and sample kind: the
+// Every channel as points and joined, in each pen set and sample kind: the
 // traces along frame rows take these with their pens as constants.
-TEST(TraceWaveformLinesOracle, EveryChannelAsPointsMatchesThePlainTrace) {
+TEST(TraceWaveformLinesOracle, EveryChannelInEachPenSetMatchesThePlainTrace) {
     std::mt19937 random(7);
     for (const Layout& layout : LAYOUTS) {
-        for (const bool invert : {false, true}) {
-            for (const uint16_t sample_mask : {uint16_t{0xFFFF}, uint16_t{0xFFF0}}) {
-                const int32_t width = 20 + static_cast<int32_t>(random() % 40);
-                const int32_t height = 20 + static_cast<int32_t>(random() % 40);
-                compare_once(random, layout, width, height, true, FixedSettings{7, true, invert, sample_mask});
+        for (const bool no_join : {true, false}) {
+            for (const bool invert : {false, true}) {
+                for (const uint16_t sample_mask : {uint16_t{0xFFFF}, uint16_t{0xFFF0}}) {
+                    const int32_t width = 20 + static_cast<int32_t>(random() % 40);
+                    const int32_t height = 20 + static_cast<int32_t>(random() % 40);
+                    compare_once(random, layout, width, height, true, FixedSettings{7, no_join, invert, sample_mask});
+                }
             }
         }
     }
