@@ -51,18 +51,30 @@ void build_vector_tables(Scratch& scratch, const VectorGeometry& geometry, int32
     }
 }
 
-// Every sample a lone point; the cursor ends on the last. Few values live
-// in the loop, so the 32-bit build keeps them in its registers.
+// One line's lone points in pen Point; Step, when not 0, is the sample
+// step (1 along frame rows). Out of line and with the pen a constant, so
+// that the 32-bit build keeps this loop's values in its registers.
+template <intptr_t Step, uint8_t Point>
+[[gnu::noinline]] void points_of_line(const YcPixel* sample, const YcPixel* const end, const intptr_t step,
+                                      uint8_t* const plane, const int32_t* const column_of,
+                                      const int32_t* const row_offset_of) {
+    for (; sample != end; sample += Step != 0 ? Step : step)
+        plane[column_of[sample->cb] + row_offset_of[sample->cr]] = Point;
+}
+
+template <uint8_t Point>
+auto points_kernel(intptr_t step) {
+    return step == 1 ? points_of_line<1, Point> : points_of_line<0, Point>;
+}
+
+// Every sample a lone point; the cursor ends on the last.
 CanvasPoint trace_points(const VectorTraceJob& job) {
-    const int32_t* const column_of = job.column_of;
-    const int32_t* const row_offset_of = job.row_offset_of;
-    uint8_t* const plane = job.plane.bytes;
-    const uint8_t point = job.point;
-    const intptr_t step = job.sample_step;
+    const auto points = job.point == plane_index(PEN_WHITE) ? points_kernel<plane_index(PEN_WHITE)>(job.sample_step)
+                                                            : points_kernel<plane_index(PEN_BLACK)>(job.sample_step);
     for (int32_t line = 0; line < job.line_count; ++line) {
-        const YcPixel* sample = job.first + line * job.line_step;
-        const YcPixel* const end = sample + job.samples * step;
-        for (; sample != end; sample += step) plane[column_of[sample->cb] + row_offset_of[sample->cr]] = point;
+        const YcPixel* const sample = job.first + line * job.line_step;
+        points(sample, sample + job.samples * job.sample_step, job.sample_step, job.plane.bytes, job.column_of,
+               job.row_offset_of);
     }
     const YcPixel& last = job.first[(job.line_count - 1) * job.line_step + (job.samples - 1) * job.sample_step];
     return plane_point(job, last);

@@ -7,10 +7,6 @@ namespace vistrace {
 
 namespace {
 
-constexpr std::array<int32_t, 3> YC_PENS = {PEN_WHITE, PEN_BLUE, PEN_RED};
-constexpr std::array<int32_t, 3> YC_INVERTED_PENS = {PEN_BLACK, PEN_BLUE, PEN_RED};
-constexpr std::array<int32_t, 3> RGB_PENS = {PEN_RED, PEN_GREEN, PEN_BLUE};
-
 constexpr WaveLayout YC_COLUMNS = {.vertical = true,
                                    .rgb = false,
                                    .level_full = level_full(false),

@@ -6,9 +6,16 @@
 #include <array>
 #include <cstdint>
 
+#include "canvas/pens.h"
 #include "scope/scope_settings.h"
 
 namespace vistrace {
+
+// PenTable index of each channel: Y, Cb, Cr on a black canvas and on a white
+// one; R, G, B on either.
+inline constexpr std::array<int32_t, 3> YC_PENS = {PEN_WHITE, PEN_BLUE, PEN_RED};
+inline constexpr std::array<int32_t, 3> YC_INVERTED_PENS = {PEN_BLACK, PEN_BLUE, PEN_RED};
+inline constexpr std::array<int32_t, 3> RGB_PENS = {PEN_RED, PEN_GREEN, PEN_BLUE};
 
 struct WaveLayout {
     // Levels rise to the right along canvas rows and the measured lines are

@@ -98,13 +98,25 @@ int32_t component_of(const uint8_t* pixel, int32_t offset, uint16_t mask) {
     }
 }
 
+// Bytes of one source pixel of a kind.
+template <SampleKind Kind>
+constexpr intptr_t PIXEL_BYTES = Kind == SampleKind::Rgb ? intptr_t{sizeof(RgbPixel)} : intptr_t{sizeof(YcPixel)};
+
+// Byte offset of channel c's component in a pixel when all three channels
+// are shown: R, G, B are the bytes 2, 1, 0 of an RgbPixel; Y, Cb, Cr the
+// words 0, 1, 2 of a YcPixel.
+template <SampleKind Kind>
+constexpr int32_t full_set_component(size_t c) {
+    return Kind == SampleKind::Rgb ? 2 - static_cast<int32_t>(c) : 2 * static_cast<int32_t>(c);
+}
+
 // A pen as the runs store it: its plane index alone and in the four bytes
 // of a 32-bit word. No 64-bit or vector value is kept, so the 32-bit build
 // keeps its few general registers, and its stack needs no realigning.
 struct RunPen {
     uint8_t index = 0;
     uint32_t word = 0;
-    explicit RunPen(uint8_t pen = 0) : index(pen), word(pen * uint32_t{0x01010101}) {}
+    constexpr explicit RunPen(uint8_t pen = 0) : index(pen), word(pen * uint32_t{0x01010101}) {}
 };
 
 inline void store2(uint8_t* at, const RunPen& pen) { std::memcpy(at, &pen.word, 2); }
@@ -187,7 +199,7 @@ struct ChannelReader {
     template <size_t C>
     int32_t offset_of(std::integral_constant<size_t, C>) const {
         if constexpr (Shown == 3) {
-            return Kind == SampleKind::Rgb ? 2 - static_cast<int32_t>(C) : 2 * static_cast<int32_t>(C);
+            return full_set_component<Kind>(C);
         } else {
             return component[C];
         }
@@ -197,11 +209,58 @@ struct ChannelReader {
     }
 };
 
+// Lone points of one line along a frame row with all three channels shown
+// in their usual pens (Pens). Out of line, with the steps, the component
+// offsets and the pens as constants, so that the 32-bit build has
+// registers for the rest; the positions are found and painted channel by
+// channel, which needs one scratch register.
+template <SampleKind Kind, const std::array<int32_t, 3>& Pens>
+[[gnu::noinline]] void full_set_along_row(const uint8_t* pixel, const uint8_t* const stop, uint8_t* at_sample,
+                                          const std::array<const int32_t*, 3>& positions, const uint16_t mask) {
+    const std::array<const int32_t*, 3> position = positions;  // a local copy the plane stores cannot alias
+    for (; pixel != stop; pixel += PIXEL_BYTES<Kind>, ++at_sample) {
+        each_channel<3>([&](auto c) {
+            constexpr int32_t component = full_set_component<Kind>(c);
+            at_sample[position[c][component_of<Kind>(pixel, component, mask)]] = plane_index(Pens[c]);
+        });
+    }
+}
+
+// Lone points of one channel along a frame row, from the first sample's
+// component on, for the plane bytes at_sample..at_end - 1. Out of line for
+// the 32-bit build's registers, as above.
+template <SampleKind Kind>
+[[gnu::noinline]] void channel_along_row(const uint8_t* component, uint8_t* at_sample, uint8_t* const at_end,
+                                         const int32_t* const position, const uint8_t pen, const uint16_t mask) {
+    for (; at_sample != at_end; component += PIXEL_BYTES<Kind>, ++at_sample)
+        at_sample[position[component_of<Kind>(component, 0, mask)]] = pen;
+}
+
+using FullSetKernel = void (*)(const uint8_t*, const uint8_t*, uint8_t*, const std::array<const int32_t*, 3>&,
+                               uint16_t);
+
+// The along-row kernel for a job's pens, or none.
+template <SampleKind Kind>
+FullSetKernel full_set_kernel(const std::array<uint8_t, 3>& pens) {
+    const auto are = [&pens](const std::array<int32_t, 3>& set) {
+        return pens[0] == plane_index(set[0]) && pens[1] == plane_index(set[1]) && pens[2] == plane_index(set[2]);
+    };
+    if constexpr (Kind == SampleKind::Rgb) {
+        return are(RGB_PENS) ? full_set_along_row<Kind, RGB_PENS> : nullptr;
+    } else {
+        if (are(YC_PENS)) return full_set_along_row<Kind, YC_PENS>;
+        return are(YC_INVERTED_PENS) ? full_set_along_row<Kind, YC_INVERTED_PENS> : nullptr;
+    }
+}
+
 // Lone points.
 template <SampleKind Kind, size_t Shown>
 void trace_points(const WaveTraceJob& job) {
     const WaveTraceJob j = job;  // a local copy the plane stores cannot alias
     const ChannelReader<Kind, Shown> reader(j);
+    const bool along_rows = j.sample_step == PIXEL_BYTES<Kind> && j.plane_sample_step == 1;
+    FullSetKernel full_set = nullptr;
+    if constexpr (Shown == 3) full_set = along_rows ? full_set_kernel<Kind>(j.pen) : nullptr;
     std::array<int32_t, 3> p{};
     for (int32_t begin = 0; begin < j.samples; begin += j.block) {
         const int32_t end = std::min(begin + j.block, j.samples);
@@ -209,11 +268,59 @@ void trace_points(const WaveTraceJob& job) {
             const uint8_t* pixel = j.source + line * j.line_step + begin * j.sample_step;
             const uint8_t* const stop = pixel + (end - begin) * j.sample_step;
             uint8_t* at_sample = j.plane.bytes + begin * j.plane_sample_step;
+            if (full_set != nullptr) {
+                full_set(pixel, stop, at_sample, j.position, j.sample_mask);
+                continue;
+            }
+            if (Shown == 1 && along_rows) {
+                channel_along_row<Kind>(pixel + j.component[0], at_sample, at_sample + (end - begin), j.position[0],
+                                        j.pen[0], j.sample_mask);
+                continue;
+            }
             for (; pixel != stop; pixel += j.sample_step, at_sample += j.plane_sample_step) {
                 reader.positions(pixel, p);
                 each_channel<Shown>([&](auto c) { at_sample[p[c]] = reader.pen[c]; });
             }
         }
+    }
+}
+
+// The joins of samples pixel..stop - 1 along a frame row, all three
+// channels in their usual pens (Pens), onto plane rows row on; last holds
+// the previous sample's positions, as it is left for the next. Out of line
+// with the steps and pens as constants, for the 32-bit build's registers.
+template <SampleKind Kind, const std::array<int32_t, 3>& Pens>
+[[gnu::noinline]] void full_set_joins_along_row(const uint8_t* pixel, const uint8_t* const stop, uint8_t* row,
+                                                const intptr_t stride, const std::array<const int32_t*, 3>& positions,
+                                                const uint16_t mask, std::array<int32_t, 3>& last) {
+    const std::array<const int32_t*, 3> position = positions;  // local copies the plane stores cannot alias
+    std::array<int32_t, 3> from = last;
+    for (; pixel != stop; pixel += PIXEL_BYTES<Kind>, row += stride) {
+        each_channel<3>([&](auto c) {
+            constexpr RunPen pen(plane_index(Pens[c]));
+            const int32_t to = position[c][component_of<Kind>(pixel, full_set_component<Kind>(c), mask)];
+            join_previous(row - stride, from[c], to, pen);
+            join_current(row, from[c], to, pen);
+            from[c] = to;
+        });
+    }
+    last = from;
+}
+
+using FullSetJoins = void (*)(const uint8_t*, const uint8_t*, uint8_t*, intptr_t, const std::array<const int32_t*, 3>&,
+                              uint16_t, std::array<int32_t, 3>&);
+
+// The along-row joins for a job's pens, or none.
+template <SampleKind Kind>
+FullSetJoins full_set_joins(const std::array<uint8_t, 3>& pens) {
+    const auto are = [&pens](const std::array<int32_t, 3>& set) {
+        return pens[0] == plane_index(set[0]) && pens[1] == plane_index(set[1]) && pens[2] == plane_index(set[2]);
+    };
+    if constexpr (Kind == SampleKind::Rgb) {
+        return are(RGB_PENS) ? full_set_joins_along_row<Kind, RGB_PENS> : nullptr;
+    } else {
+        if (are(YC_PENS)) return full_set_joins_along_row<Kind, YC_PENS>;
+        return are(YC_INVERTED_PENS) ? full_set_joins_along_row<Kind, YC_INVERTED_PENS> : nullptr;
     }
 }
 
@@ -226,6 +333,8 @@ template <SampleKind Kind, size_t Shown>
 void trace_joined(const WaveTraceJob& job) {
     const WaveTraceJob j = job;
     const ChannelReader<Kind, Shown> reader(j);
+    FullSetJoins full_set = nullptr;
+    if constexpr (Shown == 3) full_set = j.sample_step == PIXEL_BYTES<Kind> ? full_set_joins<Kind>(j.pen) : nullptr;
     std::array<int32_t, 3> last{};
     std::array<int32_t, 3> p{};
     for (int32_t begin = 0; begin < j.samples; begin += j.block) {
@@ -249,14 +358,19 @@ void trace_joined(const WaveTraceJob& job) {
             const uint8_t* pixel = first + s * j.sample_step;
             const uint8_t* const stop = first + std::max(end, s) * j.sample_step;
             uint8_t* row = j.plane.row(s);
-            for (; pixel != stop; pixel += j.sample_step, row += j.plane.stride) {
-                reader.positions(pixel, p);
-                uint8_t* previous_row = row - j.plane.stride;
-                each_channel<Shown>([&](auto c) {
-                    join_previous(previous_row, last[c], p[c], reader.run_pen[c]);
-                    join_current(row, last[c], p[c], reader.run_pen[c]);
-                });
-                last = p;
+            if (full_set != nullptr) {
+                full_set(pixel, stop, row, j.plane.stride, j.position, j.sample_mask, last);
+                pixel = stop;
+            } else {
+                for (; pixel != stop; pixel += j.sample_step, row += j.plane.stride) {
+                    reader.positions(pixel, p);
+                    uint8_t* previous_row = row - j.plane.stride;
+                    each_channel<Shown>([&](auto c) {
+                        join_previous(previous_row, last[c], p[c], reader.run_pen[c]);
+                        join_current(row, last[c], p[c], reader.run_pen[c]);
+                    });
+                    last = p;
+                }
             }
             if (end < j.samples) {
                 reader.positions(pixel, p);

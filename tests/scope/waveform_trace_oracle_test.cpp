@@ -4,6 +4,7 @@
 // the cursor agree.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -52,8 +53,16 @@ struct Layout {
 constexpr Layout LAYOUTS[] = {
     {"yc rows", false, false}, {"yc columns", false, true}, {"rgb rows", true, false}, {"rgb columns", true, true}};
 
+// Settings a case may fix instead of drawing them at random.
+struct FixedSettings {
+    int32_t channel_mask;
+    bool no_join, invert;
+    uint16_t sample_mask;
+};
+
 // Traces random lines of a random frame both ways and compares.
-void compare_once(std::mt19937& random, const Layout& layout, int32_t width, int32_t height, bool full_band) {
+void compare_once(std::mt19937& random, const Layout& layout, int32_t width, int32_t height, bool full_band,
+                  const std::optional<FixedSettings>& fixed = std::nullopt) {
     const HostFrame frame = random_frame(random, width, height);
     const int32_t rgb_stride = width + 2;
     const std::vector<RgbPixel> rgb = random_rgb(random, static_cast<size_t>(rgb_stride) * height);
@@ -64,6 +73,12 @@ void compare_once(std::mt19937& random, const Layout& layout, int32_t width, int
     settings.no_join = random() % 3 == 0;
     settings.invert = random() % 2 == 0;
     settings.sample_mask = random() % 2 == 0 ? 0xFFF0 : 0xFFFF;
+    if (fixed) {
+        settings.channel_mask = fixed->channel_mask;
+        settings.no_join = fixed->no_join;
+        settings.invert = fixed->invert;
+        settings.sample_mask = fixed->sample_mask;
+    }
     const int32_t lines = layout.vertical ? width : height;
     const int32_t first = full_band ? 0 : static_cast<int32_t>(random() % static_cast<uint32_t>(lines));
     const int32_t count = full_band ? lines : 1 + static_cast<int32_t>(random() % static_cast<uint32_t>(lines - first));
@@ -126,6 +141,23 @@ TEST(TraceWaveformLinesOracle, BlockedBandsMatchThePlainTrace) {
             const int32_t samples = 60 + static_cast<int32_t>(random() % 80);
             compare_once(random, layout, layout.vertical ? extent : samples, layout.vertical ? samples : extent,
                          n % 2 == 0);
+        }
+    }
+}
+
+// Every channel as points and joined, in each pen set and sample kind: the
+// traces along frame rows take these with their pens as constants.
+TEST(TraceWaveformLinesOracle, EveryChannelInEachPenSetMatchesThePlainTrace) {
+    std::mt19937 random(7);
+    for (const Layout& layout : LAYOUTS) {
+        for (const bool no_join : {true, false}) {
+            for (const bool invert : {false, true}) {
+                for (const uint16_t sample_mask : {uint16_t{0xFFFF}, uint16_t{0xFFF0}}) {
+                    const int32_t width = 20 + static_cast<int32_t>(random() % 40);
+                    const int32_t height = 20 + static_cast<int32_t>(random() % 40);
+                    compare_once(random, layout, width, height, true, FixedSettings{7, no_join, invert, sample_mask});
+                }
+            }
         }
     }
 }
