@@ -236,20 +236,22 @@ template <SampleKind Kind>
         at_sample[position[component_of<Kind>(component, 0, mask)]] = pen;
 }
 
+// Whether a job's plane indices are those of a set of pens.
+bool same_pens(const std::array<uint8_t, 3>& pens, const std::array<int32_t, 3>& set) {
+    return pens[0] == plane_index(set[0]) && pens[1] == plane_index(set[1]) && pens[2] == plane_index(set[2]);
+}
+
 using FullSetKernel = void (*)(const uint8_t*, const uint8_t*, uint8_t*, const std::array<const int32_t*, 3>&,
                                uint16_t);
 
 // The along-row kernel for a job's pens, or none.
 template <SampleKind Kind>
 FullSetKernel full_set_kernel(const std::array<uint8_t, 3>& pens) {
-    const auto are = [&pens](const std::array<int32_t, 3>& set) {
-        return pens[0] == plane_index(set[0]) && pens[1] == plane_index(set[1]) && pens[2] == plane_index(set[2]);
-    };
     if constexpr (Kind == SampleKind::Rgb) {
-        return are(RGB_PENS) ? full_set_along_row<Kind, RGB_PENS> : nullptr;
+        return same_pens(pens, RGB_PENS) ? full_set_along_row<Kind, RGB_PENS> : nullptr;
     } else {
-        if (are(YC_PENS)) return full_set_along_row<Kind, YC_PENS>;
-        return are(YC_INVERTED_PENS) ? full_set_along_row<Kind, YC_INVERTED_PENS> : nullptr;
+        if (same_pens(pens, YC_PENS)) return full_set_along_row<Kind, YC_PENS>;
+        return same_pens(pens, YC_INVERTED_PENS) ? full_set_along_row<Kind, YC_INVERTED_PENS> : nullptr;
     }
 }
 
@@ -313,14 +315,11 @@ using FullSetJoins = void (*)(const uint8_t*, const uint8_t*, uint8_t*, intptr_t
 // The along-row joins for a job's pens, or none.
 template <SampleKind Kind>
 FullSetJoins full_set_joins(const std::array<uint8_t, 3>& pens) {
-    const auto are = [&pens](const std::array<int32_t, 3>& set) {
-        return pens[0] == plane_index(set[0]) && pens[1] == plane_index(set[1]) && pens[2] == plane_index(set[2]);
-    };
     if constexpr (Kind == SampleKind::Rgb) {
-        return are(RGB_PENS) ? full_set_joins_along_row<Kind, RGB_PENS> : nullptr;
+        return same_pens(pens, RGB_PENS) ? full_set_joins_along_row<Kind, RGB_PENS> : nullptr;
     } else {
-        if (are(YC_PENS)) return full_set_joins_along_row<Kind, YC_PENS>;
-        return are(YC_INVERTED_PENS) ? full_set_joins_along_row<Kind, YC_INVERTED_PENS> : nullptr;
+        if (same_pens(pens, YC_PENS)) return full_set_joins_along_row<Kind, YC_PENS>;
+        return same_pens(pens, YC_INVERTED_PENS) ? full_set_joins_along_row<Kind, YC_INVERTED_PENS> : nullptr;
     }
 }
 
