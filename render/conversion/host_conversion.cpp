@@ -43,7 +43,7 @@ inline void store_eight_pixels(YcPixel* out, __m128i y, __m128i cb, __m128i cr) 
     auto* bytes = reinterpret_cast<char*>(out);
     for (int k = 0; k < 4; ++k) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + 12 * k), pairs[k]);
-        _mm_storeh_pd(reinterpret_cast<double*>(bytes + 12 * k + 6), _mm_castsi128_pd(pairs[k]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + 12 * k + 6), _mm_srli_si128(pairs[k], 8));
     }
 }
 #endif
