@@ -6,10 +6,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 namespace vistrace {
-
-#endif
 
 namespace {
 
@@ -21,15 +20,38 @@ namespace {
     return static_cast<int16_t>(static_cast<int32_t>(rounded));
 }
 
+#if defined(__SSE2__)
 // Eight normalised values taken onto the host's scale and rounded into
 // 16-bit components. The vector form rounds halves to even, which differs
 // from to_component only on exact halves, and the level lines give none.
-inline void to_components(const float* values, const NormalisedLine& line, int16_t* out) {
-#if defined(__SSE2__)
+inline __m128i eight_components(const float* values, const NormalisedLine& line) {
     const __m128 gain = _mm_set1_ps(line.gain), offset = _mm_set1_ps(line.offset);
     const __m128i low = _mm_cvtps_epi32(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(values), gain), offset));
     const __m128i high = _mm_cvtps_epi32(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(values + 4), gain), offset));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(low, high));
+    return _mm_packs_epi32(low, high);
+}
+
+// Eight pixels from their Y, Cb and Cr components, each pixel stored as eight
+// bytes (Y, Cb, Cr, 0) whose last two the next pixel overwrites: so the
+// eighth writes two bytes into the pixel after the block, which must exist.
+inline void store_eight_pixels(YcPixel* out, __m128i y, __m128i cb, __m128i cr) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i y_cb_low = _mm_unpacklo_epi16(y, cb), y_cb_high = _mm_unpackhi_epi16(y, cb);
+    const __m128i cr_low = _mm_unpacklo_epi16(cr, zero), cr_high = _mm_unpackhi_epi16(cr, zero);
+    const __m128i pairs[4] = {_mm_unpacklo_epi32(y_cb_low, cr_low), _mm_unpackhi_epi32(y_cb_low, cr_low),
+                              _mm_unpacklo_epi32(y_cb_high, cr_high), _mm_unpackhi_epi32(y_cb_high, cr_high)};
+    auto* bytes = reinterpret_cast<char*>(out);
+    for (int k = 0; k < 4; ++k) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + 12 * k), pairs[k]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + 12 * k + 6), _mm_srli_si128(pairs[k], 8));
+    }
+}
+#endif
+
+// The same, into an array.
+inline void to_components(const float* values, const NormalisedLine& line, int16_t* out) {
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), eight_components(values, line));
 #else
     for (int i = 0; i < 8; ++i) out[i] = to_component(values[i] * line.gain + line.offset);
 #endif
@@ -126,8 +148,19 @@ void HostConversion::store_row(unsigned row) {
     const int32_t width = format_.width;
     int16_t y8[8], cb8[8] = {}, cr8[8] = {};
     YcPixel* out = &frame_->at(0, static_cast<int32_t>(row));
+    int32_t x = 0;
+#if defined(__SSE2__)
+    // Interleaved in registers up to the block holding the row's last pixel,
+    // which the loop below stores, so nothing is written past the row.
+    if (!grey) {
+        for (; x + 8 < width; x += 8) {
+            store_eight_pixels(out + x, eight_components(luma_row + x, luma_), eight_components(cb_row + x, chroma_),
+                               eight_components(cr_row + x, chroma_));
+        }
+    }
+#endif
     // The float rows are padded to the alignment, so a block of eight may run past the width.
-    for (int32_t x = 0; x < width; x += 8) {
+    for (; x < width; x += 8) {
         to_components(luma_row + x, luma_, y8);
         if (!grey) {
             to_components(cb_row + x, chroma_, cb8);

@@ -248,4 +248,41 @@ TEST(OutputConversion, EveryCodeComesBackAsItWent) {
     }
 }
 
+TEST(OutputConversion, FourFourFourGivesTheCodesOfTheLevelLines) {
+    // Nominal levels, limited range: Y = 16k + Y12 * 219k / 4096, C = 128k + C12 * 224k / 4096 (k = 2^(n-8)),
+    // rounded and clipped to the codes; the values keep clear of halves.
+    struct Case {
+        int16_t host;
+        uint16_t luma8, chroma8, luma16, chroma16;
+    };
+    const Case cases[] = {
+        {-32768, 0, 0, 0, 0},          {-2048, 0, 16, 0, 4096},           {-100, 11, 123, 2727, 31368},
+        {0, 16, 128, 4096, 32768},     {1001, 70, 183, 17797, 46782},      {2000, 123, 237, 31471, 60768},
+        {4096, 235, 255, 60160, 65535}, {32767, 255, 255, 65535, 65535},
+    };
+    const int32_t count = static_cast<int32_t>(std::size(cases));
+    HostFrame frame(count, 1, count, 1);
+    for (int32_t i = 0; i < count; ++i) frame.at(i, 0) = YcPixel{cases[i].host, cases[i].host, cases[i].host};
+    for (const int32_t depth : {8, 16}) {
+        PictureFormat format;
+        format.width = count;
+        format.height = 1;
+        format.bit_depth = depth;
+        Result<OutputConversion> output = OutputConversion::create(format, LevelMapping::Nominal);
+        ASSERT_TRUE(output.ok()) << output.error();
+        AlignedPlanes out(format, format.bytes_per_sample(), true);
+        output.value().convert(frame, out.planes());
+        for (int32_t i = 0; i < count; ++i) {
+            auto code = [&](size_t plane) -> int {
+                const uint8_t* row = out.planes()[plane].data;
+                return depth > 8 ? reinterpret_cast<const uint16_t*>(row)[i] : row[i];
+            };
+            const Case& c = cases[i];
+            EXPECT_EQ(code(0), depth > 8 ? c.luma16 : c.luma8) << "host " << c.host << ", " << depth << " bits";
+            EXPECT_EQ(code(1), depth > 8 ? c.chroma16 : c.chroma8) << "host " << c.host << ", " << depth << " bits";
+            EXPECT_EQ(code(2), depth > 8 ? c.chroma16 : c.chroma8) << "host " << c.host << ", " << depth << " bits";
+        }
+    }
+}
+
 }  // namespace
