@@ -14,6 +14,7 @@
 
 #include "bench/frames_runner.h"
 #include "bench/scenario.h"
+#include "tests/dll/plugin_library.h"
 
 namespace {
 
@@ -66,18 +67,8 @@ int main(int argc, char** argv) {
     }
     if (width < 1 || width > 8192 || height < 1 || height > 8192) return usage("size outside 1..8192");
 
-    HMODULE plugin = LoadLibraryA(argv[1]);
-    if (plugin == nullptr) {
-        std::fprintf(stderr, "%s: cannot load (error %lu)\n", argv[1], GetLastError());
-        return 1;
-    }
-    using GetFilterTableFunction = FilterTable* (*)();
-    auto get_filter_table = reinterpret_cast<GetFilterTableFunction>(
-        reinterpret_cast<void*>(GetProcAddress(plugin, "GetFilterTable")));
-    if (get_filter_table == nullptr) {
-        std::fprintf(stderr, "%s: no export named GetFilterTable\n", argv[1]);
-        return 1;
-    }
+    GetFilterTableFunction get_filter_table = load_get_filter_table(argv[1]);
+    if (get_filter_table == nullptr) return 1;
     std::FILE* file = std::fopen(argv[2], "rb");
     if (file == nullptr) {
         std::fprintf(stderr, "vistrace-dll-frames: cannot read %s\n", argv[2]);
@@ -86,7 +77,6 @@ int main(int argc, char** argv) {
     const FramesRun run =
         run_yuv444_frames(get_filter_table(), file, width, height, scenario, read_only, counter_seconds);
     std::fclose(file);
-    FreeLibrary(plugin);
     std::printf("frames %d process_frame_seconds %.6f\n", run.frames, run.process_seconds);
     return run.frames > 0 ? 0 : 1;
 }

@@ -5,24 +5,15 @@
 #include <cstdio>
 
 #include "tests/dll/scenarios.h"
+#include "tests/dll/plugin_library.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s PLUGIN.auf OUTPUT\n", argv[0]);
         return 2;
     }
-    HMODULE plugin = LoadLibraryA(argv[1]);
-    if (plugin == nullptr) {
-        std::fprintf(stderr, "%s: cannot load (error %lu)\n", argv[1], GetLastError());
-        return 2;
-    }
-    using GetFilterTableFunction = FilterTable* (*)();
-    auto get_filter_table = reinterpret_cast<GetFilterTableFunction>(
-        reinterpret_cast<void*>(GetProcAddress(plugin, "GetFilterTable")));
-    if (get_filter_table == nullptr) {
-        std::fprintf(stderr, "%s: no export named GetFilterTable\n", argv[1]);
-        return 1;
-    }
+    GetFilterTableFunction get_filter_table = load_get_filter_table(argv[1]);
+    if (get_filter_table == nullptr) return 1;
     FilterTable* table = get_filter_table();
     if (table != get_filter_table()) {
         std::fprintf(stderr, "%s: GetFilterTable returned two different tables\n", argv[1]);
@@ -35,6 +26,5 @@ int main(int argc, char** argv) {
     }
     const int status = run_scenarios(table, output);
     if (std::fclose(output) != 0) return 2;
-    FreeLibrary(plugin);
     return status;
 }

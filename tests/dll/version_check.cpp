@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/filter_table.h"
+#include "tests/dll/plugin_library.h"
 
 namespace {
 
@@ -65,19 +66,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    HMODULE plugin = LoadLibraryA(path);
-    if (plugin == nullptr) {
-        std::fprintf(stderr, "%s: cannot load (error %lu)\n", path, GetLastError());
-        return 1;
-    }
-    using GetFilterTableFunction = decltype(&GetFilterTable);
-    auto get_filter_table =
-        reinterpret_cast<GetFilterTableFunction>(reinterpret_cast<void*>(GetProcAddress(plugin, "GetFilterTable")));
-    if (get_filter_table == nullptr) {
-        std::fprintf(stderr, "%s: no export named GetFilterTable\n", path);
-        return 1;
-    }
+    vistrace::GetFilterTableFunction get_filter_table = vistrace::load_get_filter_table(path);
+    if (get_filter_table == nullptr) return 1;
     std::printf("Information=%s\n", get_filter_table()->information);
-    FreeLibrary(plugin);
     return 0;
 }
