@@ -9,16 +9,9 @@
 set -uo pipefail
 render=$1
 work=$2
-if ! command -v ffmpeg >/dev/null || ! command -v ffprobe >/dev/null; then
-  echo "ffmpeg is not installed (scripts/install-deps installs it): skipped"
-  exit 77
-fi
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+source "$(dirname "$0")/end_to_end_common.sh"
+require_tools ffmpeg ffprobe
+start_work_dir "$work"
 # width,height,frames of the first video stream of a file
 probe() { ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=width,height,nb_read_frames -of csv=p=0 "$1"; }
 
@@ -177,9 +170,4 @@ expected=$(( header + 4 * (6 + 3 * 176 * 144) ))
 [ "$(stat -c %s partial.y4m)" = "$expected" ] && pass "four whole frames, nothing of the fifth" ||
   fail "partial stream is $(stat -c %s partial.y4m) bytes, expected $expected"
 
-echo
-if [ "$failures" -ne 0 ]; then
-  echo "$failures end-to-end check(s) failed"
-  exit 1
-fi
-echo "all end-to-end checks passed"
+finish_checks "end-to-end"

@@ -8,16 +8,9 @@
 set -uo pipefail
 render=$1
 work=$2
-if ! command -v ffmpeg >/dev/null || ! command -v ffprobe >/dev/null || ! command -v python3 >/dev/null; then
-  echo "ffmpeg or python3 is not installed (scripts/install-deps installs them): skipped"
-  exit 77
-fi
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+source "$(dirname "$0")/end_to_end_common.sh"
+require_tools ffmpeg ffprobe python3
+start_work_dir "$work"
 stream() { ffprobe -v error -select_streams v:0 -show_entries "stream=$2" -of csv=p=0 "$1"; }
 # A figure of the first statistics record: figure FILE COMPONENT FIGURE
 figure() { python3 -c 'import json,sys; r=json.loads(open(sys.argv[1]).readline()); print(r["components"][sys.argv[2]][sys.argv[3]])' "$@"; }
@@ -128,8 +121,4 @@ echo "== runs without image output, threads, standard input"
 grep -q -- "--x has no effect" err.txt && grep -q -- "--rgb has no effect" err.txt && pass "warnings for ignored settings" ||
   fail "ignored settings: $(cat err.txt)"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures footage check(s) failed"
-  exit 1
-fi
-echo "all footage checks passed"
+finish_checks "footage"

@@ -12,17 +12,9 @@
 set -uo pipefail
 render=$(realpath "$1")
 work=$2
-if ! command -v ffmpeg >/dev/null || ! command -v ffprobe >/dev/null; then
-  echo "ffmpeg is not installed (scripts/install-deps installs it): skipped"
-  exit 77
-fi
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-skip() { echo "SKIPPED: $*"; }
-ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+source "$(dirname "$0")/end_to_end_common.sh"
+require_tools ffmpeg ffprobe
+start_work_dir "$work"
 frames_of() { ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$1"; }
 # Every name in a folder, hidden ones too, on one line.
 listing() { (cd "${1:-.}" && ls -A | tr '\n' ' '); }
@@ -335,9 +327,4 @@ CASES
   "$render" in.y4m -q --frames 1 -o UPPER.PNG && [ -s UPPER.PNG ] &&
   pass "extensions in capitals: .Y4M, .PNG and .CSV" || fail "capital extensions"
 
-echo
-if [ "$failures" -ne 0 ]; then
-  echo "$failures output end-to-end check(s) failed"
-  exit 1
-fi
-echo "all output end-to-end checks passed"
+finish_checks "output end-to-end"

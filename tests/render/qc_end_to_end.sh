@@ -7,18 +7,9 @@
 set -uo pipefail
 render=$(realpath "$1")
 work=$2
-for tool in ffmpeg ffprobe python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is not installed (scripts/install-deps installs it): skipped"
-    exit 77
-  fi
-done
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+source "$(dirname "$0")/end_to_end_common.sh"
+require_tools ffmpeg ffprobe python3
+start_work_dir "$work"
 size() { ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 "$1"; }
 # One line per frame: the md5 of the frame's samples as the file holds them.
 frame_sums() { ffmpeg -nostdin -loglevel error -i "$1" ${2:+-vf "$2"} -f framemd5 - | grep -v '^#' | cut -d, -f6; }
@@ -138,9 +129,4 @@ format without a file|2|--stats-format requires --stats|"$render" bars75.y4m --s
 unknown format|2|--stats-format: xml not in {jsonl,csv}|"$render" bars75.y4m --stats s.x --stats-format xml -o out.y4m
 CASES
 
-echo
-if [ "$failures" -ne 0 ]; then
-  echo "$failures QC end-to-end check(s) failed"
-  exit 1
-fi
-echo "all QC end-to-end checks passed"
+finish_checks "QC end-to-end"
