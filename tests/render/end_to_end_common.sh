@@ -4,6 +4,7 @@
 #   start_work_dir DIR      makes DIR anew and enters it
 #   pass, fail, skip        one line per check; fail counts
 #   ff ARGS...              ffmpeg, quiet, overwriting
+#   check_cases OUTPUT      runs the table of cases on standard input
 #   finish_checks WHAT      the summary line; exits 1 when a check failed
 
 require_tools() {
@@ -25,6 +26,27 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 skip() { echo "SKIPPED: $*"; }
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+
+# Cases "name|exit code|message part|command", one a line: each must exit
+# with its code and say its message; a failing one must leave neither OUTPUT
+# nor a temporary of it behind.
+check_cases() {
+  local output=$1 name code message command status
+  while IFS='|' read -r name code message command; do
+    rm -f "$output"
+    eval "$command" >/dev/null 2>stderr.txt
+    status=$?
+    if [ "$status" != "$code" ]; then
+      fail "$name: exit $status, expected $code ($(cat stderr.txt))"
+    elif ! grep -qF -- "$message" stderr.txt; then
+      fail "$name: message \"$(cat stderr.txt)\" lacks \"$message\""
+    elif [ "$code" != 0 ] && { [ -e "$output" ] || compgen -G ".$output.*.part" >/dev/null; }; then
+      fail "$name: left $output behind"
+    else
+      pass "$name: $(head -n 1 stderr.txt)"
+    fi
+  done
+}
 
 finish_checks() {
   echo

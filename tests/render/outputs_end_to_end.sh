@@ -294,20 +294,7 @@ ff -f lavfi -i "testsrc2=size=64x48:rate=5" -frames:v 3 -plays 0 -f apng anim.pn
 echo "== numbers and names"
 mkdir -p folder
 # name | exit code | message part | command...
-while IFS='|' read -r name code message command; do
-  rm -f e.y4m
-  eval "$command" >/dev/null 2>stderr.txt
-  status=$?
-  if [ "$status" != "$code" ]; then
-    fail "$name: exit $status, expected $code ($(cat stderr.txt))"
-  elif ! grep -qF -- "$message" stderr.txt; then
-    fail "$name: message \"$(cat stderr.txt)\" lacks \"$message\""
-  elif [ -e e.y4m ] && [ "$code" != 0 ]; then
-    fail "$name: left e.y4m behind"
-  else
-    pass "$name: $(head -n 1 stderr.txt)"
-  fi
-done <<CASES
+check_cases e.y4m <<CASES
 last frame number|1|--frames starts at frame 2147483647 but the material has only 5 frames|"$render" in.y4m --frames 2147483647 -o e.y4m
 range to the last number|0|notice: in.y4m ends before frame 2147483647; rendered frames 0 to 4 (5 in all)|"$render" in.y4m -q --frames 0-2147483647 -o e.y4m
 range past the end|0|notice: in.y4m ends before frame 10; rendered frames 3 to 4 (2 in all)|"$render" in.y4m -q --frames 3-10 -o e.y4m

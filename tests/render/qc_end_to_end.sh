@@ -107,20 +107,7 @@ ffmpeg -nostdin -loglevel error -i clip.mp4 -f yuv4mpegpipe - |
 
 echo "== bad arguments: message and exit code before any frame is rendered"
 # name | exit code | message part | command...
-while IFS='|' read -r name code message command; do
-  rm -f out.y4m
-  eval "$command" >/dev/null 2>stderr.txt
-  status=$?
-  if [ "$status" != "$code" ]; then
-    fail "$name: exit $status, expected $code ($(cat stderr.txt))"
-  elif ! grep -qF -- "$message" stderr.txt; then
-    fail "$name: message \"$(cat stderr.txt)\" lacks \"$message\""
-  elif [ -e out.y4m ] || compgen -G ".out.y4m.*.part" >/dev/null; then
-    fail "$name: left out.y4m behind"
-  else
-    pass "$name: $(head -n 1 stderr.txt)"
-  fi
-done <<CASES
+check_cases out.y4m <<CASES
 stats in a missing folder|1|--stats /nonexistent/s.jsonl: cannot create a file in /nonexistent: No such file or directory|"$render" bars75.y4m --stats /nonexistent/s.jsonl -o out.y4m
 stats under a file|1|--stats bars75.y4m/s.csv: Not a directory|"$render" bars75.y4m --stats bars75.y4m/s.csv -o out.y4m
 stats and output on standard output|2|--stats - and -o - are the same file|"$render" bars75.y4m --stats - -o -
