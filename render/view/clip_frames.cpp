@@ -1,0 +1,136 @@
+#include "render/view/clip_frames.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "render/command_line/command_line.h"
+#include "render/input/libav_input.h"
+#include "render/input/y4m_input.h"
+#include "render/pipeline/threaded_input.h"
+
+namespace vistrace {
+
+namespace {
+
+// Reading on to a frame this far ahead is quicker than seeking to it.
+constexpr int64_t READ_AHEAD_LIMIT = 48;
+
+Result<std::unique_ptr<FrameInput>> open_input(const std::string& path, const ColourReading& reading) {
+    if (has_extension(path, ".y4m")) {
+        Result<std::unique_ptr<Y4mInput>> input = Y4mInput::open(path, reading);
+        if (!input.ok()) return Failure{input.error()};
+        return std::unique_ptr<FrameInput>(std::move(input.value()));
+    }
+    const int32_t threads = std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()) / 2, 1, 4);
+    Result<std::unique_ptr<LibavInput>> input = LibavInput::open(path, reading, threads);
+    if (!input.ok()) return Failure{input.error()};
+    return std::unique_ptr<FrameInput>(std::move(input.value()));
+}
+
+size_t frame_bytes(const HostFrame& frame) { return frame.storage().size() * sizeof(YcPixel); }
+
+}  // namespace
+
+Result<std::unique_ptr<ClipFrames>> ClipFrames::open(const std::string& path, const ColourReading& reading,
+                                                     size_t cache_bytes) {
+    std::unique_ptr<ClipFrames> clip(new ClipFrames(path, reading, cache_bytes));
+    Result<std::unique_ptr<FrameInput>> input = open_input(path, reading);
+    if (!input.ok()) return Failure{input.error()};
+    clip->name_ = input.value()->name();
+    clip->frame_count_ = input.value()->frame_count();
+    Cursor& cursor = clip->cursors_[reading.host];
+    cursor.input = std::move(input.value());
+    return clip;
+}
+
+ClipFrames::Cursor& ClipFrames::cursor(HostColour host) {
+    const std::lock_guard<std::mutex> hold(cursors_lock_);
+    return cursors_[host];  // std::map keeps its elements where they are
+}
+
+Result<StreamTraits> ClipFrames::traits(HostColour host) {
+    Cursor& reader = cursor(host);
+    const std::lock_guard<std::mutex> hold(reader.lock);
+    if (!reader.input) {
+        ColourReading reading = reading_;
+        reading.host = host;
+        Result<std::unique_ptr<FrameInput>> input = open_input(path_, reading);
+        if (!input.ok()) return Failure{input.error()};
+        reader.input = std::move(input.value());
+        reader.next = 0;
+    }
+    return reader.input->traits();
+}
+
+std::shared_ptr<const HostFrame> ClipFrames::cached(const Key& key) {
+    const std::lock_guard<std::mutex> hold(cache_lock_);
+    const auto found = index_.find(key);
+    if (found == index_.end()) return nullptr;
+    recent_.splice(recent_.begin(), recent_, found->second);
+    return found->second->second;
+}
+
+void ClipFrames::keep(const Key& key, std::shared_ptr<const HostFrame> frame) {
+    const std::lock_guard<std::mutex> hold(cache_lock_);
+    if (index_.count(key) != 0) return;
+    cached_bytes_ += frame_bytes(*frame);
+    recent_.emplace_front(key, std::move(frame));
+    index_[key] = recent_.begin();
+    // The newest frame stays even when it alone is over the limit.
+    while (cached_bytes_ > cache_bytes_ && recent_.size() > 1) {
+        cached_bytes_ -= frame_bytes(*recent_.back().second);
+        index_.erase(recent_.back().first);
+        recent_.pop_back();
+    }
+}
+
+Result<std::shared_ptr<const HostFrame>> ClipFrames::frame(int64_t number, HostColour host) {
+    if (number < 0 || (frame_count_ && number >= *frame_count_)) return std::shared_ptr<const HostFrame>();
+    const Key key{host, number};
+    if (std::shared_ptr<const HostFrame> hit = cached(key)) return hit;
+    Cursor& reader = cursor(host);
+    const std::lock_guard<std::mutex> hold(reader.lock);
+    if (std::shared_ptr<const HostFrame> hit = cached(key)) return hit;  // read meanwhile
+    if (!reader.input || number < reader.next || number - reader.next > READ_AHEAD_LIMIT) {
+        reader.input.reset();
+        ColourReading reading = reading_;
+        reading.host = host;
+        Result<std::unique_ptr<FrameInput>> input = open_input(path_, reading);
+        if (!input.ok()) return Failure{input.error()};
+        reader.input = std::move(input.value());
+        reader.next = 0;
+        if (number > 0) {
+            Result<int64_t> skipped = reader.input->skip_to(number);
+            if (!skipped.ok()) {
+                reader.input.reset();
+                return Failure{skipped.error()};
+            }
+            reader.next = skipped.value();
+            if (reader.next < number) return std::shared_ptr<const HostFrame>();
+        }
+    }
+    // Frames read on the way are kept too: stepping back finds them.
+    while (true) {
+        auto picture = std::make_shared<HostFrame>();
+        Result<bool> got = reader.input->read(*picture);
+        if (!got.ok()) {
+            reader.input.reset();
+            return Failure{got.error()};
+        }
+        if (!got.value()) return std::shared_ptr<const HostFrame>();
+        const int64_t read = reader.next++;
+        keep({host, read}, picture);
+        if (read == number) return std::shared_ptr<const HostFrame>(std::move(picture));
+    }
+}
+
+Result<std::unique_ptr<FrameInput>> ClipFrames::open_reader(HostColour host, bool threaded) const {
+    ColourReading reading = reading_;
+    reading.host = host;
+    Result<std::unique_ptr<FrameInput>> input = open_input(path_, reading);
+    if (!input.ok() || !threaded) return input;
+    const int32_t converters = std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()) / 6, 1, 3);
+    return std::unique_ptr<FrameInput>(std::make_unique<ThreadedInput>(std::move(input.value()), converters, 3));
+}
+
+}  // namespace vistrace

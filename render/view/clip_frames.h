@@ -1,0 +1,64 @@
+#pragma once
+// The viewer's frames by number, as the plug-in is handed them, with a cache
+// of bounded size. This is the viewer's only glue to reading: it goes when the
+// run model's session gives frames by number.
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "render/conversion/colour_choice.h"
+#include "render/input/frame_input.h"
+#include "render/result.h"
+
+namespace vistrace {
+
+class ClipFrames {
+public:
+    // Opens `path` once, to know its size, length and colour, and fails as the renderer would.
+    static Result<std::unique_ptr<ClipFrames>> open(const std::string& path, const ColourReading& reading,
+                                                    size_t cache_bytes);
+
+    const std::string& path() const { return path_; }
+    const std::string& name() const { return name_; }
+    // The stream as read with host colour `host`.
+    Result<StreamTraits> traits(HostColour host);
+    std::optional<int64_t> frame_count() const { return frame_count_; }
+
+    // Frame `number` read with host colour `host`; null past the end of the material.
+    Result<std::shared_ptr<const HostFrame>> frame(int64_t number, HostColour host);
+
+    // A new reader from the first frame, for a pass over the whole clip.
+    Result<std::unique_ptr<FrameInput>> open_reader(HostColour host, bool threaded) const;
+
+private:
+    struct Cursor {
+        std::unique_ptr<FrameInput> input;
+        int64_t next = 0;  // the number the next read gives
+        std::mutex lock;
+    };
+    using Key = std::pair<HostColour, int64_t>;
+
+    ClipFrames(std::string path, const ColourReading& reading, size_t cache_bytes)
+        : path_(std::move(path)), reading_(reading), cache_bytes_(cache_bytes) {}
+    Cursor& cursor(HostColour host);
+    std::shared_ptr<const HostFrame> cached(const Key& key);
+    void keep(const Key& key, std::shared_ptr<const HostFrame> frame);
+
+    std::string path_, name_;
+    ColourReading reading_;
+    std::optional<int64_t> frame_count_;
+    std::mutex cursors_lock_;
+    std::map<HostColour, Cursor> cursors_;
+
+    std::mutex cache_lock_;
+    size_t cache_bytes_, cached_bytes_ = 0;
+    std::list<std::pair<Key, std::shared_ptr<const HostFrame>>> recent_;  // most recent first
+    std::map<Key, decltype(recent_)::iterator> index_;
+};
+
+}  // namespace vistrace
