@@ -92,6 +92,12 @@ nlohmann::json graph_row(const BandStatistics& figures) {
     return row;
 }
 
+// Names the frame unless the reader's message does already.
+std::string frame_failure(int64_t number, const std::string& error) {
+    const std::string frame = "frame " + std::to_string(number);
+    return error.find(frame + ":") != std::string::npos ? error : frame + ": " + error;
+}
+
 std::string event(const std::string& name, const nlohmann::json& data) {
     return "event: " + name + "\ndata: " + data.dump() + "\n\n";
 }
@@ -250,9 +256,7 @@ void ViewServer::State::frame(const httplib::Request& request, httplib::Response
     if (!settings.ok()) return send_error(response, 400, settings.error());
     const bool with_picture = request.get_param_value("picture") != "0";
     Result<MonitorFrame> rendered = monitors.render(number.value(), settings.value());
-    if (!rendered.ok()) {
-        return send_error(response, 422, "frame " + std::to_string(number.value()) + ": " + rendered.error());
-    }
+    if (!rendered.ok()) return send_error(response, 422, frame_failure(number.value(), rendered.error()));
     const MonitorFrame& frame = rendered.value();
     Result<StreamTraits> read_with = clip.traits(view_host_colour(settings.value()));
     const StreamTraits& frame_traits = read_with.ok() ? read_with.value() : traits;
@@ -279,9 +283,7 @@ void ViewServer::State::monitor_png(const httplib::Request& request, httplib::Re
     Result<ViewSettings> settings = settings_of(request);
     if (!settings.ok()) return send_error(response, 400, settings.error());
     Result<MonitorFrame> rendered = monitors.render(number.value(), settings.value());
-    if (!rendered.ok()) {
-        return send_error(response, 422, "frame " + std::to_string(number.value()) + ": " + rendered.error());
-    }
+    if (!rendered.ok()) return send_error(response, 422, frame_failure(number.value(), rendered.error()));
     Result<std::vector<uint8_t>> png = png_bytes(rendered.value().monitor);
     if (!png.ok()) return send_error(response, 500, png.error());
     response.set_content(reinterpret_cast<const char*>(png.value().data()), png.value().size(), "image/png");
