@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <thread>
 
-#include "render/command_line/command_line.h"
-#include "render/input/libav_input.h"
-#include "render/input/y4m_input.h"
+#include "render/cli/command_line.h"
+#include "render/media/libav/libav_input.h"
+#include "render/media/y4m/y4m_input.h"
 #include "render/pipeline/threaded_input.h"
 
 namespace vistrace {

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "render/conversion/colour_choice.h"
-#include "render/input/frame_input.h"
-#include "render/result.h"
+#include "render/media/frame_input.h"
+#include "render/base/result.h"
 
 namespace vistrace {
 

@@ -1,9 +1,10 @@
 #include "render/view/monitor_view.h"
 
 #include "host/filter_table.h"
-#include "render/command_line/band_geometry.h"
-#include "render/command_line/command_line.h"
-#include "render/output/frame_output.h"
+#include "render/base/fit_frame.h"
+#include "render/session/band_geometry.h"
+#include "render/cli/command_line.h"
+#include "render/media/frame_output.h"
 #include "render/pipeline/render_loop.h"
 #include "render/qc/band_report.h"
 

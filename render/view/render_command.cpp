@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "render/command_line/setting_options.h"
+#include "render/cli/setting_options.h"
 
 namespace vistrace {
 

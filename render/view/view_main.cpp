@@ -2,6 +2,7 @@
 // serves the page on a local port and prints the address to open.
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -11,8 +12,8 @@
 #include <CLI/CLI.hpp>
 
 #include "host/filter_table.h"
-#include "render/command_line/setting_options.h"
-#include "render/pipeline/stop_signals.h"
+#include "render/cli/setting_options.h"
+#include "render/cli/stop_signals.h"
 #include "render/view/clip_frames.h"
 #include "render/view/view_server.h"
 #include "vistrace_version.h"
@@ -104,16 +105,15 @@ int main(int argc, char** argv) {
     if (open) open_in_browser(address.value());
 
     // Ctrl-C (or SIGTERM, SIGHUP) stops the server; the handler only marks it.
-    std::thread watcher([&server] {
-        while (stop_signal() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::atomic<bool> served{false};
+    std::thread watcher([&server, &served] {
+        while (stop_signal() == 0 && !served) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         server.stop();
     });
     server.run();
-    if (stop_signal() == 0) {
-        // The server ended by itself: the watcher is told to end as a stop would.
-        std::raise(SIGTERM);
-    }
+    served = true;
     watcher.join();
-    std::fprintf(stderr, "vistrace-view: stopped by %s\n", signal_name(stop_signal()).c_str());
+    if (stop_signal() == 0) return fail("the server stopped answering");
+    std::fprintf(stderr, "vistrace-view: stopped by %s\n", signal_name(stop_signal()));
     return 0;
 }

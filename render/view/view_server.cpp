@@ -7,7 +7,7 @@
 
 #include "emuhost/rgb_conversion.h"
 #include "host/filter_table.h"
-#include "render/output/png_writer.h"
+#include "render/media/png/png_writer.h"
 #include "render/qc/stats_writer.h"
 #include "render/view/access_guard.h"
 #include "render/view/clip_frames.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "render/conversion/yc_encoding.h"
-#include "render/result.h"
+#include "render/base/result.h"
 #include "render/view/view_settings.h"
 
 namespace vistrace {

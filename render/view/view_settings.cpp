@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "host/filter_settings.h"
-#include "render/command_line/shift_jis.h"
+#include "render/cli/shift_jis.h"
 
 namespace vistrace {
 

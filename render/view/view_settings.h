@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "host/host_records.h"
-#include "render/command_line/setting_options.h"
-#include "render/result.h"
+#include "render/cli/setting_options.h"
+#include "render/base/result.h"
 
 namespace vistrace {
 
