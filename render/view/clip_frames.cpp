@@ -40,7 +40,41 @@ Result<std::unique_ptr<ClipFrames>> ClipFrames::open(const std::string& path, co
     clip->frame_count_ = input.value()->frame_count();
     Cursor& cursor = clip->cursors_[reading.host];
     cursor.input = std::move(input.value());
+    ClipFrames* frames = clip.get();
+    clip->ahead_thread_ = std::thread([frames] { frames->read_ahead_loop(); });
     return clip;
+}
+
+ClipFrames::~ClipFrames() {
+    {
+        const std::lock_guard<std::mutex> hold(ahead_lock_);
+        closing_ = true;
+    }
+    ahead_wanted_.notify_all();
+    if (ahead_thread_.joinable()) ahead_thread_.join();
+}
+
+void ClipFrames::read_ahead(int64_t first, int64_t count, HostColour host) {
+    {
+        const std::lock_guard<std::mutex> hold(ahead_lock_);
+        ahead_ = std::pair<Key, int64_t>{{host, first}, count};
+    }
+    ahead_wanted_.notify_all();
+}
+
+void ClipFrames::read_ahead_loop() {
+    std::unique_lock<std::mutex> hold(ahead_lock_);
+    while (true) {
+        ahead_wanted_.wait(hold, [this] { return closing_ || ahead_.has_value(); });
+        if (closing_) return;
+        auto [key, count] = *ahead_;
+        // One frame at a time, so a newer wish (or a request) replaces the rest of this one.
+        ahead_ = count > 1 ? std::optional<std::pair<Key, int64_t>>({{key.first, key.second + 1}, count - 1}) : std::nullopt;
+        hold.unlock();
+        // A frame that fails is reported when it is asked for.
+        (void)frame(key.second, key.first).ok();
+        hold.lock();
+    }
 }
 
 ClipFrames::Cursor& ClipFrames::cursor(HostColour host) {

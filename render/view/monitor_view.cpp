@@ -87,10 +87,13 @@ private:
 
 HostColour view_host_colour(const ViewSettings& settings) { return automatic_host_colour(settings.values, false); }
 
+// The plug-in is loaded once, as a host loads it, and draws every frame asked for.
 MonitorView::MonitorView(ClipFrames& clip, LevelMapping levels)
-    : clip_(clip), levels_(levels), host_(GetFilterTable()) {}
+    : clip_(clip), levels_(levels), host_(GetFilterTable()) {
+    host_.init();
+}
 
-MonitorView::~MonitorView() = default;
+MonitorView::~MonitorView() { host_.exit(); }
 
 Result<MonitorFrame> MonitorView::render(int64_t number, const ViewSettings& settings) {
     const HostColour colour = view_host_colour(settings);
@@ -110,10 +113,8 @@ Result<MonitorFrame> MonitorView::render(int64_t number, const ViewSettings& set
     BandGeometry geometry(host_, BandGiven{}, settings.every_line);
     FiguresCapture figures(host_, levels_, frame.figures);
     Progress progress(false, 1);
-    host_.init();
     const FrameRange range{static_cast<int32_t>(number), static_cast<int32_t>(number)};
     const Result<int64_t> rendered = render_frames(input, output, host_, range, progress, {&geometry, &figures});
-    host_.exit();
     if (!rendered.ok()) return Failure{rendered.error()};
     return frame;
 }

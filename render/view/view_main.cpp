@@ -1,5 +1,6 @@
 // vistrace-view: the monitor of one video file in a browser. Opens the file,
 // serves the page on a local port and prints the address to open.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -55,6 +56,10 @@ void open_in_browser(const std::string& address) {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    // Every answer allocates and frees frames and pictures of many MiB: kept in the heap, not
+    // mapped afresh each time, they cost no page faults (a third of the time of an answer).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest glibc takes
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     CLI::App app{DESCRIPTION, "vistrace-view"};
     app.get_formatter()->column_width(34);
     app.set_version_flag("--version", "vistrace-view " VISTRACE_VERSION "\n" VISTRACE_COPYRIGHT,

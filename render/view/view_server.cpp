@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "emuhost/rgb_conversion.h"
 #include "host/filter_table.h"
@@ -25,6 +27,10 @@ namespace {
 constexpr size_t SERVER_THREADS = 32;
 // A graph stream sends what is new this often, and a comment when nothing is, to notice a closed page.
 constexpr std::chrono::milliseconds GRAPH_WAIT{250};
+// Frames read after the one asked for, for the next steps and playback.
+constexpr int64_t READ_AHEAD = 3;
+// Threads that convert one picture into RGBA.
+constexpr int32_t RGBA_THREADS = 4;
 // Rows of figures per graph event.
 constexpr size_t ROWS_PER_EVENT = 1000;
 
@@ -41,21 +47,38 @@ QueryParameters query_of(const httplib::Request& request) {
     return QueryParameters(request.params.begin(), request.params.end());
 }
 
-// RGBA bytes of a host frame, converted as the renderer's PNG output converts it.
+// RGBA bytes of a host frame, converted as the renderer's PNG output converts it. Runs of
+// one colour (a monitor's background, flat areas of a picture) convert once; a few threads share the rows.
 void append_rgba(std::string& out, const HostFrame& frame) {
     const size_t start = out.size();
-    out.resize(start + static_cast<size_t>(frame.width()) * static_cast<size_t>(frame.height()) * 4);
-    auto* to = reinterpret_cast<uint8_t*>(out.data() + start);
-    for (int32_t y = 0; y < frame.height(); ++y) {
-        const YcPixel* row = &frame.at(0, y);
-        for (int32_t x = 0; x < frame.width(); ++x) {
-            const RgbPixel p = yc_to_rgb(row[x]);
-            *to++ = p.r;
-            *to++ = p.g;
-            *to++ = p.b;
-            *to++ = 255;
+    const auto width = static_cast<size_t>(frame.width());
+    out.resize(start + width * static_cast<size_t>(frame.height()) * 4);
+    auto convert_rows = [&frame, width, base = reinterpret_cast<uint8_t*>(out.data() + start)](int32_t first, int32_t end) {
+        for (int32_t y = first; y < end; ++y) {
+            const YcPixel* row = &frame.at(0, y);
+            uint8_t* to = base + static_cast<size_t>(y) * width * 4;
+            YcPixel last = row[0];
+            RgbPixel colour = yc_to_rgb(last);
+            for (size_t x = 0; x < width; ++x) {
+                if (row[x].y != last.y || row[x].cb != last.cb || row[x].cr != last.cr) {
+                    last = row[x];
+                    colour = yc_to_rgb(last);
+                }
+                *to++ = colour.r;
+                *to++ = colour.g;
+                *to++ = colour.b;
+                *to++ = 255;
+            }
         }
+    };
+    if (frame.width() == 0) return;
+    const int32_t parts = std::clamp(frame.height() / 64, 1, RGBA_THREADS);
+    std::vector<std::thread> helpers;
+    for (int32_t part = 1; part < parts; ++part) {
+        helpers.emplace_back(convert_rows, frame.height() * part / parts, frame.height() * (part + 1) / parts);
     }
+    convert_rows(0, frame.height() / parts);
+    for (std::thread& helper : helpers) helper.join();
 }
 
 nlohmann::json colour_facts(const StreamTraits& traits) {
@@ -274,6 +297,7 @@ void ViewServer::State::frame(const httplib::Request& request, httplib::Response
     body += text;
     if (with_picture) append_rgba(body, *frame.picture);
     append_rgba(body, frame.monitor);
+    clip.read_ahead(number.value() + 1, READ_AHEAD, view_host_colour(settings.value()));
     response.set_content(std::move(body), "application/octet-stream");
 }
 
