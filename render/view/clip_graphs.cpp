@@ -1,5 +1,8 @@
 #include "render/view/clip_graphs.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "host/filter_settings.h"
 #include "render/view/monitor_view.h"
 #include "scope/scope_settings.h"
@@ -8,6 +11,8 @@ namespace vistrace {
 
 namespace {
 
+// How much lower than the server's the pass's threads run.
+constexpr int GRAPH_NICENESS = 10;
 // Finished passes kept beside those that pages watch.
 constexpr size_t KEPT_FINISHED = 4;
 
@@ -53,6 +58,8 @@ void ClipGraphs::cancel() {
 }
 
 void ClipGraphs::run() {
+    // The pass gives way to the frames a page asks for; the reader's threads, made below, inherit this.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), GRAPH_NICENESS);
     auto fail = [this](std::string message) {
         const std::lock_guard<std::mutex> hold(lock_);
         error_ = std::move(message);

@@ -199,6 +199,7 @@ void ViewServer::stop() { state_->server.stop(); }
 void ViewServer::State::routes() {
     server.new_task_queue = [] { return new httplib::ThreadPool(SERVER_THREADS); };
     server.set_keep_alive_timeout(2);
+    server.set_keep_alive_max_count(1000);
     server.set_read_timeout(5, 0);
     server.set_payload_max_length(64 * 1024);
     server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {

@@ -119,14 +119,17 @@ async function sendView() {
   inFlight = true;
   const frame = state.frame;
   const colour = hostColourKey();
+  const sent = performance.now();
   try {
     const response = await fetch('/api/frame?' + viewQuery({ picture: job.picture ? '1' : '0' }));
     if (!response.ok) {
       showError(await errorText(response));
     } else {
-      paintView(new DataView(await response.arrayBuffer()), frame, colour);
+      const bytes = await response.arrayBuffer();
+      const fetched = performance.now();
+      paintView(new DataView(bytes), frame, colour);
       clearError();
-      probe.events.push({ frame, started: job.started, painted: performance.now() });
+      probe.events.push({ frame, started: job.started, sent, fetched, painted: performance.now() });
       if (probe.events.length > 2000) probe.events.shift();
     }
   } catch (error) {
@@ -626,7 +629,8 @@ function flushGraphs() {
   graphs.legal.setData(graphs.data.legal, !keep);
   if (keep) zoomTo(keep[0], keep[1]);
 }
-setInterval(flushGraphs, 250);
+// Redrawing the graphs costs the page time the monitor needs: once a second while they grow.
+setInterval(flushGraphs, 1000);
 
 let restartTimer = null;
 function restartGraphsSoon() {
