@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdio>
 
-#include "host/filter_table.h"
 #include "render/input/frame_limits.h"
 #include "vistrace_version.h"
 
@@ -184,7 +183,7 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
                  "it; with --vertical the monitor goes below")
         ->group(qc_group);
 
-    add_setting_options(app, *GetFilterTable(), options.settings);
+    add_setting_options(app, options.settings);
     app.add_flag("--every-line", options.every_line,
                  "measure every row of the frame (with --vertical every column): --y 0 (--x 0) and --width the "
                  "frame's height (width)")
