@@ -2,17 +2,19 @@
 
 #include <string>
 
-#include "scope/scope_settings.h"
+#include "host/filter_settings.h"
+#include "render/qc/band_report.h"
 
 namespace vistrace {
 
 Status check_band(const EmulatedHost& host, const BandGiven& given, int32_t width, int32_t height) {
-    const bool vertical = is_on(host.check(CHECK_VERTICAL));
-    const int32_t extent = vertical ? width : height;
+    const BandRequest band = host_band_request(host);
+    const bool vertical = band.vertical;
+    const int32_t extent = band.extent_of(width, height);
     const char* position = vertical ? "--x" : "--y";
     const char* lines = vertical ? "columns" : "rows";
-    const int32_t first = host.track(vertical ? TRACK_X : TRACK_Y);
-    const int32_t count = host.track(TRACK_WIDTH);
+    const int32_t first = band.first_line;
+    const int32_t count = band.line_count;
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     if ((vertical ? given.x : given.y) && first >= extent) {
         return Failure{std::string(position) + " " + std::to_string(first) + ": the " + size + " frame has " + lines +
@@ -27,9 +29,9 @@ Status check_band(const EmulatedHost& host, const BandGiven& given, int32_t widt
 
 Status resolve_band(EmulatedHost& host, const BandGiven& given, bool every_line, int32_t width, int32_t height) {
     if (!every_line) return check_band(host, given, width, height);
-    const bool vertical = is_on(host.check(CHECK_VERTICAL));
-    host.set_track(vertical ? TRACK_X : TRACK_Y, 0);
-    host.set_track(TRACK_WIDTH, vertical ? width : height);
+    const BandRequest band = host_band_request(host);
+    host.set_track(band.start_track, 0);
+    host.set_track(TRACK_WIDTH, band.extent_of(width, height));
     return Done{};
 }
 

@@ -15,6 +15,7 @@
 #include "render/qc/stats_writer.h"
 #include "render/session/open_media.h"
 #include "render/session/position_stage.h"
+#include "scope/measured_band.h"
 
 namespace vistrace {
 
@@ -137,7 +138,7 @@ RunOutcome Session::run(const StopToken& stop) {
         position.emplace(host);
         taps.push_back(&*position);
         side_by_side.emplace(*destination, [&position]() -> const HostFrame& { return position->marked(); },
-                             is_on(host.check(CHECK_VERTICAL)));
+                             host_band_request(host).vertical);
         destination = &*side_by_side;
     }
     Progress progress(progress_wanted(job.quiet), frames_to_render(frame_count_, job.frames));
@@ -218,7 +219,7 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     if (number < 0) return Failure{input_name_ + ": frame " + std::to_string(number) + " does not exist"};
     EmulatedHost& host = *host_;
     apply_settings(settings, host);
-    const int32_t span = std::clamp(host.track(TRACK_SPAN), 0, MAX_SPAN);
+    const int32_t span = traced_span(host.track(TRACK_SPAN));
     const int64_t last = std::min<int64_t>(int64_t{number} + span, INT32_MAX);
     if (Status held = hold_frames(std::max(number - span, 0), static_cast<int32_t>(last)); !held.ok()) {
         return Failure{held.error()};
