@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/filter_settings.h"
+#include "render/base/fit_frame.h"
 #include "scope/measured_band.h"
 #include "render/pipeline/frame_window.h"
 

@@ -18,11 +18,11 @@
 
 #include "emuhost/emulated_host.h"
 #include "emuhost/host_frame.h"
-#include "render/input/frame_input.h"
+#include "render/media/frame_input.h"
 #include "render/qc/band_statistics.h"
 #include "render/session/frame_cache.h"
 #include "render/session/render_job.h"
-#include "render/stop_token.h"
+#include "render/base/stop_token.h"
 
 namespace vistrace {
 

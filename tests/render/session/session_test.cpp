@@ -5,9 +5,10 @@
 #include <fstream>
 #include <thread>
 
-#include "render/input/y4m_input.h"
-#include "render/output/frame_output.h"
+#include "render/media/y4m/y4m_input.h"
+#include "render/media/frame_output.h"
 #include "render/pipeline/render_loop.h"
+#include "render/base/fit_frame.h"
 #include "render/session/frame_cache.h"
 #include "tests/render/monitor.h"
 
