@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "emuhost/own_instance.h"
 #include "emuhost/rgb_conversion.h"
 #include "render/base/fit_frame.h"
 #include "host/filter_table.h"
@@ -57,7 +58,7 @@ RgbPicture rgb_picture(const HostFrame& frame) {
 Session::Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input)
     : job_(std::move(job)), messages_(std::move(messages)), input_(std::move(input)),
       input_name_(input_->name()), traits_(input_->traits()), frame_count_(input_->frame_count()),
-      host_(std::make_unique<EmulatedHost>(GetFilterTable())) {}
+      host_(std::make_unique<EmulatedHost>(GetFilterTable(), own_instance())) {}
 
 Session::~Session() {
     if (initialised_) host_->exit();

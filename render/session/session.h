@@ -1,9 +1,9 @@
 #pragma once
 // One run of the plug-in over one input, as the command line, the viewer and
 // batch workers all drive it. A session opens the job's input and owns its
-// emulated host (and so its plug-in instance); nothing of it is shared with
-// another session, so several can live in one process, on threads of their
-// own, and each is stopped by its own token.
+// emulated host and the plug-in instance (scratch included) that host runs;
+// nothing of it is shared with another session, so several can live in one
+// process, on threads of their own, and each is stopped by its own token.
 //
 //     Result<std::unique_ptr<Session>> session = Session::open(job, messages, stop);
 //     RunOutcome outcome = session.value()->run(stop);        // the whole job, to its outputs
