@@ -5,24 +5,10 @@
 
 #include "render/media/pattern/pattern_input.h"
 #include "render/pipeline/render_loop.h"
+#include "tests/render/capturing_output.h"
 #include "tests/render/monitor.h"
 
 namespace {
-
-class CapturingOutput final : public FrameOutput {
-public:
-    const std::string& name() const override { return name_; }
-    bool single_frame() const override { return false; }
-    Status write(int32_t, const HostFrame& picture) override {
-        frames.push_back(picture);
-        return Done{};
-    }
-    Status finish() override { return Done{}; }
-    std::vector<HostFrame> frames;
-
-private:
-    std::string name_ = "out";
-};
 
 // Whether the part of `composed` at (left, top) holds exactly the picture of `part`.
 testing::AssertionResult holds_at(const HostFrame& composed, int32_t left, int32_t top, const HostFrame& part) {

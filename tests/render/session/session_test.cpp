@@ -13,6 +13,7 @@
 #include "render/pipeline/render_loop.h"
 #include "render/base/fit_frame.h"
 #include "render/session/frame_cache.h"
+#include "tests/render/capturing_output.h"
 #include "tests/render/monitor.h"
 
 namespace {
@@ -37,21 +38,6 @@ std::string write_clip(const std::string& name) {
     }
     return path;
 }
-
-class CapturingOutput final : public FrameOutput {
-public:
-    const std::string& name() const override { return name_; }
-    bool single_frame() const override { return false; }
-    Status write(int32_t, const HostFrame& picture) override {
-        frames.push_back(picture);
-        return Done{};
-    }
-    Status finish() override { return Done{}; }
-    std::vector<HostFrame> frames;
-
-private:
-    std::string name_ = "captured";
-};
 
 // The monitors the straight-through loop makes of every frame of `path`.
 std::vector<HostFrame> monitors_straight_through(const std::string& path, const SettingValues& settings) {
