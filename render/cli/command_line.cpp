@@ -1,10 +1,10 @@
 #include "render/cli/command_line.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 
 #include "host/filter_table.h"
+#include "render/base/file_extension.h"
 #include "render/base/frame_limits.h"
 #include "vistrace_version.h"
 
@@ -33,21 +33,6 @@ bool parse_size(const std::string& text, int32_t& width, int32_t& height) {
     return w_error == std::errc() && h_error == std::errc() && w_end == begin + x && h_end == end && width >= 1 &&
            height >= 1 && width <= MAX_FRAME_WIDTH && height <= MAX_FRAME_HEIGHT;
 }
-
-}  // namespace
-
-bool has_extension(std::string_view path, std::string_view extension) {
-    if (path.size() <= extension.size()) return false;
-    const std::string_view end = path.substr(path.size() - extension.size());
-    for (size_t i = 0; i < end.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(end[i])) != std::tolower(static_cast<unsigned char>(extension[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-namespace {
 
 std::string pattern_choices() {
     std::string choices;

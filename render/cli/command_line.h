@@ -43,9 +43,6 @@ struct RenderOptions {
 // waveform the coded values, every other layout the picture in BT.601.
 HostColour automatic_host_colour(const SettingValues& settings, bool side_by_side);
 
-// True when `path` ends in `extension` (".y4m"), in any case, after at least one other character.
-bool has_extension(std::string_view path, std::string_view extension);
-
 // Exit codes: 0 done, 1 a failure while rendering, 2 a bad command line.
 inline constexpr int EXIT_RENDER_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;

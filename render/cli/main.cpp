@@ -5,13 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -25,14 +21,7 @@
 #include "render/compose/side_by_side.h"
 #include "render/files/alias_check.h"
 #include "render/files/output_set.h"
-#include "render/media/libav/libav_input.h"
-#include "render/media/libav/libav_output.h"
-#include "render/media/null_output.h"
-#include "render/media/pattern/pattern_input.h"
-#include "render/media/png/png_input.h"
-#include "render/media/png/png_output.h"
-#include "render/media/y4m/y4m_input.h"
-#include "render/media/y4m/y4m_output.h"
+#include "render/media/format_registry.h"
 #include "render/pipeline/render_loop.h"
 #include "render/pipeline/threaded_input.h"
 #include "render/pipeline/threaded_output.h"
@@ -44,15 +33,6 @@
 using namespace vistrace;
 
 namespace {
-
-bool starts_with(const std::string& path, std::string_view signature) {
-    std::ifstream file(path, std::ios::binary);
-    char start[16] = {};
-    return file.read(start, static_cast<std::streamsize>(signature.size())) &&
-           std::memcmp(start, signature.data(), signature.size()) == 0;
-}
-
-bool starts_like_png(const std::string& path) { return starts_with(path, std::string_view("\x89PNG\r\n\x1a\n", 8)); }
 
 // Threads converting into host frames, beside the reader, the plug-in and the writer.
 int32_t conversion_threads(int32_t total) {
@@ -67,80 +47,22 @@ int32_t library_threads(int32_t total) {
     return std::clamp(all / 2, 1, 4);
 }
 
-Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
-    if (options.input.empty()) {
-        return std::unique_ptr<FrameInput>(std::make_unique<PatternInput>(
-            options.pattern, options.pattern_width, options.pattern_height, options.pattern_length));
-    }
-    const bool sequence = SequencePattern::is_pattern(options.input);
-    if (sequence && !has_extension(options.input, ".png")) {
-        // Other numbered images (JPEG, TIFF, DPX, ...) are FFmpeg's image sequences.
-        Result<std::unique_ptr<LibavInput>> input =
-            LibavInput::open(options.input, options.reading, library_threads(options.threads));
-        if (!input.ok()) return Failure{input.error()};
-        return std::unique_ptr<FrameInput>(std::move(input.value()));
-    }
-    if (sequence) {
-        Result<SequencePattern> pattern = SequencePattern::parse(options.input);
-        if (!pattern.ok()) return Failure{pattern.error()};
-        auto input = std::make_unique<PngInput>(std::move(pattern.value()), options.start_number);
-        if (input->frame_count() == 0) return Failure{options.input + ": no file of the sequence exists"};
-        return std::unique_ptr<FrameInput>(std::move(input));
-    }
-    std::error_code error;
-    if (options.input != "-" && std::filesystem::is_directory(options.input, error)) {
-        return Failure{options.input + ": is a directory; name a Y4M or PNG file, or a numbered PNG sequence such "
-                                       "as " + options.input + "/%04d.png"};
-    }
-    // Only a regular file is looked into first: what is read from a FIFO is gone.
-    if (options.input != "-" && std::filesystem::is_regular_file(options.input, error) &&
-        starts_like_png(options.input)) {
-        return std::unique_ptr<FrameInput>(std::make_unique<PngInput>(options.input));
-    }
-    // Anything but a regular file (standard input, a FIFO) is read as the Y4M stream a pipe carries.
-    const bool regular = std::filesystem::is_regular_file(options.input, error);
-    if (!regular || starts_with(options.input, "YUV4MPEG2 ") || has_extension(options.input, ".y4m")) {
-        Result<std::unique_ptr<Y4mInput>> input = Y4mInput::open(options.input, options.reading);
-        if (!input.ok()) return Failure{input.error()};
-        return std::unique_ptr<FrameInput>(std::move(input.value()));
-    }
-    if (!std::ifstream(options.input, std::ios::binary)) {
-        return Failure{options.input + ": cannot open: " + std::strerror(errno)};
-    }
-    Result<std::unique_ptr<LibavInput>> input =
-        LibavInput::open(options.input, options.reading, library_threads(options.threads));
-    if (!input.ok()) return Failure{input.error()};
-    return std::unique_ptr<FrameInput>(std::move(input.value()));
+InputRequest input_request(const RenderOptions& options) {
+    return InputRequest{.path = options.input,
+                        .reading = options.reading,
+                        .start_number = options.start_number,
+                        .pattern = options.pattern,
+                        .pattern_width = options.pattern_width,
+                        .pattern_height = options.pattern_height,
+                        .pattern_length = options.pattern_length,
+                        .decoder_threads = library_threads(options.threads)};
 }
 
-Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const RenderOptions& options,
-                                                 const StreamTraits& traits) {
-    const std::string& path = options.output;
-    if (path.empty() || path == "/dev/null") return std::unique_ptr<FrameOutput>(std::make_unique<NullOutput>());
-    if (has_extension(path, ".png")) {
-        if (!SequencePattern::is_pattern(path)) {
-            Result<std::unique_ptr<PngOutput>> output = PngOutput::open(outputs, path);
-            if (!output.ok()) return Failure{output.error()};
-            return std::unique_ptr<FrameOutput>(std::move(output.value()));
-        }
-        Result<SequencePattern> pattern = SequencePattern::parse(path);
-        if (!pattern.ok()) return Failure{pattern.error()};
-        return std::unique_ptr<FrameOutput>(std::make_unique<PngOutput>(outputs, std::move(pattern.value())));
-    }
-    if (path == "-" || has_extension(path, ".y4m")) {
-        Result<std::unique_ptr<Y4mOutput>> output = Y4mOutput::open(outputs, path, traits, options.y4m_depth);
-        if (!output.ok()) return Failure{output.error()};
-        return std::unique_ptr<FrameOutput>(std::move(output.value()));
-    }
-    if (LibavOutput::writes(path)) {
-        const VideoCodec codec = options.codec == "ffv1" ? VideoCodec::Ffv1 : VideoCodec::H264;
-        Result<std::unique_ptr<LibavOutput>> output =
-            LibavOutput::open(outputs, path, traits, codec, library_threads(options.threads));
-        if (!output.ok()) return Failure{output.error()};
-        return std::unique_ptr<FrameOutput>(std::move(output.value()));
-    }
-    return Failure{path + ": unknown output format; name a .mp4, .mkv or .mov file, a .png file, a numbered .png "
-                          "pattern such as out-%04d.png, a .y4m file, - for Y4M on standard output, or /dev/null"};
+OutputRequest output_request(const RenderOptions& options) {
+    return OutputRequest{.path = options.output,
+                         .y4m_depth = options.y4m_depth,
+                         .codec = options.codec == "ffv1" ? VideoCodec::Ffv1 : VideoCodec::H264,
+                         .encoder_threads = library_threads(options.threads)};
 }
 
 // The number of frames the run will write, where known.
@@ -230,7 +152,7 @@ int main(int argc, char** argv) {
     if (const int* exit_code = std::get_if<int>(&parsed)) return *exit_code;
     const RenderOptions& options = std::get<RenderOptions>(parsed);
 
-    Result<std::unique_ptr<FrameInput>> input = open_input(options);
+    Result<std::unique_ptr<FrameInput>> input = open_input(input_request(options));
     // Opening a FIFO waits for its writer; a stop signal ends that wait.
     if (!input.ok()) return stop_signal() ? stopped() : fail(input.error());
     const Result<AliasCheck> aliases = check_aliases(options, *input.value());
@@ -255,7 +177,7 @@ int main(int argc, char** argv) {
     // and whatever ends the run, only temporaries exist.
     OutputSet outputs;
     for (const NamedFile& file : aliases.value().inputs()) outputs.add_input(file.identity, file.label);
-    Result<std::unique_ptr<FrameOutput>> output = open_output(outputs, options, traits);
+    Result<std::unique_ptr<FrameOutput>> output = open_output(outputs, output_request(options), traits);
     if (!output.ok()) return stop_signal() ? stopped(outputs) : fail(output.error());
     if (options.threads != 1) {
         // Reading and writing run beside the plug-in, a few frames ahead and behind.
