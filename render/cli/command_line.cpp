@@ -124,8 +124,10 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
         ->check(CLI::Range(0, 256))
         ->capture_default_str();
     app.add_option("--levels", levels,
-                   "Y4M input levels: nominal maps black..white and the full colour swing onto the host's 0..4096 "
-                   "and +-2048; codes hands the codes over unexpanded (8-bit code x 16), for the CCIR 601 lines")
+                   "how Y'CbCr codes (video and Y4M input) map onto the host's levels, and which levels the "
+                   "statistics count as legal for every input: nominal maps black..white and the full colour swing "
+                   "onto the host's 0..4096 and +-2048; codes hands the codes over unexpanded (8-bit code x 16), for "
+                   "the CCIR 601 lines")
         ->check(CLI::IsMember({"nominal", "codes"}))
         ->capture_default_str()
         ->group(input_group);

@@ -1,6 +1,6 @@
-// vistrace-render: runs the vistrace plug-in through the emulated host on
-// Y4M streams, PNG images or built-in test patterns and writes the monitor
-// as PNG files or a Y4M stream.
+// vistrace-render: parses the command line, opens the input and the outputs
+// in the formats the registry recognises, runs the plug-in through the
+// emulated host on every selected frame and commits the outputs together.
 #include <fcntl.h>
 #include <unistd.h>
 
