@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include "host/filter_settings.h"
-#include "render/view/monitor_view.h"
+#include "render/pipeline/threaded_input.h"
+#include "render/session/open_media.h"
 #include "scope/scope_settings.h"
 
 namespace vistrace {
@@ -13,20 +14,17 @@ namespace {
 
 // How much lower than the server's the pass's threads run.
 constexpr int GRAPH_NICENESS = 10;
+// Frames the pass's reader works ahead.
+constexpr size_t READ_AHEAD_FRAMES = 3;
 // Finished passes kept beside those that pages watch.
 constexpr size_t KEPT_FINISHED = 4;
 
 // The settings the plug-in decodes for a frame of width x height, the band of every line where asked.
 ScopeSettings band_settings(const ViewSettings& settings, int32_t width, int32_t height) {
-    std::array<int32_t, TRACK_COUNT> tracks = settings.values.tracks;
+    const SettingValues values = values_for_frame(settings, width, height);
     std::array<int32_t, CHECK_COUNT> checks{};
-    for (size_t i = 0; i < checks.size(); ++i) checks[i] = settings.values.checks[i] ? 1 : 0;
-    if (settings.every_line) {
-        const bool vertical = settings.values.checks[CHECK_VERTICAL];
-        tracks[vertical ? TRACK_X : TRACK_Y] = 0;
-        tracks[TRACK_WIDTH] = vertical ? width : height;
-    }
-    return decode_scope_settings(tracks.data(), checks.data(), width, height);
+    for (size_t i = 0; i < checks.size(); ++i) checks[i] = values.checks[i] ? 1 : 0;
+    return decode_scope_settings(values.tracks.data(), checks.data(), width, height);
 }
 
 }  // namespace
@@ -44,8 +42,8 @@ std::string graph_key(const ViewSettings& settings) {
     return settings_key(measured);
 }
 
-ClipGraphs::ClipGraphs(ClipFrames& clip, const ViewSettings& settings, LevelMapping levels)
-    : clip_(clip), settings_(settings), levels_(levels), worker_([this] { run(); }) {}
+ClipGraphs::ClipGraphs(ViewClip& clip, const ViewSettings& settings)
+    : clip_(clip), settings_(settings), worker_([this] { run(); }) {}
 
 ClipGraphs::~ClipGraphs() {
     cancel();
@@ -66,16 +64,20 @@ void ClipGraphs::run() {
         finished_ = true;
         changed_.notify_all();
     };
-    Result<std::unique_ptr<FrameInput>> input = clip_.open_reader(view_host_colour(settings_), true);
-    if (!input.ok()) return fail(input.error());
+    const RenderJob job = clip_.job(view_host_colour(settings_));
+    Result<std::unique_ptr<FrameInput>> opened = open_input(job, StopToken());
+    if (!opened.ok()) return fail(opened.error());
+    // Read and converted as the renderer's --stats run reads, a few frames ahead on threads of their own.
+    std::unique_ptr<FrameInput> input =
+        std::make_unique<ThreadedInput>(std::move(opened.value()), conversion_threads(0), READ_AHEAD_FRAMES);
     HostFrame picture;
     std::optional<ScopeSettings> scope;
     for (int32_t number = 0; !cancelled_; ++number) {
-        Result<bool> got = input.value()->read(picture);
+        Result<bool> got = input->read(picture);
         if (!got.ok()) return fail("frame " + std::to_string(number) + ": " + got.error());
         if (!got.value()) break;
         if (!scope) scope = band_settings(settings_, picture.width(), picture.height());
-        BandStatistics figures = measure_band(number, picture, *scope, levels_);
+        BandStatistics figures = measure_band(number, picture, *scope, clip_.levels());
         const std::lock_guard<std::mutex> hold(lock_);
         figures_.push_back(figures);
         changed_.notify_all();
@@ -103,7 +105,7 @@ std::unique_ptr<GraphBoard::Watch> GraphBoard::watch(const ViewSettings& setting
     const std::string key = graph_key(settings);
     const std::lock_guard<std::mutex> hold(lock_);
     Entry& entry = entries_[key];
-    if (!entry.graphs) entry.graphs = std::make_shared<ClipGraphs>(clip_, settings, levels_);
+    if (!entry.graphs) entry.graphs = std::make_shared<ClipGraphs>(clip_, settings);
     ++entry.watchers;
     entry.last_used = ++uses_;
     return std::make_unique<Watch>(*this, entry.graphs, key);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "render/qc/band_statistics.h"
-#include "render/view/clip_frames.h"
+#include "render/view/monitor_view.h"
 #include "render/view/view_settings.h"
 
 namespace vistrace {
@@ -31,7 +31,7 @@ public:
         std::string error;  // why the pass stopped, when it failed
     };
 
-    ClipGraphs(ClipFrames& clip, const ViewSettings& settings, LevelMapping levels);
+    ClipGraphs(ViewClip& clip, const ViewSettings& settings);
     ~ClipGraphs();
     ClipGraphs(const ClipGraphs&) = delete;
     ClipGraphs& operator=(const ClipGraphs&) = delete;
@@ -44,9 +44,8 @@ public:
 private:
     void run();
 
-    ClipFrames& clip_;
+    ViewClip& clip_;
     ViewSettings settings_;
-    LevelMapping levels_;
     std::atomic<bool> cancelled_{false};
     std::mutex lock_;
     std::condition_variable changed_;
@@ -61,7 +60,7 @@ private:
 // finished ones are kept for exports and pages that come back.
 class GraphBoard {
 public:
-    GraphBoard(ClipFrames& clip, LevelMapping levels) : clip_(clip), levels_(levels) {}
+    explicit GraphBoard(ViewClip& clip) : clip_(clip) {}
 
     // Holds the pass of `settings` for as long as the handle lives.
     class Watch {
@@ -91,8 +90,7 @@ private:
     };
     void release(const std::string& key);
 
-    ClipFrames& clip_;
-    LevelMapping levels_;
+    ViewClip& clip_;
     std::mutex lock_;
     std::map<std::string, Entry> entries_;
     int64_t uses_ = 0;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "render/cli/setting_options.h"
+#include "render/session/render_job.h"
 
 namespace vistrace {
 
@@ -40,15 +40,17 @@ std::string stats_command(const std::string& path, const std::vector<std::string
     return joined(path, words);
 }
 
-nlohmann::json render_job(const std::string& path, int64_t frame, const ViewSettings& settings) {
-    nlohmann::json values = nlohmann::json::object();
-    for (size_t i = 0; i < TRACK_NAMES.size(); ++i) values[std::string(TRACK_NAMES[i].option)] = settings.values.tracks[i];
-    for (size_t i = 0; i < CHECK_NAMES.size(); ++i) values[std::string(CHECK_NAMES[i].option)] = settings.values.checks[i];
-    return {{"input", path},
-            {"frames", {{"first", frame}, {"last", frame}}},
-            {"output", "monitor-" + std::to_string(frame) + ".png"},
-            {"every_line", settings.every_line},
-            {"settings", std::move(values)}};
+nlohmann::ordered_json render_job(const std::string& path, int64_t frame, const ViewSettings& settings,
+                                  LevelMapping levels) {
+    RenderJob job;
+    job.input = path;
+    job.frames.first = static_cast<int32_t>(frame);
+    job.frames.last = static_cast<int32_t>(frame);
+    job.settings = settings.values;
+    job.every_line = settings.every_line;
+    job.levels = levels;
+    job.output = "monitor-" + std::to_string(frame) + ".png";
+    return job.to_json();
 }
 
 }  // namespace vistrace

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "render/conversion/yc_encoding.h"
 #include "render/view/view_settings.h"
 
 namespace vistrace {
@@ -21,8 +22,8 @@ std::string render_command(const std::string& path, int64_t frame, const std::ve
 // vistrace-render FILE OPTIONS --stats figures.csv -o /dev/null
 std::string stats_command(const std::string& path, const std::vector<std::string>& options);
 
-// {"input": FILE, "frames": {"first": N, "last": N}, "output": "monitor-N.png", "every_line": false,
-//  "settings": {"x": .., ..., "guides": false}}
-nlohmann::json render_job(const std::string& path, int64_t frame, const ViewSettings& settings);
+// The same run as a job (vistrace-render --job FILE runs it).
+nlohmann::ordered_json render_job(const std::string& path, int64_t frame, const ViewSettings& settings,
+                                  LevelMapping levels);
 
 }  // namespace vistrace

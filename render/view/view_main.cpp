@@ -12,10 +12,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "host/filter_table.h"
 #include "render/cli/setting_options.h"
 #include "render/cli/stop_signals.h"
-#include "render/view/clip_frames.h"
+#include "render/view/monitor_view.h"
 #include "render/view/view_server.h"
 #include "vistrace_version.h"
 
@@ -83,8 +82,7 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("--every-line", every_line, "start with the band of every row (or column) of the frame");
     ViewServerOptions options;
-    options.start = default_view_settings(*GetFilterTable());
-    add_setting_options(app, *GetFilterTable(), options.start.values);
+    add_setting_options(app, options.start.values);
     CLI11_PARSE(app, argc, argv);
     options.start.every_line = every_line;
     options.listen = listen;
@@ -92,9 +90,10 @@ int main(int argc, char** argv) {
     options.levels = levels == "codes" ? LevelMapping::Codes : LevelMapping::Nominal;
 
     install_stop_signals();
-    ColourReading reading;
-    reading.levels = options.levels;
-    Result<std::unique_ptr<ClipFrames>> clip = ClipFrames::open(path, reading, cache_mb << 20);
+    Result<std::unique_ptr<ViewClip>> clip = ViewClip::open(path, options.levels, cache_mb << 20,
+                                                            [](const std::string& line) {
+                                                                std::fprintf(stderr, "vistrace-view: %s\n", line.c_str());
+                                                            });
     if (!clip.ok()) return fail(clip.error());
     ViewServer server(*clip.value(), options);
     Result<std::string> address = server.bind();

@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "emuhost/rgb_conversion.h"
-#include "host/filter_table.h"
+#include "host/settings_table.h"
 #include "render/media/png/png_writer.h"
 #include "render/qc/stats_writer.h"
 #include "render/view/access_guard.h"
-#include "render/view/clip_frames.h"
 #include "render/view/clip_graphs.h"
-#include "render/view/frame_time.h"
 #include "render/view/monitor_view.h"
+#include "render/view/frame_time.h"
 #include "render/view/render_command.h"
 #include "render/view/web_assets.h"
 
@@ -27,8 +26,6 @@ namespace {
 constexpr size_t SERVER_THREADS = 32;
 // A graph stream sends what is new this often, and a comment when nothing is, to notice a closed page.
 constexpr std::chrono::milliseconds GRAPH_WAIT{250};
-// Frames read after the one asked for, for the next steps and playback.
-constexpr int64_t READ_AHEAD = 3;
 // Threads that convert one picture into RGBA.
 constexpr int32_t RGBA_THREADS = 4;
 // Rows of figures per graph event.
@@ -128,23 +125,20 @@ std::string event(const std::string& name, const nlohmann::json& data) {
 }  // namespace
 
 struct ViewServer::State {
-    ClipFrames& clip;
+    ViewClip& clip;
     ViewServerOptions options;
-    const FilterTable& table = *GetFilterTable();
-    MonitorView monitors;
     GraphBoard graphs;
     httplib::Server server;
     std::unique_ptr<AccessGuard> guard;
     StreamTraits traits;  // as read for the default settings
     int32_t port = 0;
 
-    State(ClipFrames& clip, ViewServerOptions options)
-        : clip(clip), options(std::move(options)), monitors(clip, this->options.levels), graphs(clip, this->options.levels) {}
+    State(ViewClip& clip, ViewServerOptions options) : clip(clip), options(std::move(options)), graphs(clip) {}
 
     int64_t last_frame() const { return clip.frame_count() ? *clip.frame_count() - 1 : INT32_MAX; }
 
     Result<ViewSettings> settings_of(const httplib::Request& request) const {
-        return parse_view_settings(query_of(request), table, default_view_settings(table), traits.width, traits.height);
+        return parse_view_settings(query_of(request), ViewSettings{}, traits.width, traits.height);
     }
 
     Result<int64_t> frame_of(const httplib::Request& request) const {
@@ -160,7 +154,7 @@ struct ViewServer::State {
     void command_export(const httplib::Request& request, httplib::Response& response);
 };
 
-ViewServer::ViewServer(ClipFrames& clip, ViewServerOptions options)
+ViewServer::ViewServer(ViewClip& clip, ViewServerOptions options)
     : state_(std::make_unique<State>(clip, std::move(options))) {}
 
 ViewServer::~ViewServer() = default;
@@ -253,9 +247,7 @@ void ViewServer::State::routes() {
 }
 
 void ViewServer::State::clip_info(httplib::Response& response) {
-    nlohmann::json start = nlohmann::json::object();
-    for (size_t i = 0; i < TRACK_NAMES.size(); ++i) start[std::string(TRACK_NAMES[i].option)] = options.start.values.tracks[i];
-    for (size_t i = 0; i < CHECK_NAMES.size(); ++i) start[std::string(CHECK_NAMES[i].option)] = options.start.values.checks[i];
+    nlohmann::ordered_json start = settings_json(options.start.values);
     start["every-line"] = options.start.every_line;
     nlohmann::json frame_count = clip.frame_count() ? nlohmann::json(*clip.frame_count()) : nlohmann::json(nullptr);
     send_json(response, 200,
@@ -267,7 +259,7 @@ void ViewServer::State::clip_info(httplib::Response& response) {
                {"interlace", std::string(1, traits.interlace)},
                {"colour", colour_facts(traits)},
                {"levels", options.levels == LevelMapping::Codes ? "codes" : "nominal"},
-               {"settings", settings_schema(table, traits.width, traits.height)},
+               {"schema", settings_schema()},
                {"start", start}});
 }
 
@@ -279,16 +271,16 @@ void ViewServer::State::frame(const httplib::Request& request, httplib::Response
     Result<ViewSettings> settings = settings_of(request);
     if (!settings.ok()) return send_error(response, 400, settings.error());
     const bool with_picture = request.get_param_value("picture") != "0";
-    Result<MonitorFrame> rendered = monitors.render(number.value(), settings.value());
+    Result<SessionFrame> rendered = clip.frame(number.value(), settings.value());
     if (!rendered.ok()) return send_error(response, 422, frame_failure(number.value(), rendered.error()));
-    const MonitorFrame& frame = rendered.value();
+    const SessionFrame& frame = rendered.value();
     Result<StreamTraits> read_with = clip.traits(view_host_colour(settings.value()));
     const StreamTraits& frame_traits = read_with.ok() ? read_with.value() : traits;
     const nlohmann::json head = {
         {"frame", frame.number},
         {"time", frame_time(frame.number, frame_traits.frame_rate)},
-        {"figures", nlohmann::json::parse(stats_json(frame.figures, options.levels, stats_colour(frame_traits)))},
-        {"picture", with_picture ? nlohmann::json{{"width", frame.picture->width()}, {"height", frame.picture->height()}}
+        {"figures", nlohmann::json::parse(stats_json(frame.band, options.levels, stats_colour(frame_traits)))},
+        {"picture", with_picture ? nlohmann::json{{"width", frame.picture.width()}, {"height", frame.picture.height()}}
                                  : nlohmann::json(nullptr)},
         {"monitor", {{"width", frame.monitor.width()}, {"height", frame.monitor.height()}}}};
     const std::string text = head.dump();
@@ -296,9 +288,8 @@ void ViewServer::State::frame(const httplib::Request& request, httplib::Response
     const auto length = static_cast<uint32_t>(text.size());
     for (size_t i = 0; i < 4; ++i) body[i] = static_cast<char>((length >> (8 * i)) & 0xff);
     body += text;
-    if (with_picture) append_rgba(body, *frame.picture);
+    if (with_picture) append_rgba(body, frame.picture);
     append_rgba(body, frame.monitor);
-    clip.read_ahead(number.value() + 1, READ_AHEAD, view_host_colour(settings.value()));
     response.set_content(std::move(body), "application/octet-stream");
 }
 
@@ -307,7 +298,7 @@ void ViewServer::State::monitor_png(const httplib::Request& request, httplib::Re
     if (!number.ok()) return send_error(response, 400, number.error());
     Result<ViewSettings> settings = settings_of(request);
     if (!settings.ok()) return send_error(response, 400, settings.error());
-    Result<MonitorFrame> rendered = monitors.render(number.value(), settings.value());
+    Result<SessionFrame> rendered = clip.frame(number.value(), settings.value());
     if (!rendered.ok()) return send_error(response, 422, frame_failure(number.value(), rendered.error()));
     Result<std::vector<uint8_t>> png = png_bytes(rendered.value().monitor);
     if (!png.ok()) return send_error(response, 500, png.error());
@@ -385,10 +376,10 @@ void ViewServer::State::command_export(const httplib::Request& request, httplib:
     if (!number.ok()) return send_error(response, 400, number.error());
     Result<ViewSettings> settings = settings_of(request);
     if (!settings.ok()) return send_error(response, 400, settings.error());
-    const std::vector<std::string> options_given = render_options(settings.value(), table);
+    const std::vector<std::string> options_given = render_options(settings.value());
     send_json(response, 200, {{"command", render_command(clip.path(), number.value(), options_given)},
                               {"stats_command", stats_command(clip.path(), options_given)},
-                              {"job", render_job(clip.path(), number.value(), settings.value())}});
+                              {"job", render_job(clip.path(), number.value(), settings.value(), options.levels)}});
 }
 
 }  // namespace vistrace

@@ -14,7 +14,7 @@
 
 namespace vistrace {
 
-class ClipFrames;
+class ViewClip;
 
 struct ViewServerOptions {
     std::string listen = "127.0.0.1";
@@ -25,7 +25,7 @@ struct ViewServerOptions {
 
 class ViewServer {
 public:
-    ViewServer(ClipFrames& clip, ViewServerOptions options);
+    ViewServer(ViewClip& clip, ViewServerOptions options);
     ~ViewServer();
 
     // Binds the port; the address to open, token included.

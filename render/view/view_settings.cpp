@@ -2,8 +2,7 @@
 
 #include <charconv>
 
-#include "host/filter_settings.h"
-#include "render/cli/shift_jis.h"
+#include "host/settings_table.h"
 
 namespace vistrace {
 
@@ -11,13 +10,15 @@ namespace {
 
 constexpr const char* EVERY_LINE = "every-line";
 
-// The renderer's range of trackbar `index` for a frame of width x height.
-std::pair<int32_t, int32_t> track_range(const FilterTable& table, int32_t index, int32_t width, int32_t height,
-                                        bool vertical) {
-    if (index == TRACK_X) return {0, width - 1};
-    if (index == TRACK_Y) return {0, height - 1};
-    if (index == TRACK_WIDTH) return {1, vertical ? width : height};
-    return {table.track_minimums[index], table.track_maximums[index]};
+// The renderer's range of a trackbar for a frame of width x height.
+SettingRange frame_range(const TrackSetting& setting, int32_t width, int32_t height, bool vertical) {
+    switch (setting.measure) {
+        case FrameMeasure::Column: return {0, width - 1};
+        case FrameMeasure::Row: return {0, height - 1};
+        case FrameMeasure::LineCount: return {1, vertical ? width : height};
+        case FrameMeasure::None: break;
+    }
+    return {setting.minimum, setting.maximum};
 }
 
 const std::string* single_value(const QueryParameters& query, const std::string& name) {
@@ -35,27 +36,16 @@ Result<bool> parse_check(const QueryParameters& query, const std::string& name, 
 
 bool known_parameter(const std::string& name) {
     if (name == EVERY_LINE || name == "frame" || name == "format" || name == "picture" || name == "token") return true;
-    for (const SettingName& setting : TRACK_NAMES) {
-        if (setting.option == name) return true;
+    for (const TrackSetting& setting : TRACK_SETTINGS) {
+        if (name == setting.option) return true;
     }
-    for (const SettingName& setting : CHECK_NAMES) {
-        if (setting.option == name) return true;
+    for (const CheckSetting& setting : CHECK_SETTINGS) {
+        if (name == setting.option) return true;
     }
     return false;
 }
 
 }  // namespace
-
-ViewSettings default_view_settings(const FilterTable& table) {
-    ViewSettings settings;
-    for (int32_t i = 0; i < TRACK_COUNT && i < table.track_count; ++i) {
-        settings.values.tracks[static_cast<size_t>(i)] = table.track_defaults[i];
-    }
-    for (int32_t i = 0; i < CHECK_COUNT && i < table.check_count; ++i) {
-        settings.values.checks[static_cast<size_t>(i)] = table.check_defaults[i] == 1;
-    }
-    return settings;
-}
 
 Result<int64_t> parse_whole_number(const QueryParameters& query, const std::string& name, int64_t minimum,
                                    int64_t maximum) {
@@ -73,29 +63,28 @@ Result<int64_t> parse_whole_number(const QueryParameters& query, const std::stri
     return value;
 }
 
-Result<ViewSettings> parse_view_settings(const QueryParameters& query, const FilterTable& table, const ViewSettings& base,
-                                         int32_t width, int32_t height) {
+Result<ViewSettings> parse_view_settings(const QueryParameters& query, const ViewSettings& base, int32_t width,
+                                         int32_t height) {
     for (const auto& [name, value] : query) {
         if (!known_parameter(name)) return Failure{name + ": no such setting"};
     }
     ViewSettings settings = base;
-    for (int32_t i = 0; i < CHECK_COUNT && i < table.check_count; ++i) {
-        Result<bool> ticked = parse_check(query, std::string(CHECK_NAMES[static_cast<size_t>(i)].option),
-                                          settings.values.checks[static_cast<size_t>(i)]);
-        if (!ticked.ok()) return Failure{ticked.error()};
-        settings.values.checks[static_cast<size_t>(i)] = ticked.value();
+    for (const CheckSetting& setting : CHECK_SETTINGS) {
+        bool& ticked = settings.values.checks[static_cast<size_t>(setting.index)];
+        Result<bool> given = parse_check(query, setting.option, ticked);
+        if (!given.ok()) return Failure{given.error()};
+        ticked = given.value();
     }
     Result<bool> every_line = parse_check(query, EVERY_LINE, settings.every_line);
     if (!every_line.ok()) return Failure{every_line.error()};
     settings.every_line = every_line.value();
     const bool vertical = settings.values.checks[CHECK_VERTICAL];
-    for (int32_t i = 0; i < TRACK_COUNT && i < table.track_count; ++i) {
-        const std::string name(TRACK_NAMES[static_cast<size_t>(i)].option);
-        if (single_value(query, name) == nullptr) continue;
-        const auto [minimum, maximum] = track_range(table, i, width, height, vertical);
-        Result<int64_t> value = parse_whole_number(query, name, minimum, maximum);
+    for (const TrackSetting& setting : TRACK_SETTINGS) {
+        if (single_value(query, setting.option) == nullptr) continue;
+        const SettingRange range = frame_range(setting, width, height, vertical);
+        Result<int64_t> value = parse_whole_number(query, setting.option, range.minimum, range.maximum);
         if (!value.ok()) return Failure{value.error()};
-        settings.values.tracks[static_cast<size_t>(i)] = static_cast<int32_t>(value.value());
+        settings.values.tracks[static_cast<size_t>(setting.index)] = static_cast<int32_t>(value.value());
     }
     return settings;
 }
@@ -107,49 +96,38 @@ std::string settings_key(const ViewSettings& settings) {
     return key;
 }
 
-std::vector<std::string> render_options(const ViewSettings& settings, const FilterTable& table) {
-    const ViewSettings defaults = default_view_settings(table);
+std::vector<std::string> render_options(const ViewSettings& settings) {
+    const SettingValues defaults = SettingValues::defaults();
     std::vector<std::string> options;
     const bool vertical = settings.values.checks[CHECK_VERTICAL];
-    for (int32_t i = 0; i < TRACK_COUNT; ++i) {
-        const int32_t value = settings.values.tracks[static_cast<size_t>(i)];
+    for (const TrackSetting& setting : TRACK_SETTINGS) {
+        const auto i = static_cast<size_t>(setting.index);
         // The band of --every-line, and the position the layout does not read, are left out.
-        if (settings.every_line && (i == TRACK_X || i == TRACK_Y || i == TRACK_WIDTH)) continue;
-        if ((i == TRACK_X && !vertical) || (i == TRACK_Y && vertical)) continue;
-        if (value == defaults.values.tracks[static_cast<size_t>(i)]) continue;
-        options.push_back("--" + std::string(TRACK_NAMES[static_cast<size_t>(i)].option));
-        options.push_back(std::to_string(value));
+        if (settings.every_line && setting.measure != FrameMeasure::None) continue;
+        if ((setting.measure == FrameMeasure::Column && !vertical) || (setting.measure == FrameMeasure::Row && vertical)) {
+            continue;
+        }
+        if (settings.values.tracks[i] == defaults.tracks[i]) continue;
+        options.push_back("--" + std::string(setting.option));
+        options.push_back(std::to_string(settings.values.tracks[i]));
     }
-    for (int32_t i = 0; i < CHECK_COUNT; ++i) {
-        const bool ticked = settings.values.checks[static_cast<size_t>(i)];
-        if (ticked == defaults.values.checks[static_cast<size_t>(i)]) continue;
-        options.push_back("--" + std::string(CHECK_NAMES[static_cast<size_t>(i)].option) + (ticked ? "" : "=0"));
+    for (const CheckSetting& setting : CHECK_SETTINGS) {
+        const auto i = static_cast<size_t>(setting.index);
+        if (settings.values.checks[i] == defaults.checks[i]) continue;
+        options.push_back("--" + std::string(setting.option) + (settings.values.checks[i] ? "" : "=0"));
     }
     if (settings.every_line) options.push_back("--every-line");
     return options;
 }
 
-nlohmann::json settings_schema(const FilterTable& table, int32_t width, int32_t height) {
-    nlohmann::json tracks = nlohmann::json::array(), checks = nlohmann::json::array();
-    for (int32_t i = 0; i < TRACK_COUNT && i < table.track_count; ++i) {
-        const SettingName& name = TRACK_NAMES[static_cast<size_t>(i)];
-        const auto [minimum, maximum] = track_range(table, i, width, height, false);
-        nlohmann::json track = {{"option", name.option},       {"label", shift_jis_to_utf8(table.track_labels[i])},
-                                {"reading", name.reading},     {"meaning", name.meaning},
-                                {"minimum", minimum},          {"maximum", maximum},
-                                {"default", table.track_defaults[i]}};
-        if (i == TRACK_WIDTH) track["maximum_vertical"] = width;
-        tracks.push_back(std::move(track));
+SettingValues values_for_frame(const ViewSettings& settings, int32_t width, int32_t height) {
+    SettingValues values = settings.values;
+    if (settings.every_line) {
+        const bool vertical = values.checks[CHECK_VERTICAL];
+        values.tracks[vertical ? TRACK_X : TRACK_Y] = 0;
+        values.tracks[TRACK_WIDTH] = vertical ? width : height;
     }
-    for (int32_t i = 0; i < CHECK_COUNT && i < table.check_count; ++i) {
-        const SettingName& name = CHECK_NAMES[static_cast<size_t>(i)];
-        checks.push_back({{"option", name.option},
-                          {"label", shift_jis_to_utf8(table.check_labels[i])},
-                          {"reading", name.reading},
-                          {"meaning", name.meaning},
-                          {"default", table.check_defaults[i] == 1}});
-    }
-    return {{"tracks", std::move(tracks)}, {"checks", std::move(checks)}};
+    return values;
 }
 
 }  // namespace vistrace

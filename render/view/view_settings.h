@@ -9,29 +9,24 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "host/host_records.h"
-#include "render/cli/setting_options.h"
 #include "render/base/result.h"
+#include "render/session/setting_values.h"
 
 namespace vistrace {
 
 using QueryParameters = std::multimap<std::string, std::string>;
 
 struct ViewSettings {
-    SettingValues values;
+    SettingValues values = SettingValues::defaults();
     bool every_line = false;
 };
 
-// The table's defaults.
-ViewSettings default_view_settings(const FilterTable& table);
 
 // Reads the settings from `query` on top of `base` for a frame of width x
 // height; a value that is not a number, is out of range or names no setting
 // is refused with a message naming it.
-Result<ViewSettings> parse_view_settings(const QueryParameters& query, const FilterTable& table, const ViewSettings& base,
-                                         int32_t width, int32_t height);
+Result<ViewSettings> parse_view_settings(const QueryParameters& query, const ViewSettings& base, int32_t width,
+                                         int32_t height);
 
 // Parameter `name` as a whole number in minimum..maximum.
 Result<int64_t> parse_whole_number(const QueryParameters& query, const std::string& name, int64_t minimum,
@@ -42,10 +37,9 @@ std::string settings_key(const ViewSettings& settings);
 
 // The renderer's options that give these settings ("--y", "700", "--vectorscope", ...): only those
 // that differ from the table's defaults.
-std::vector<std::string> render_options(const ViewSettings& settings, const FilterTable& table);
+std::vector<std::string> render_options(const ViewSettings& settings);
 
-// Every setting as a control for the page: option name, the host's label (UTF-8),
-// its English reading and meaning, the range for this frame size and the default.
-nlohmann::json settings_schema(const FilterTable& table, int32_t width, int32_t height);
+// The values the plug-in is handed: the band of every line made explicit for a frame of width x height.
+SettingValues values_for_frame(const ViewSettings& settings, int32_t width, int32_t height);
 
 }  // namespace vistrace

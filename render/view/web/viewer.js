@@ -374,41 +374,49 @@ function setSetting(name, value) {
   restartGraphsSoon();
 }
 
+// The controls come from the settings' JSON Schema: each property's title is the host's label, x-reading its
+// English reading, description what it does; positions and counts of lines are in the frame's pixels.
 function buildSettings(schema) {
   const root = $('settings');
   root.textContent = '';
-  for (const track of schema.tracks) {
-    const row = document.createElement('div');
+  for (const [option, property] of Object.entries(schema.properties)) {
+    const row = document.createElement(property.type === 'boolean' ? 'label' : 'div');
     row.className = 'setting';
-    row.innerHTML = `<span class="label"></span><span class="control"><input type="range"><input type="number"></span><span class="meaning"></span>`;
-    row.querySelector('.label').textContent = track.label + (track.label !== track.reading ? ` — ${track.reading}` : '');
-    row.querySelector('.meaning').textContent = `--${track.option}: ${track.meaning}`;
-    const [slider, number] = row.querySelectorAll('input');
-    for (const input of [slider, number]) {
-      input.min = track.minimum;
-      input.max = track.maximum;
-      input.dataset.option = track.option;
-      input.addEventListener('input', () => {
-        const value = Number(input.value);
-        if (!Number.isInteger(value) || value < Number(input.min) || value > Number(input.max)) return;
-        setSetting(track.option, value);
-      });
+    const input = property.type === 'boolean' ? '<input type="checkbox">' : '<input type="range"><input type="number">';
+    row.innerHTML = `<span class="label"></span><span class="control">${input}</span><span class="meaning"></span>`;
+    const reading = property['x-reading'];
+    row.querySelector('.label').textContent = property.title + (reading && reading !== property.title ? ` — ${reading}` : '');
+    row.querySelector('.meaning').textContent = `--${option}: ${property.description}`;
+    if (property.type === 'boolean') {
+      const box = row.querySelector('input');
+      box.setAttribute('aria-label', option);
+      box.addEventListener('change', () => setSetting(option, box.checked));
+      controls[option] = { kind: 'check', box };
+    } else {
+      const [slider, number] = row.querySelectorAll('input');
+      for (const field of [slider, number]) {
+        field.dataset.option = option;
+        field.addEventListener('input', () => {
+          const value = Number(field.value);
+          if (!Number.isInteger(value) || value < Number(field.min) || value > Number(field.max)) return;
+          setSetting(option, value);
+        });
+      }
+      number.setAttribute('aria-label', option);
+      controls[option] = { kind: 'track', slider, number, property };
     }
-    number.setAttribute('aria-label', track.option);
-    controls[track.option] = { kind: 'track', slider, number, track };
     root.appendChild(row);
   }
-  for (const check of schema.checks) {
-    const row = document.createElement('label');
-    row.className = 'setting';
-    row.innerHTML = `<span class="label"></span><span class="control"><input type="checkbox"></span><span class="meaning"></span>`;
-    row.querySelector('.label').textContent = check.label + ` — ${check.reading}`;
-    row.querySelector('.meaning').textContent = `--${check.option}: ${check.meaning}`;
-    const box = row.querySelector('input');
-    box.setAttribute('aria-label', check.option);
-    box.addEventListener('change', () => setSetting(check.option, box.checked));
-    controls[check.option] = { kind: 'check', box };
-    root.appendChild(row);
+}
+
+// A trackbar's range for this frame, the band's extent following the orientation.
+function trackRange(property) {
+  const { width, height } = state.clip;
+  switch (property['x-frame-measure']) {
+    case 'column': return [0, width - 1];
+    case 'row': return [0, height - 1];
+    case 'line-count': return [1, vertical() ? width : height];
+    default: return [property.minimum, property.maximum];
   }
 }
 
@@ -419,10 +427,9 @@ function syncControls() {
       control.box.checked = !!state.settings[name];
       continue;
     }
-    if (name === 'width') {
-      const maximum = vertical() ? control.track.maximum_vertical : control.track.maximum;
-      control.slider.max = control.number.max = maximum;
-    }
+    const [minimum, maximum] = trackRange(control.property);
+    control.slider.min = control.number.min = minimum;
+    control.slider.max = control.number.max = maximum;
     control.slider.value = control.number.value = state.settings[name];
   }
   for (const button of $('layouts').children) {
@@ -762,7 +769,7 @@ async function start() {
   state.settings = settings;
   state.frame = Math.min(frame, frameCount() - 1);
   showColour(clip);
-  buildSettings(clip.settings);
+  buildSettings(clip.schema);
   buildLayouts();
   syncControls();
   const scrub = $('scrub');
