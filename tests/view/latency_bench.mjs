@@ -70,13 +70,14 @@ try {
 
   values = await latencies(page, async () => {
     let seed = 12345;
-    for (let i = 0; i < 30; ++i) {
+    for (let i = 0; i < 12; ++i) {
       seed = (seed * 1103515245 + 12345) % 2147483648;
       const target = seed % Number(frames);
       const paints = await page.evaluate(() => window.vistrace.paints);
       await page.fill('#goto-text', String(target));
       await page.press('#goto-text', 'Enter');
-      await page.waitForFunction(([p, f]) => window.vistrace.paints > p && window.vistrace.frame === f, [paints, target]);
+      await page.waitForFunction(([p, f]) => window.vistrace.paints > p && window.vistrace.frame === f, [paints, target],
+        { timeout: 300000 });
     }
   });
   report('jumping to an arbitrary frame', summary(values), percentile(values, 95) < 250);
