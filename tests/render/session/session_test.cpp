@@ -81,6 +81,7 @@ TEST(Session, FramesInAnyOrderAreTheFramesOfTheStraightRun) {
         EXPECT_EQ(shown.value().band.frame, number);
         EXPECT_EQ(shown.value().band.first_line, 20);
         EXPECT_EQ(shown.value().band.line_count, 4);
+        EXPECT_TRUE(session.value()->band_json(shown.value().band).starts_with("{\"frame\":" + std::to_string(number) + ","));
         EXPECT_FALSE(shown.value().marked.same_picture(shown.value().picture));
     }
     const Result<SessionFrame> past = session.value()->frame(FRAMES, settings);
@@ -167,10 +168,12 @@ std::string run_as_process(const RenderJob& job, const std::string& name) {
 class TwoSessions : public testing::Test {
 protected:
     void SetUp() override {
-        first.input = write_clip("two_sessions.y4m");
+        // CTest runs each test as a process of its own, side by side: every file is the test's own.
+        const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        first.input = write_clip(test + ".y4m");
         first.settings.tracks[TRACK_SPAN] = 2;
         first.every_line = true;
-        first.output = testing::TempDir() + "/two_sessions_first.y4m";
+        first.output = testing::TempDir() + "/" + test + "_first.y4m";
         first.y4m_depth = 16;
         first.quiet = true;
         second.pattern = TestPattern::ChromaSweep;
@@ -181,15 +184,15 @@ protected:
         second.settings.checks[CHECK_VERTICAL] = true;
         second.settings.tracks[TRACK_X] = 30;
         second.settings.tracks[TRACK_WIDTH] = 40;
-        second.output = testing::TempDir() + "/two_sessions_second.y4m";
+        second.output = testing::TempDir() + "/" + test + "_second.y4m";
         second.quiet = true;
     }
     RenderJob first, second;
 };
 
 TEST_F(TwoSessions, OnTwoThreadsGiveWhatTwoProcessesGive) {
-    const std::string first_alone = run_as_process(first, "first");
-    const std::string second_alone = run_as_process(second, "second");
+    const std::string first_alone = run_as_process(first, "two_threads_first");
+    const std::string second_alone = run_as_process(second, "two_threads_second");
     ASSERT_FALSE(first_alone.empty());
     ASSERT_FALSE(second_alone.empty());
     std::filesystem::remove(first.output);
