@@ -55,19 +55,20 @@ RgbPicture rgb_picture(const HostFrame& frame) {
     return picture;
 }
 
-Session::Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input)
+Session::Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes)
     : job_(std::move(job)), messages_(std::move(messages)), input_(std::move(input)),
       input_name_(input_->name()), traits_(input_->traits()), frame_count_(input_->frame_count()),
-      host_(std::make_unique<EmulatedHost>(GetFilterTable(), own_instance())) {}
+      host_(std::make_unique<EmulatedHost>(GetFilterTable(), own_instance())), cache_(cache_bytes) {}
 
 Session::~Session() {
     if (initialised_) host_->exit();
 }
 
-Result<std::unique_ptr<Session>> Session::open(const RenderJob& job, MessageSink messages, const StopToken& stop) {
+Result<std::unique_ptr<Session>> Session::open(const RenderJob& job, MessageSink messages, const StopToken& stop,
+                                               size_t cache_bytes) {
     Result<std::unique_ptr<FrameInput>> input = open_input(job, stop);
     if (!input.ok()) return Failure{input.error()};
-    return std::unique_ptr<Session>(new Session(job, std::move(messages), std::move(input.value())));
+    return std::unique_ptr<Session>(new Session(job, std::move(messages), std::move(input.value()), cache_bytes));
 }
 
 void Session::say(const std::string& line) const {

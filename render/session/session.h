@@ -67,8 +67,10 @@ class Session {
 public:
     // Opens the job's input. `stop` ends a wait for a slow source; the
     // session keeps no reference to `messages` beyond its own life.
+    // `cache_bytes` bounds the frames frame() keeps.
     static Result<std::unique_ptr<Session>> open(const RenderJob& job, MessageSink messages,
-                                                 const StopToken& stop = {});
+                                                 const StopToken& stop = {},
+                                                 size_t cache_bytes = FrameCache::DEFAULT_BYTES);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -95,7 +97,7 @@ public:
     std::string band_json(const BandStatistics& band) const;
 
 private:
-    Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input);
+    Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes);
     void say(const std::string& line) const;
     // Makes the cache hold frames first..last of the material, where they exist.
     Status hold_frames(int32_t first, int32_t last);
