@@ -10,11 +10,14 @@
 
 #include "render/media/y4m/y4m_input.h"
 #include "render/media/frame_output.h"
+#include "render/media/pattern/pattern_input.h"
+#include "render/media/png/png_input.h"
 #include "render/pipeline/render_loop.h"
 #include "render/base/fit_frame.h"
 #include "render/session/frame_cache.h"
 #include "tests/render/capturing_output.h"
 #include "tests/render/monitor.h"
+#include "tests/render/png_test_files.h"
 
 namespace {
 
@@ -133,6 +136,32 @@ TEST(Inputs, SeekGoesToAnyFrameBackOrForth) {
     const Result<bool> end = input.value()->read(frame);
     ASSERT_TRUE(end.ok());
     EXPECT_FALSE(end.value());
+}
+
+TEST(Inputs, APngSequenceAndThePatternSeekToo) {
+    const std::string folder = testing::TempDir() + "/session_png_seek";
+    std::filesystem::create_directories(folder);
+    for (uint8_t k = 0; k < 4; ++k) {
+        const std::vector<uint8_t> png = encode_test_png(8, 6, SPNG_COLOR_TYPE_GRAYSCALE, 8, std::vector<uint8_t>(48, 40 * k));
+        std::ofstream(folder + "/" + std::to_string(k) + ".png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    Result<SequencePattern> pattern = SequencePattern::parse(folder + "/%d.png");
+    ASSERT_TRUE(pattern.ok()) << pattern.error();
+    PngInput sequence(std::move(pattern.value()), std::nullopt);
+    HostFrame frame, first;
+    ASSERT_TRUE(sequence.seek(2).ok());
+    ASSERT_TRUE(sequence.read(frame).value());
+    ASSERT_TRUE(sequence.seek(0).ok());
+    ASSERT_TRUE(sequence.read(first).value());
+    EXPECT_GT(frame.at(0, 0).y, first.at(0, 0).y);
+    ASSERT_TRUE(sequence.seek(4).ok());
+    EXPECT_FALSE(sequence.read(frame).value());
+
+    PatternInput bars(TestPattern::Bars75, 16, 8, 3);
+    ASSERT_TRUE(bars.seek(2).ok());
+    EXPECT_TRUE(bars.read(frame).value());
+    EXPECT_FALSE(bars.read(frame).value());
 }
 
 TEST(FrameCache, DropsTheFramesFarthestFromThoseInUseBeyondItsLimit) {
