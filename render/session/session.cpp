@@ -117,10 +117,7 @@ RunOutcome Session::run(const StopToken& stop) {
         Result<std::unique_ptr<StatsWriter>> opened = StatsWriter::open(outputs, job.stats, job.stats_format, job.levels);
         if (!opened.ok()) return failed(RunEnd::Failed, opened.error());
         stats = std::move(opened.value());
-        const bool rgb = traits_.colour.family_rgb;
-        stats->set_colour(StatsColour{rgb ? "rgb" : std::string(colour_matrix_name(traits_.colour.matrix)),
-                                      rgb ? "full" : std::string(colour_range_name(traits_.colour.range)),
-                                      std::string(host_colour_name(traits_.colour.host))});
+        stats->set_colour(stats_colour_of(traits_.colour));
     }
     std::optional<RunSummary> summary;
     if (job.summary) summary.emplace(job.levels);
@@ -168,6 +165,10 @@ RunOutcome Session::run(const StopToken& stop) {
     RunOutcome outcome{RunEnd::Done, {}, rendered.value(), {}};
     if (summary) outcome.summary = summary->table();
     return outcome;
+}
+
+std::string Session::band_json(const BandStatistics& band) const {
+    return stats_json(band, job_.levels, stats_colour_of(traits_.colour));
 }
 
 Status Session::position_input(int32_t number) {

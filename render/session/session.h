@@ -88,8 +88,13 @@ public:
     // Frame `number` of the material under `settings` (the job's band
     // options apply), with the ±span window of frames around it, read
     // through the frame cache: any order of numbers works, and frames
-    // already held are not read again.
+    // already held are not read again. The input's colour is read as the job
+    // says (its automatic host colour follows the job's settings, not
+    // these); a viewer that wants it to follow a change of layout opens a
+    // session on the changed job.
     Result<SessionFrame> frame(int32_t number, const SettingValues& settings);
+    // The band's figures as one JSON object, as --stats writes them.
+    std::string band_json(const BandStatistics& band) const;
 
 private:
     Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes);
