@@ -93,13 +93,6 @@ nlohmann::json colour_facts(const StreamTraits& traits) {
             {"notice", colour_notice(use)}};
 }
 
-StatsColour stats_colour(const StreamTraits& traits) {
-    const bool rgb = traits.colour.family_rgb;
-    return StatsColour{rgb ? "rgb" : std::string(colour_matrix_name(traits.colour.matrix)),
-                       rgb ? "full" : std::string(colour_range_name(traits.colour.range)),
-                       std::string(host_colour_name(traits.colour.host))};
-}
-
 // One row of a graph: the frame, then min, mean, max and share outside legal of each component.
 nlohmann::json graph_row(const BandStatistics& figures) {
     nlohmann::json row = nlohmann::json::array({figures.frame});
@@ -279,7 +272,7 @@ void ViewServer::State::frame(const httplib::Request& request, httplib::Response
     const nlohmann::json head = {
         {"frame", frame.number},
         {"time", frame_time(frame.number, frame_traits.frame_rate)},
-        {"figures", nlohmann::json::parse(stats_json(frame.band, options.levels, stats_colour(frame_traits)))},
+        {"figures", nlohmann::json::parse(stats_json(frame.band, options.levels, stats_colour_of(frame_traits.colour)))},
         {"picture", with_picture ? nlohmann::json{{"width", frame.picture.width()}, {"height", frame.picture.height()}}
                                  : nlohmann::json(nullptr)},
         {"monitor", {{"width", frame.monitor.width()}, {"height", frame.monitor.height()}}}};
@@ -361,7 +354,7 @@ void ViewServer::State::figures_export(const httplib::Request& request, httplib:
     if (!pass) return send_error(response, 409, "the graphs of this band are not being computed; open the page first");
     const ClipGraphs::Snapshot snapshot = pass->since(0, std::chrono::milliseconds(0));
     Result<StreamTraits> read_with = clip.traits(view_host_colour(settings.value()));
-    const StatsColour colour = stats_colour(read_with.ok() ? read_with.value() : traits);
+    const StatsColour colour = stats_colour_of((read_with.ok() ? read_with.value() : traits).colour);
     std::string body;
     if (format == "csv" && !snapshot.figures.empty()) body = stats_csv_header(snapshot.figures.front().family) + "\n";
     for (const BandStatistics& figures : snapshot.figures) {
