@@ -242,8 +242,10 @@ void ViewServer::State::routes() {
 void ViewServer::State::clip_info(httplib::Response& response) {
     nlohmann::ordered_json start = settings_json(options.start.values);
     start["every-line"] = options.start.every_line;
-    nlohmann::json frame_count = clip.frame_count() ? nlohmann::json(*clip.frame_count()) : nlohmann::json(nullptr);
-    send_json(response, 200,
+    nlohmann::ordered_json frame_count =
+        clip.frame_count() ? nlohmann::ordered_json(*clip.frame_count()) : nlohmann::ordered_json(nullptr);
+    // Ordered, so the page lays out the settings in the table's order.
+    const nlohmann::ordered_json body =
               {{"name", clip.name()},
                {"width", traits.width},
                {"height", traits.height},
@@ -253,7 +255,8 @@ void ViewServer::State::clip_info(httplib::Response& response) {
                {"colour", colour_facts(traits)},
                {"levels", options.levels == LevelMapping::Codes ? "codes" : "nominal"},
                {"schema", settings_schema()},
-               {"start", start}});
+               {"start", start}};
+    response.set_content(body.dump(), "application/json");
 }
 
 // The picture (unless picture=0), the monitor and the figures of one frame, in one answer:
