@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -24,6 +25,10 @@
 #include "render/command_line/band_geometry.h"
 #include "render/qc/band_report.h"
 #include "render/command_line/command_line.h"
+#include "render/compose/light_scale.h"
+#include "render/conversion/light_transfer.h"
+#include "host/filter_settings.h"
+#include "scope/scope_settings.h"
 #include "render/input/libav_input.h"
 #include "render/output/libav_output.h"
 #include "render/output/null_output.h"
@@ -239,12 +244,29 @@ int main(int argc, char** argv) {
     const StreamTraits& traits = input.value()->traits();
     const std::string notice = colour_notice(traits.colour);
     if (!notice.empty()) std::fprintf(stderr, "vistrace-render: %s: %s\n", input.value()->name().c_str(), notice.c_str());
-    if (!options.quiet && !options.input.empty()) {
-        std::fprintf(stderr, "vistrace-render: %s: %s\n", input.value()->name().c_str(),
-                     colour_summary(traits.colour).c_str());
+    if (!options.quiet && (!options.input.empty() || is_hdr(traits.colour.transfer))) {
+        const std::string light = light_metadata_summary(traits.light);
+        std::fprintf(stderr, "vistrace-render: %s: %s%s%s\n", input.value()->name().c_str(),
+                     colour_summary(traits.colour).c_str(), light.empty() ? "" : "; ", light.c_str());
     }
     EmulatedHost host(GetFilterTable());
     apply_settings(options.settings, host);
+    const bool yc_waveform = !is_on(host.check(CHECK_VECTORSCOPE)) && !is_on(host.check(CHECK_RGB)) &&
+                             !is_on(host.check(CHECK_POSITION));
+    const bool light_scale = yc_waveform && light_scale_applies(options.light_scale, traits.colour);
+    if (options.light_scale != LightScaleChoice::Auto && options.light_scale != LightScaleChoice::Off &&
+        !light_scale) {
+        std::fprintf(stderr, "vistrace-render: warning: --light-scale has no effect here: it is drawn beside the YC "
+                             "waveform of PQ and HLG input handed over coded\n");
+    }
+    if (light_scale && !options.guides_given) {
+        // The HDR reference white is the guide, unless the user placed the guides.
+        const auto white = static_cast<int32_t>(std::lround(
+            light_level(traits.colour.transfer, traits.encoding, HDR_REFERENCE_WHITE_NITS)));
+        host.set_track(TRACK_GUIDE1, std::clamp(white, 0, 4095));
+        host.set_track(TRACK_GUIDE2, std::clamp(white, 0, 4095));
+        if (!options.guides_check_given) host.set_check(CHECK_GUIDES, 1);
+    }
     // The band is in the frame's pixels: checked before anything is made, where the size is known already.
     if (traits.width > 0 && !options.every_line) {
         const Status band = check_band(host, options.band_given, traits.width, traits.height);
@@ -255,7 +277,10 @@ int main(int argc, char** argv) {
     // and whatever ends the run, only temporaries exist.
     OutputSet outputs;
     for (const NamedFile& file : aliases.value().inputs()) outputs.add_input(file.identity, file.label);
-    Result<std::unique_ptr<FrameOutput>> output = open_output(outputs, options, traits);
+    StreamTraits output_traits = traits;
+    output_traits.keeps_input_colour = is_on(host.check(CHECK_POSITION)) && !options.side_by_side &&
+                                       is_hdr(traits.colour.transfer) && traits.colour.host == HostColour::Coded;
+    Result<std::unique_ptr<FrameOutput>> output = open_output(outputs, options, output_traits);
     if (!output.ok()) return stop_signal() ? stopped(outputs) : fail(output.error());
     if (options.threads != 1) {
         // Reading and writing run beside the plug-in, a few frames ahead and behind.
@@ -267,6 +292,14 @@ int main(int argc, char** argv) {
                                                               conversion_threads(options.threads), PIPELINE_FRAMES);
         }
     }
+    std::optional<LightMeter> light_meter;
+    if (is_hdr(traits.colour.transfer) && !traits.colour.family_rgb) {
+        const bool coded = traits.colour.host == HostColour::Coded;
+        light_meter.emplace(LightReading{coded ? traits.colour.matrix : ColourMatrix::Bt601,
+                                         coded ? traits.colour.transfer : ColourTransfer::Bt709,
+                                         coded ? traits.colour.primaries : ColourPrimaries::Bt709, traits.encoding,
+                                         options.nits_above});
+    }
     std::unique_ptr<StatsWriter> stats;
     if (!options.stats.empty()) {
         Result<std::unique_ptr<StatsWriter>> opened =
@@ -276,10 +309,16 @@ int main(int argc, char** argv) {
         const bool rgb = traits.colour.family_rgb;
         stats->set_colour(StatsColour{rgb ? "rgb" : std::string(colour_matrix_name(traits.colour.matrix)),
                                       rgb ? "full" : std::string(colour_range_name(traits.colour.range)),
-                                      std::string(host_colour_name(traits.colour.host))});
+                                      std::string(colour_transfer_name(traits.colour.transfer)),
+                                      std::string(colour_primaries_name(traits.colour.primaries)),
+                                      std::string(host_colour_name(traits.colour.host)), options.nits_above});
+        stats->set_light(light_meter.has_value());
     }
     std::optional<RunSummary> summary;
-    if (options.summary) summary.emplace(options.reading.levels);
+    if (options.summary) {
+        summary.emplace(options.reading.levels);
+        summary->set_light(options.nits_above, traits.light.content);
+    }
 
     host.init();
     FrameOutput* destination = output.value().get();
@@ -290,9 +329,17 @@ int main(int argc, char** argv) {
         side_by_side.emplace(*destination, host);
         destination = &*side_by_side;
     }
+    // The scale goes beside the monitor before the picture is put beside both.
+    std::optional<LightScaleOutput> scale;
+    if (light_scale) {
+        scale.emplace(*destination, host,
+                      light_scale_marks(traits.colour.transfer, traits.encoding,
+                                        options.light_scale == LightScaleChoice::Percent));
+        destination = &*scale;
+    }
     std::optional<BandReport> report;
     if (stats || summary) {
-        report.emplace(host, options.reading.levels, stats.get(), summary ? &*summary : nullptr);
+        report.emplace(host, options.reading.levels, stats.get(), summary ? &*summary : nullptr, light_meter);
         taps.push_back(&*report);
     }
     Progress progress(progress_wanted(options.quiet), frames_to_render(*input.value(), options.frames));

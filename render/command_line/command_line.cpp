@@ -85,6 +85,14 @@ HostColour automatic_host_colour(const SettingValues& settings, bool side_by_sid
     return yc_waveform && !settings.checks[CHECK_POSITION] && !side_by_side ? HostColour::Coded : HostColour::Bt601;
 }
 
+HostColour automatic_hdr_host_colour(const SettingValues& settings, bool side_by_side, std::string_view output) {
+    const bool yc_waveform = !settings.checks[CHECK_VECTORSCOPE] && !settings.checks[CHECK_RGB];
+    // The picture itself keeps its codes (and tags) where the output can carry them; a PNG is SDR RGB.
+    const bool position = settings.checks[CHECK_POSITION] && !side_by_side && !has_extension(output, ".png");
+    return (yc_waveform && !settings.checks[CHECK_POSITION] && !side_by_side) || position ? HostColour::Coded
+                                                                                           : HostColour::Bt601;
+}
+
 std::variant<RenderOptions, int> parse_command_line(int argc, const char* const* argv) {
     RenderOptions options;
     CLI::App app{DESCRIPTION, "vistrace-render"};
@@ -93,7 +101,7 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
                          "print the version and exit");
 
     std::string pattern_name = "bars75", size = "720x576", frames, range = "auto", matrix = "auto", levels = "nominal",
-                host_colour = "auto";
+                host_colour = "auto", transfer = "auto", primaries = "auto", light_scale = "auto";
     app.add_option("input", options.input,
                    "video file, Y4M file, - for Y4M on standard input, PNG file or numbered PNG sequence");
     CLI::Option* output_option = app.add_option(
@@ -126,10 +134,24 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
         ->check(CLI::IsMember({"auto", "bt601", "bt709", "bt2020"}))
         ->capture_default_str()
         ->group(input_group);
+    app.add_option("--transfer", transfer,
+                   "transfer of the input: auto (the stream's tag; untagged: bt709), bt709 (SDR, BT.1886), pq "
+                   "(SMPTE ST 2084) or hlg (ARIB STD-B67)")
+        ->check(CLI::IsMember({"auto", "bt709", "pq", "hlg"}))
+        ->capture_default_str()
+        ->group(input_group);
+    app.add_option("--primaries", primaries,
+                   "colour primaries of the input: auto (the stream's tag; untagged: the host's own), bt601, "
+                   "bt709, bt2020, p3 (D65) or dci-p3")
+        ->check(CLI::IsMember({"auto", "bt601", "bt709", "bt2020", "p3", "dci-p3"}))
+        ->capture_default_str()
+        ->group(input_group);
     app.add_option("--host-colour", host_colour,
                    "what the plug-in is handed of a non-BT.601 input: auto (the YC waveform and its statistics "
                    "the coded values, the vectorscope, RGB waveform and position display the picture converted "
-                   "to BT.601), coded, or bt601 for every layout")
+                   "to BT.601: matrix, primaries and transfer, an HDR reference white of 203 nits on white), "
+                   "coded, or bt601 for every layout. PQ and HLG are handed over coded to the YC waveform and, "
+                   "into a video or Y4M file, to the position display")
         ->check(CLI::IsMember({"auto", "coded", "bt601"}))
         ->capture_default_str()
         ->group(input_group);
@@ -179,6 +201,20 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
                  "print a table of the whole run's figures and its frames most outside the legal levels on "
                  "standard error at the end")
         ->group(qc_group);
+    app.add_option("--nits-above", options.nits_above,
+                   "PQ and HLG input: --stats and --summary give the share of the band brighter than this many "
+                   "nits")
+        ->check(CLI::Range(0.0, 10000.0))
+        ->capture_default_str()
+        ->group(qc_group);
+    app.add_option("--light-scale", light_scale,
+                   "a scale of light beside the YC waveform of PQ and HLG input (marks at 0.1 to 10,000 nits, "
+                   "HLG on its 1,000-nit display), in a margin of its own: auto (on for PQ and HLG handed over "
+                   "coded), off, nits, or percent (of the signal); with it the 203-nit reference white is the "
+                   "guide line unless --guide1 or --guide2 is given")
+        ->check(CLI::IsMember({"auto", "off", "nits", "percent"}))
+        ->capture_default_str()
+        ->group("Output");
     app.add_flag("--side-by-side", options.side_by_side,
                  "write the picture with the measured lines marked (the position display) and the monitor beside "
                  "it; with --vertical the monitor goes below")
@@ -266,6 +302,23 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
     options.reading.host = host_colour == "coded"   ? HostColour::Coded
                            : host_colour == "bt601" ? HostColour::Bt601
                                                     : automatic_host_colour(options.settings, options.side_by_side);
+    options.reading.hdr_host = host_colour == "coded"   ? HostColour::Coded
+                               : host_colour == "bt601" ? HostColour::Bt601
+                                                        : automatic_hdr_host_colour(options.settings, options.side_by_side,
+                                                                                    options.output);
+    if (transfer != "auto") options.reading.transfer = transfer == "pq" ? ColourTransfer::Pq
+                                                       : transfer == "hlg" ? ColourTransfer::Hlg
+                                                                           : ColourTransfer::Bt709;
+    for (const ColourPrimaries named : {ColourPrimaries::Bt601, ColourPrimaries::Bt709, ColourPrimaries::Bt2020,
+                                        ColourPrimaries::P3, ColourPrimaries::DciP3}) {
+        if (primaries == colour_primaries_name(named)) options.reading.primaries = named;
+    }
+    options.light_scale = light_scale == "off"       ? LightScaleChoice::Off
+                          : light_scale == "nits"    ? LightScaleChoice::Nits
+                          : light_scale == "percent" ? LightScaleChoice::Percent
+                                                     : LightScaleChoice::Auto;
+    options.guides_given = app.count("--guide1") > 0 || app.count("--guide2") > 0;
+    options.guides_check_given = app.count("--guides") > 0;
     if (levels == "codes") options.reading.levels = LevelMapping::Codes;
     const bool csv_name = has_extension(options.stats, ".csv");
     options.stats_format = stats_format_named(stats_format.empty() ? (csv_name ? "csv" : "jsonl") : stats_format)

@@ -13,6 +13,7 @@
 #include "render/input/test_patterns.h"
 #include "render/command_line/band_geometry.h"
 #include "render/conversion/colour_choice.h"
+#include "render/compose/light_scale.h"
 
 namespace vistrace {
 
@@ -37,11 +38,18 @@ struct RenderOptions {
     BandGiven band_given;     // which of --x, --y, --width the command line set
     int32_t threads = 0;      // 0: as many as the machine has
     std::string codec = "h264";  // for .mp4, .mkv, .mov output
+    LightScaleChoice light_scale = LightScaleChoice::Auto;
+    bool guides_given = false;  // --guide1 or --guide2 was set
+    bool guides_check_given = false;  // --guides was set, on or off
+    double nits_above = 1000.0;  // the light level whose share of the band is counted
 };
 
 // Which frames each monitor sees when --host-colour is auto: the YC
 // waveform the coded values, every other layout the picture in BT.601.
 HostColour automatic_host_colour(const SettingValues& settings, bool side_by_side);
+// The same for PQ and HLG input: the YC waveform, and the position display
+// into an output that keeps the picture's codes (not a PNG), the coded values.
+HostColour automatic_hdr_host_colour(const SettingValues& settings, bool side_by_side, std::string_view output);
 
 // True when `path` ends in `extension` (".y4m"), in any case, after at least one other character.
 bool has_extension(std::string_view path, std::string_view extension);

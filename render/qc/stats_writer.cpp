@@ -34,6 +34,8 @@ std::string stats_json(const BandStatistics& band, LevelMapping levels, const St
     record["levels"] = level_mapping_name(levels);
     record["matrix"] = colour.matrix;
     record["range"] = colour.range;
+    record["transfer"] = colour.transfer;
+    record["primaries"] = colour.primaries;
     record["host_colour"] = colour.host;
     nlohmann::ordered_json& components = record["components"];
     const auto names = component_names(band.family);
@@ -47,16 +49,33 @@ std::string stats_json(const BandStatistics& band, LevelMapping levels, const St
             {"outside_nominal_count", figures.outside_nominal},
         };
     }
+    if (band.light) {
+        const BandLight& light = *band.light;
+        const auto share = [&](const std::optional<int64_t>& count) {
+            return count ? nlohmann::ordered_json(static_cast<double>(*count) / static_cast<double>(band.samples))
+                         : nlohmann::ordered_json();
+        };
+        record["light"] = {
+            {"max_nits", light.max_nits},
+            {"mean_nits", light.mean_nits},
+            {"above_nits", colour.above_nits},
+            {"above_share", static_cast<double>(light.above) / static_cast<double>(band.samples)},
+            {"outside_bt709_share", share(light.outside_bt709)},
+            {"outside_p3_share", share(light.outside_p3)},
+        };
+    }
     return record.dump();
 }
 
-std::string stats_csv_header(ScopeFamily family) {
-    std::string header = "frame,layout,orientation,first_line,line_count,samples,levels,matrix,range,host_colour";
+std::string stats_csv_header(ScopeFamily family, bool light) {
+    std::string header =
+        "frame,layout,orientation,first_line,line_count,samples,levels,matrix,range,transfer,primaries,host_colour";
     for (const std::string_view name : component_names(family)) {
         for (const char* figure : {"min", "max", "mean", "outside_legal_share", "outside_nominal_count"}) {
             header += "," + std::string(name) + "_" + figure;
         }
     }
+    if (light) header += ",max_nits,mean_nits,above_nits,above_share,outside_bt709_share,outside_p3_share";
     return header;
 }
 
@@ -64,12 +83,23 @@ std::string stats_csv_row(const BandStatistics& band, LevelMapping levels, const
     std::string row = std::to_string(band.frame) + "," + std::string(family_name(band.family)) + "," +
                       std::string(orientation_name(band.vertical)) + "," + std::to_string(band.first_line) + "," +
                       std::to_string(band.line_count) + "," + std::to_string(band.samples) + "," +
-                      level_mapping_name(levels) + "," + colour.matrix + "," + colour.range + "," + colour.host;
+                      level_mapping_name(levels) + "," + colour.matrix + "," + colour.range + "," + colour.transfer +
+                      "," + colour.primaries + "," + colour.host;
     for (size_t c = 0; c < 3; ++c) {
         const ComponentFigures& figures = band.components[c];
         row += "," + std::to_string(figures.minimum) + "," + std::to_string(figures.maximum) + "," +
                number_text(band.mean(c)) + "," + number_text(band.outside_legal_share(c)) + "," +
                std::to_string(figures.outside_nominal);
+    }
+    if (band.light) {
+        const BandLight& light = *band.light;
+        const auto share = [&](const std::optional<int64_t>& count) {
+            return count ? number_text(static_cast<double>(*count) / static_cast<double>(band.samples)) : std::string();
+        };
+        row += "," + number_text(light.max_nits) + "," + number_text(light.mean_nits) + "," +
+               number_text(colour.above_nits) + "," +
+               number_text(static_cast<double>(light.above) / static_cast<double>(band.samples)) + "," +
+               share(light.outside_bt709) + "," + share(light.outside_p3);
     }
     return row;
 }
@@ -93,7 +123,7 @@ Status StatsWriter::put(const std::string& text) {
 Status StatsWriter::write(const BandStatistics& band) {
     if (format_ == StatsFormat::JsonLines) return put(stats_json(band, levels_, colour_));
     if (!header_written_) {
-        const Status header = put(stats_csv_header(band.family));
+        const Status header = put(stats_csv_header(band.family, light_));
         if (!header.ok()) return header;
         header_written_ = true;
     }
