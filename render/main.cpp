@@ -74,8 +74,11 @@ int32_t library_threads(int32_t total) {
 
 Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
     if (options.input.empty()) {
-        return std::unique_ptr<FrameInput>(std::make_unique<PatternInput>(
-            options.pattern, options.pattern_width, options.pattern_height, options.pattern_length));
+        Result<std::unique_ptr<PatternInput>> pattern =
+            PatternInput::open(options.pattern, options.pattern_width, options.pattern_height,
+                               options.pattern_length, options.reading);
+        if (!pattern.ok()) return Failure{pattern.error()};
+        return std::unique_ptr<FrameInput>(std::move(pattern.value()));
     }
     const bool sequence = SequencePattern::is_pattern(options.input);
     if (sequence && !has_extension(options.input, ".png")) {
