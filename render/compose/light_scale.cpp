@@ -8,7 +8,7 @@
 #include "host/filter_settings.h"
 #include "render/compose/glyphs.h"
 #include "render/conversion/light_transfer.h"
-#include "render/input/frame_input.h"
+#include "render/base/fit_frame.h"
 #include "scope/scope_settings.h"
 #include "scope/waveform_scale.h"
 

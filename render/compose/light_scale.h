@@ -11,7 +11,7 @@
 
 #include "emuhost/emulated_host.h"
 #include "render/conversion/colour_choice.h"
-#include "render/output/frame_output.h"
+#include "render/media/frame_output.h"
 
 namespace vistrace {
 

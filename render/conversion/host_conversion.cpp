@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "render/base/fit_frame.h"
 #include "render/conversion/light_transfer.h"
-#include "render/input/frame_input.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
