@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
     for (const NamedFile& file : aliases.value().inputs()) outputs.add_input(file.identity, file.label);
     StreamTraits output_traits = traits;
     output_traits.keeps_input_colour = is_on(host.check(CHECK_POSITION)) && !options.side_by_side &&
-                                       is_hdr(traits.colour.transfer) && traits.colour.host == HostColour::Coded;
+                                       is_hdr(traits.colour.transfer) && hands_over_codes(traits.colour);
     Result<std::unique_ptr<FrameOutput>> output = open_output(outputs, options, output_traits);
     if (!output.ok()) return stop_signal() ? stopped(outputs) : fail(output.error());
     if (options.threads != 1) {
@@ -297,7 +297,7 @@ int main(int argc, char** argv) {
     }
     std::optional<LightMeter> light_meter;
     if (is_hdr(traits.colour.transfer) && !traits.colour.family_rgb) {
-        const bool coded = traits.colour.host == HostColour::Coded;
+        const bool coded = hands_over_codes(traits.colour);
         light_meter.emplace(LightReading{coded ? traits.colour.matrix : ColourMatrix::Bt601,
                                          coded ? traits.colour.transfer : ColourTransfer::Bt709,
                                          coded ? traits.colour.primaries : ColourPrimaries::Bt709, traits.encoding,

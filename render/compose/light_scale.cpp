@@ -59,8 +59,7 @@ std::vector<LightMark> light_scale_marks(ColourTransfer transfer, const YcEncodi
 }
 
 bool light_scale_applies(LightScaleChoice choice, const ColourUse& colour) {
-    return choice != LightScaleChoice::Off && is_hdr(colour.transfer) && colour.host == HostColour::Coded &&
-           !colour.family_rgb;
+    return choice != LightScaleChoice::Off && is_hdr(colour.transfer) && hands_over_codes(colour);
 }
 
 void compose_light_scale(const HostFrame& monitor, const std::vector<LightMark>& marks, bool vertical, bool invert,

@@ -62,6 +62,10 @@ bool differs_from_host(const ColourUse& use) {
     return use.matrix != ColourMatrix::Bt601 || is_hdr(use.transfer) || is_wide_gamut(use.primaries);
 }
 
+bool hands_over_codes(const ColourUse& use) {
+    return !use.family_rgb && (use.host == HostColour::Coded || use.family_grey);
+}
+
 void apply_colour(const ColourUse& use, PictureFormat& format) {
     format.matrix = use.matrix;
     format.range = use.range;
@@ -87,8 +91,13 @@ std::string_view host_colour_name(HostColour colour) { return colour == HostColo
 std::string colour_summary(const ColourUse& use) {
     if (use.family_rgb) return "RGB converted to bt601";
     if (use.family_grey) {
-        return "luma only, " + std::string(colour_range_name(use.range)) + " range (" +
-               std::string(source_name(use.range_source)) + ")";
+        std::string text = "luma only, " + std::string(colour_range_name(use.range)) + " range (" +
+                           std::string(source_name(use.range_source)) + ")";
+        if (is_hdr(use.transfer)) {
+            text += ", transfer " + std::string(colour_transfer_name(use.transfer)) + " (" +
+                    std::string(source_name(use.transfer_source)) + "); the plug-in sees the coded values";
+        }
+        return text;
     }
     std::string text = std::string(colour_matrix_name(use.matrix)) + " (" + std::string(source_name(use.matrix_source)) +
                        "), " + std::string(colour_range_name(use.range)) + " range (" +

@@ -64,6 +64,10 @@ ColourUse decide_colour(const StreamColour& stream, const ColourReading& reading
 // matrix, PQ or HLG, or wider primaries.
 bool differs_from_host(const ColourUse& use);
 
+// True when the plug-in is handed the picture's own codes: coded, or luma only
+// (which no conversion touches).
+bool hands_over_codes(const ColourUse& use);
+
 // Fills the colour fields of `format` from `use`.
 void apply_colour(const ColourUse& use, PictureFormat& format);
 
