@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -36,9 +35,6 @@
 #include "render/media/y4m/y4m_output.h"
 #include "render/pipeline/render_loop.h"
 #include "render/compose/light_scale.h"
-#include "render/conversion/light_transfer.h"
-#include "host/filter_settings.h"
-#include "scope/scope_settings.h"
 #include "render/pipeline/threaded_input.h"
 #include "render/pipeline/threaded_output.h"
 #include "render/qc/band_report.h"
@@ -254,22 +250,14 @@ int main(int argc, char** argv) {
     }
     EmulatedHost host(GetFilterTable());
     apply_settings(options.settings, host);
-    const bool yc_waveform = !is_on(host.check(CHECK_VECTORSCOPE)) && !is_on(host.check(CHECK_RGB)) &&
-                             !is_on(host.check(CHECK_POSITION));
-    const bool light_scale = yc_waveform && light_scale_applies(options.light_scale, traits.colour);
+    const std::optional<std::vector<LightMark>> light_marks = run_light_scale(options.light_scale, traits, host);
     if (options.light_scale != LightScaleChoice::Auto && options.light_scale != LightScaleChoice::Off &&
-        !light_scale) {
+        !light_marks) {
         std::fprintf(stderr, "vistrace-render: warning: --light-scale has no effect here: it is drawn beside the YC "
                              "waveform of PQ and HLG input handed over coded\n");
     }
-    if (light_scale && !options.guides_given) {
-        // The HDR reference white is the guide, unless the user placed the guides.
-        const auto white = static_cast<int32_t>(std::lround(
-            light_level(traits.colour.transfer, traits.encoding, HDR_REFERENCE_WHITE_NITS)));
-        host.set_track(TRACK_GUIDE1, std::clamp(white, 0, 4095));
-        host.set_track(TRACK_GUIDE2, std::clamp(white, 0, 4095));
-        if (!options.guides_check_given) host.set_check(CHECK_GUIDES, 1);
-    }
+    // The HDR reference white is the guide, unless the user placed the guides.
+    if (light_marks && !options.guides_given) guide_on_reference_white(host, traits, options.guides_check_given);
     // The band is in the frame's pixels: checked before anything is made, where the size is known already.
     if (traits.width > 0 && !options.every_line) {
         const Status band = check_band(host, options.band_given, traits.width, traits.height);
@@ -295,14 +283,7 @@ int main(int argc, char** argv) {
                                                               conversion_threads(options.threads), PIPELINE_FRAMES);
         }
     }
-    std::optional<LightMeter> light_meter;
-    if (is_hdr(traits.colour.transfer) && !traits.colour.family_rgb) {
-        const bool coded = hands_over_codes(traits.colour);
-        light_meter.emplace(LightReading{coded ? traits.colour.matrix : ColourMatrix::Bt601,
-                                         coded ? traits.colour.transfer : ColourTransfer::Bt709,
-                                         coded ? traits.colour.primaries : ColourPrimaries::Bt709, traits.encoding,
-                                         options.nits_above});
-    }
+    const std::optional<LightMeter> light_meter = light_meter_for(traits, options.nits_above);
     std::unique_ptr<StatsWriter> stats;
     if (!options.stats.empty()) {
         Result<std::unique_ptr<StatsWriter>> opened =
@@ -334,10 +315,8 @@ int main(int argc, char** argv) {
     }
     // The scale goes beside the monitor before the picture is put beside both.
     std::optional<LightScaleOutput> scale;
-    if (light_scale) {
-        scale.emplace(*destination, host,
-                      light_scale_marks(traits.colour.transfer, traits.encoding,
-                                        options.light_scale == LightScaleChoice::Percent));
+    if (light_marks) {
+        scale.emplace(*destination, host, *light_marks);
         destination = &*scale;
     }
     std::optional<BandReport> report;

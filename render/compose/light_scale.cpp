@@ -62,6 +62,22 @@ bool light_scale_applies(LightScaleChoice choice, const ColourUse& colour) {
     return choice != LightScaleChoice::Off && is_hdr(colour.transfer) && hands_over_codes(colour);
 }
 
+std::optional<std::vector<LightMark>> run_light_scale(LightScaleChoice choice, const StreamTraits& traits,
+                                                      const EmulatedHost& host) {
+    const bool yc_waveform = !is_on(host.check(CHECK_VECTORSCOPE)) && !is_on(host.check(CHECK_RGB)) &&
+                             !is_on(host.check(CHECK_POSITION));
+    if (!yc_waveform || !light_scale_applies(choice, traits.colour)) return std::nullopt;
+    return light_scale_marks(traits.colour.transfer, traits.encoding, choice == LightScaleChoice::Percent);
+}
+
+void guide_on_reference_white(EmulatedHost& host, const StreamTraits& traits, bool guides_check_given) {
+    const auto white = static_cast<int32_t>(
+        std::lround(light_level(traits.colour.transfer, traits.encoding, HDR_REFERENCE_WHITE_NITS)));
+    host.set_track(TRACK_GUIDE1, std::clamp(white, 0, 4095));
+    host.set_track(TRACK_GUIDE2, std::clamp(white, 0, 4095));
+    if (!guides_check_given) host.set_check(CHECK_GUIDES, 1);
+}
+
 void compose_light_scale(const HostFrame& monitor, const std::vector<LightMark>& marks, bool vertical, bool invert,
                          HostFrame& composed) {
     const int32_t width = monitor.width(), height = monitor.height();

@@ -6,12 +6,14 @@
 // its own next to the monitor, so the plug-in's pixels stay as it drew them.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "emuhost/emulated_host.h"
 #include "render/conversion/colour_choice.h"
 #include "render/media/frame_output.h"
+#include "render/media/stream_traits.h"
 
 namespace vistrace {
 
@@ -40,6 +42,14 @@ std::vector<LightMark> light_scale_marks(ColourTransfer transfer, const YcEncodi
 // Whether a run draws the scale: PQ or HLG handed over coded, unless it is off
 // (Nits or Percent for a picture that has none is refused by the caller).
 bool light_scale_applies(LightScaleChoice choice, const ColourUse& colour);
+
+// The marks of a run over `traits` with the host's settings, or none: the
+// YC waveform of PQ and HLG handed over as codes, unless `choice` is Off.
+std::optional<std::vector<LightMark>> run_light_scale(LightScaleChoice choice, const StreamTraits& traits,
+                                                      const EmulatedHost& host);
+// Both guides on the HDR reference white, and the guide display ticked
+// unless the user set it: for a run that has the scale and no guides of its own.
+void guide_on_reference_white(EmulatedHost& host, const StreamTraits& traits, bool guides_check_given);
 
 // The monitor with the marks in a margin: on its right where levels rise
 // upward (measured rows), below it where they rise to the right (measured

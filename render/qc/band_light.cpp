@@ -174,4 +174,13 @@ BandLight LightMeter::measure(const HostFrame& picture, const ScopeSettings& set
     return light;
 }
 
+std::optional<LightMeter> light_meter_for(const StreamTraits& traits, double above_nits) {
+    const ColourUse& colour = traits.colour;
+    if (!is_hdr(colour.transfer) || colour.family_rgb) return std::nullopt;
+    const bool coded = hands_over_codes(colour);
+    return LightMeter(LightReading{coded ? colour.matrix : ColourMatrix::Bt601,
+                                   coded ? colour.transfer : ColourTransfer::Bt709,
+                                   coded ? colour.primaries : ColourPrimaries::Bt709, traits.encoding, above_nits});
+}
+
 }  // namespace vistrace

@@ -12,6 +12,7 @@
 
 #include "emuhost/host_frame.h"
 #include "render/conversion/yc_encoding.h"
+#include "render/media/stream_traits.h"
 #include "scope/scope_settings.h"
 
 namespace vistrace {
@@ -50,5 +51,9 @@ private:
     std::vector<float> table_;  // linear light of signals from TABLE_LOW in steps of 1 / TABLE_STEPS
     std::array<std::array<double, 3>, 3> to_bt709_{}, to_p3_{};
 };
+
+// The meter of a run over `traits`: PQ and HLG only, measuring what the
+// plug-in is handed (the codes, or the picture converted into the host's SDR).
+std::optional<LightMeter> light_meter_for(const StreamTraits& traits, double above_nits);
 
 }  // namespace vistrace
