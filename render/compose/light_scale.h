@@ -66,7 +66,6 @@ public:
 
     const std::string& name() const override { return output_.name(); }
     bool single_frame() const override { return output_.single_frame(); }
-    Status see(int32_t number, const HostFrame& picture) override { return output_.see(number, picture); }
     Status write(int32_t number, const HostFrame& monitor) override;
     Status finish() override { return output_.finish(); }
 

@@ -1,7 +1,8 @@
 #include "render/media/pattern/pattern_input.h"
 
-#include "render/base/fit_frame.h"
+#include <algorithm>
 
+#include "render/base/fit_frame.h"
 #include "render/conversion/host_conversion.h"
 #include "render/media/pattern/bt2111_bars.h"
 
@@ -46,6 +47,11 @@ Result<bool> PatternInput::skip() {
     if (next_ >= length_) return false;
     ++next_;
     return true;
+}
+
+Status PatternInput::seek(int64_t number) {
+    next_ = std::clamp<int64_t>(number, 0, length_);
+    return Done{};
 }
 
 }  // namespace vistrace
