@@ -58,7 +58,8 @@ RgbPicture rgb_picture(const HostFrame& frame) {
 
 Session::Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input)
     : job_(std::move(job)), messages_(std::move(messages)), input_(std::move(input)),
-      input_name_(input_->name()), traits_(input_->traits()), frame_count_(input_->frame_count()),
+      input_name_(input_->name()), traits_(input_->traits()),
+      light_meter_(light_meter_for(traits_, job_.nits_above)), frame_count_(input_->frame_count()),
       host_(std::make_unique<EmulatedHost>(GetFilterTable(), own_instance())) {}
 
 Session::~Session() {
@@ -125,7 +126,6 @@ RunOutcome Session::run(const StopToken& stop) {
                                                       PIPELINE_FRAMES);
         }
     }
-    const std::optional<LightMeter> light_meter = light_meter_for(traits_, job.nits_above);
     std::unique_ptr<StatsWriter> stats;
     if (!job.stats.empty()) {
         Result<std::unique_ptr<StatsWriter>> opened = StatsWriter::open(outputs, job.stats, job.stats_format, job.levels);
@@ -137,7 +137,7 @@ RunOutcome Session::run(const StopToken& stop) {
                                       std::string(colour_transfer_name(traits_.colour.transfer)),
                                       std::string(colour_primaries_name(traits_.colour.primaries)),
                                       std::string(host_colour_name(traits_.colour.host)), job.nits_above});
-        stats->set_light(light_meter.has_value());
+        stats->set_light(light_meter_.has_value());
     }
     std::optional<RunSummary> summary;
     if (job.summary) {
@@ -152,7 +152,7 @@ RunOutcome Session::run(const StopToken& stop) {
     std::vector<FrameTap*> taps{&geometry};
     std::optional<BandReport> report;
     if (stats || summary) {
-        report.emplace(host, job.levels, stats.get(), summary ? &*summary : nullptr, light_meter);
+        report.emplace(host, job.levels, stats.get(), summary ? &*summary : nullptr, light_meter_);
         taps.push_back(&*report);
     }
     std::optional<PositionStage> position;
@@ -269,8 +269,9 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     SessionFrame shown;
     shown.number = number;
     shown.picture = *current;
-    shown.band = measure_band(number, *current, host_scope_settings(host, current->width(), current->height()),
-                              job_.levels);
+    const ScopeSettings band_settings = host_scope_settings(host, current->width(), current->height());
+    shown.band = measure_band(number, *current, band_settings, job_.levels);
+    if (light_meter_) shown.band.light = light_meter_->measure(*current, band_settings);
     PositionStage position(host);
     host.set_frame_source([this](int32_t wanted) { return cache_.find(wanted); });
     if (Status marked = position.see(number, *current); !marked.ok()) return Failure{marked.error()};
@@ -281,6 +282,10 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     const EmulatedHost::Outcome outcome = host.process(number, edit_, temp_);
     host.set_frame_source(nullptr);
     shown.monitor = outcome.result_in_temp ? temp_ : edit_;
+    if (const std::optional<std::vector<LightMark>> marks = run_light_scale(job_.light_scale, traits_, host)) {
+        compose_light_scale(shown.monitor, *marks, is_on(host.check(CHECK_VERTICAL)), is_on(host.check(CHECK_INVERT)),
+                            shown.scaled_monitor);
+    }
     return shown;
 }
 
