@@ -9,7 +9,7 @@
 
 #include "render/base/frame_limits.h"
 #include "render/qc/legal_levels.h"
-#include "render/session/open_media.h"
+#include "render/base/file_extension.h"
 
 namespace vistrace {
 

@@ -123,8 +123,6 @@ void set_input_tags(const ColourUse& colour, AVCodecContext& codec) {
 
 }  // namespace
 
-bool LibavOutput::writes(const std::string& path) { return container_of(path) != nullptr; }
-
 Failure LibavOutput::failure(const std::string& what, int error) const {
     return Failure{name_ + ": " + what + (error < 0 ? ": " + error_text(error) : "")};
 }
