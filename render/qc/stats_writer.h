@@ -10,6 +10,7 @@
 
 #include "render/base/result.h"
 #include "render/files/output_set.h"
+#include "render/conversion/colour_choice.h"
 #include "render/qc/band_statistics.h"
 
 namespace vistrace {
@@ -25,6 +26,10 @@ struct StatsColour {
     std::string host = "bt601";  // what the plug-in was handed: "coded" or "bt601"
     double above_nits = 1000.0;  // the level of the light figures' above_share
 };
+
+// The colour an input of `use` was read with, as the records name it, and the
+// level the light figures count above.
+StatsColour stats_colour_of(const ColourUse& use, double above_nits = 1000.0);
 
 // "jsonl" or "csv".
 std::optional<StatsFormat> stats_format_named(std::string_view name);
