@@ -177,7 +177,8 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
         app.add_option("--stats", options.stats,
                        "figures of each output frame's measured lines, per component: min, max, mean, share "
                        "outside the legal levels (those of --levels, for every input), count outside the nominal "
-                       "range; to FILE or - for standard output")
+                       "range; for PQ and HLG also the band's light in nits and its share outside BT.709 and P3; to "
+                       "FILE or - for standard output")
             ->type_name("FILE|-")
             ->group(qc_group);
     app.add_option("--stats-format", stats_format, "jsonl (one JSON object per frame) or csv (default: csv for a "

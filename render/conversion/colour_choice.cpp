@@ -89,7 +89,13 @@ std::string_view chroma_location_name(ChromaLocation location) {
 std::string_view host_colour_name(HostColour colour) { return colour == HostColour::Coded ? "coded" : "bt601"; }
 
 std::string colour_summary(const ColourUse& use) {
-    if (use.family_rgb) return "RGB converted to bt601";
+    if (use.family_rgb) {
+        if (!is_hdr(use.transfer) && !is_wide_gamut(use.primaries)) return "RGB converted to bt601";
+        return "RGB, transfer " + std::string(colour_transfer_name(use.transfer)) + " (" +
+               std::string(source_name(use.transfer_source)) + "), primaries " +
+               std::string(colour_primaries_name(use.primaries)) + " (" +
+               std::string(source_name(use.primaries_source)) + "), converted to bt601 (primaries and transfer too)";
+    }
     if (use.family_grey) {
         std::string text = "luma only, " + std::string(colour_range_name(use.range)) + " range (" +
                            std::string(source_name(use.range_source)) + ")";

@@ -276,6 +276,11 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     traits_.colour.family_grey = format.family == ColourFamily::Grey;
     if (format.family != ColourFamily::Yuv) traits_.colour.host = HostColour::Bt601;
     if (format.family == ColourFamily::Yuv) apply_colour(traits_.colour, format);
+    if (format.family == ColourFamily::Rgb) {
+        // No matrix, but light and gamut to convert into the host's.
+        format.transfer = traits_.colour.transfer;
+        format.primaries = traits_.colour.primaries;
+    }
     traits_.encoding =
         YcEncoding{.bit_depth = format.bit_depth, .range = traits_.colour.range, .levels = traits_.colour.levels};
     picture_ = format;
