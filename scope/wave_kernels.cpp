@@ -159,6 +159,78 @@ void trace_points(const WaveTraceJob& job) {
     }
 }
 
+// The bytes lowest..highest that a join paints on one plane row.
+struct Span {
+    int32_t lowest;
+    int32_t highest;
+};
+inline Span on_previous_row(int32_t from, int32_t to) {
+    const int32_t n = on_previous(std::abs(to - from));
+    return to >= from ? Span{from, from + n - 1} : Span{from - n + 1, from};
+}
+inline Span on_current_row(int32_t from, int32_t to) {
+    const int32_t n = on_current(std::abs(to - from));
+    return to >= from ? Span{to - n + 1, to} : Span{to, to + n - 1};
+}
+// Both parts of one channel's trace on a plane row, which share its
+// position there: one run, whose order within does not show.
+inline void paint_both(uint8_t* row, Span earlier, Span later, const RunPen& pen) {
+    const int32_t lowest = std::min(earlier.lowest, later.lowest);
+    blend_run(row, lowest, std::max(earlier.highest, later.highest) - lowest + 1, pen);
+}
+
+// The plane rows of samples component..stop - 1 of one line's channel,
+// from row on: each the earlier part of its sample's join and the later
+// one, once the next sample is known. Out of line, with the loop's values
+// as parameters, so that the 32-bit build keeps the running ones in its
+// registers; earlier and last are left for the next.
+template <SampleKind Kind>
+[[gnu::noinline]] void one_channel_rows(const uint8_t* component, const uint8_t* const stop,
+                                        const intptr_t sample_step, uint8_t* row, const intptr_t stride,
+                                        const int32_t* const position, const uint16_t mask, const RunPen pen,
+                                        Span& earlier_part, int32_t& last_position) {
+    Span earlier = earlier_part;
+    int32_t last = last_position;
+    for (; component != stop; component += sample_step, row += stride) {
+        const int32_t p = position[component_of<Kind>(component, 0, mask)];
+        paint_both(row, earlier, on_previous_row(last, p), pen);
+        earlier = on_current_row(last, p);
+        last = p;
+    }
+    earlier_part = earlier;
+    last_position = last;
+}
+
+// Joined samples of one channel. A block of samples begin..end-1 paints,
+// line after line, its samples' plane rows whole: each row once the join
+// after its sample is known, as one run with the part of the join before it
+// (the lone point on row 0). A line's plane row was last painted a block's
+// worth of samples ago, so its read for the blend waits for no store. Every
+// plane row gets its bytes in the order of a plain sample-by-sample trace,
+// whichever block paints them.
+template <SampleKind Kind>
+void trace_one_channel_joined(const WaveTraceJob& job) {
+    const WaveTraceJob j = job;
+    const RunPen pen(j.pen[0]);
+    const int32_t* const position = j.position[0];
+    const uint8_t* const source = j.source + j.component[0];
+    const auto at = [&](const uint8_t* component) { return position[component_of<Kind>(component, 0, j.sample_mask)]; };
+    for (int32_t begin = 0; begin < j.samples; begin += j.block) {
+        const int32_t end = std::min(begin + j.block, j.samples);
+        for (int32_t line = 0; line < j.line_count; ++line) {
+            const uint8_t* first = source + line * j.line_step;
+            int32_t last = at(first + begin * j.sample_step);
+            Span earlier{last, last};
+            if (begin > 0) earlier = on_current_row(at(first + (begin - 1) * j.sample_step), last);
+            one_channel_rows<Kind>(first + (begin + 1) * j.sample_step, first + end * j.sample_step, j.sample_step,
+                                   j.plane.row(begin), j.plane.stride, position, j.sample_mask, pen, earlier, last);
+            uint8_t* const row = j.plane.row(end - 1);
+            const Span later = end < j.samples ? on_previous_row(last, at(first + end * j.sample_step)) : earlier;
+            paint_both(row, earlier, later, pen);
+        }
+    }
+}
+
 // Joined samples. A block of samples begin..end-1 paints, line after line,
 // its samples' plane rows, except that sample begin > 0 paints only the part
 // of its join on its own row, and sample end < samples adds the part of its
@@ -218,7 +290,7 @@ void trace_joined(const WaveTraceJob& job) {
 template <SampleKind Kind>
 constexpr std::array<std::array<WaveKernel, 3>, 2> KERNELS_OF_KIND = {{
     {trace_points<Kind, 1>, trace_points<Kind, 2>, trace_points<Kind, 3>},
-    {trace_joined<Kind, 1>, trace_joined<Kind, 2>, trace_joined<Kind, 3>},
+    {trace_one_channel_joined<Kind>, trace_joined<Kind, 2>, trace_joined<Kind, 3>},
 }};
 
 // By sample kind, then lone points or joined, then the number of channels shown.

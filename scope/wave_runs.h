@@ -66,6 +66,31 @@ inline void run(uint8_t* row, int32_t lowest, int32_t count, const RunPen& pen) 
     }
 }
 
+// Bytes the plane keeps readable and writable after its last byte, for
+// blend_run.
+inline constexpr int32_t RUN_SLACK = 16;
+
+// The bytes of run, by one read-modify-write of the 16 bytes from lowest
+// on when count is at most 16: no branch on the run's length. The bytes
+// past the run are written back as they were read, so the row needs
+// RUN_SLACK bytes after its last. Fit for rows whose last store is not
+// still in flight (a read that overlaps one waits for it).
+inline void blend_run(uint8_t* row, int32_t lowest, int32_t count, const RunPen& pen) {
+#if defined(__SSE2__)
+    if (count <= 16) {
+        uint8_t* const at = row + lowest;
+        const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i inside = _mm_cmplt_epi8(lane, _mm_set1_epi8(static_cast<char>(count)));
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i ink = _mm_set1_epi8(static_cast<char>(pen.index));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                         _mm_or_si128(_mm_and_si128(inside, ink), _mm_andnot_si128(inside, old)));
+        return;
+    }
+#endif
+    run(row, lowest, count, pen);
+}
+
 inline void join_previous(uint8_t* previous_row, int32_t from, int32_t to, const RunPen& pen) {
     const int32_t n = on_previous(std::abs(to - from));
     run(previous_row, to >= from ? from : from - n + 1, n, pen);

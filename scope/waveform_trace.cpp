@@ -17,7 +17,7 @@ namespace {
 
 // Plane bytes one block of samples paints across all measured lines: small
 // enough to stay in the core's own cache while every line goes over it.
-constexpr int64_t BLOCK_BYTES = 64 * 1024;
+constexpr int64_t BLOCK_BYTES = 512 * 1024;
 
 // Joins over frame rows want the plane across the canvas, so that a join is
 // a run of bytes; lone points and traces of columns take it as the canvas
