@@ -73,13 +73,18 @@ template <SampleKind Kind, const std::array<int32_t, 3>& Pens>
 // channels in the pens Pens, onto plane rows row on; last holds the
 // previous sample's positions, as it is left for the next. Out of line
 // with the steps and pens as constants, for the 32-bit build's registers.
+// Each sample's pixel on the next line (next_line bytes on) is fetched
+// ahead: a block's lines lie a frame row apart, too far for the core to
+// guess.
 template <SampleKind Kind, const std::array<int32_t, 3>& Pens>
-[[gnu::noinline]] void full_set_joins(const uint8_t* pixel, const uint8_t* const stop, uint8_t* row,
-                                      const intptr_t stride, const std::array<const int32_t*, 3>& positions,
-                                      const uint16_t mask, std::array<int32_t, 3>& last) {
+[[gnu::noinline]] void full_set_joins(const uint8_t* pixel, const uint8_t* const stop, const intptr_t next_line,
+                                      uint8_t* row, const intptr_t stride,
+                                      const std::array<const int32_t*, 3>& positions, const uint16_t mask,
+                                      std::array<int32_t, 3>& last) {
     const std::array<const int32_t*, 3> position = positions;  // local copies the plane stores cannot alias
     std::array<int32_t, 3> from = last;
     for (; pixel != stop; pixel += PIXEL_BYTES<Kind>, row += stride) {
+        __builtin_prefetch(pixel + next_line);
         each_channel<3>([&](auto c) {
             constexpr RunPen pen(plane_index(Pens[c]));
             const int32_t to = position[c][component_of<Kind>(pixel, component_offset<Kind>(c), mask)];
@@ -183,15 +188,18 @@ inline void paint_both(uint8_t* row, Span earlier, Span later, const RunPen& pen
 // from row on: each the earlier part of its sample's join and the later
 // one, once the next sample is known. Out of line, with the loop's values
 // as parameters, so that the 32-bit build keeps the running ones in its
-// registers; earlier and last are left for the next.
+// registers; earlier and last are left for the next. The next line's
+// samples are fetched ahead, as in full_set_joins.
 template <SampleKind Kind>
 [[gnu::noinline]] void one_channel_rows(const uint8_t* component, const uint8_t* const stop,
-                                        const intptr_t sample_step, uint8_t* row, const intptr_t stride,
+                                        const intptr_t sample_step, const intptr_t next_line, uint8_t* row,
+                                        const intptr_t stride,
                                         const int32_t* const position, const uint16_t mask, const RunPen pen,
                                         Span& earlier_part, int32_t& last_position) {
     Span earlier = earlier_part;
     int32_t last = last_position;
     for (; component != stop; component += sample_step, row += stride) {
+        __builtin_prefetch(component + next_line);
         const int32_t p = position[component_of<Kind>(component, 0, mask)];
         paint_both(row, earlier, on_previous_row(last, p), pen);
         earlier = on_current_row(last, p);
@@ -223,7 +231,7 @@ void trace_one_channel_joined(const WaveTraceJob& job) {
             Span earlier{last, last};
             if (begin > 0) earlier = on_current_row(at(first + (begin - 1) * j.sample_step), last);
             one_channel_rows<Kind>(first + (begin + 1) * j.sample_step, first + end * j.sample_step, j.sample_step,
-                                   j.plane.row(begin), j.plane.stride, position, j.sample_mask, pen, earlier, last);
+                                   j.line_step, j.plane.row(begin), j.plane.stride, position, j.sample_mask, pen, earlier, last);
             uint8_t* const row = j.plane.row(end - 1);
             const Span later = end < j.samples ? on_previous_row(last, at(first + end * j.sample_step)) : earlier;
             paint_both(row, earlier, later, pen);
@@ -265,10 +273,11 @@ void trace_joined(const WaveTraceJob& job) {
             const uint8_t* const stop = first + std::max(end, s) * j.sample_step;
             uint8_t* row = j.plane.row(s);
             if (full_set != nullptr) {
-                full_set(pixel, stop, row, j.plane.stride, j.position, j.sample_mask, last);
+                full_set(pixel, stop, j.line_step, row, j.plane.stride, j.position, j.sample_mask, last);
                 pixel = stop;
             } else {
                 for (; pixel != stop; pixel += j.sample_step, row += j.plane.stride) {
+                    __builtin_prefetch(pixel + j.line_step);
                     reader.positions(pixel, p);
                     uint8_t* previous_row = row - j.plane.stride;
                     each_channel<Shown>([&](auto c) {
