@@ -39,22 +39,15 @@ void walk_line_pointer(Element* start, intptr_t stride, int32_t x0, int32_t y0, 
     const int32_t minor = x_major ? ay : ax;
     const intptr_t major_step = x_major ? step_x : step_y;
     const intptr_t minor_step = x_major ? step_y : step_x;
-    // The error is tested before it is stepped (err + 2 minor >= 0 as
-    // err >= -2 minor) and each way steps it and the pointer by one
-    // addition, so neither waits on more than one addition per pixel.
-    const intptr_t both_steps = major_step + minor_step;
-    const int32_t twice_minor = 2 * minor;
-    const int32_t minor_less_major = 2 * minor - 2 * major;
     int32_t err = -major;
-    for (int32_t left = major;; --left) {
+    for (int32_t i = 0;;) {
         *pixel = ink;
-        if (left == 0) break;
-        if (err >= -twice_minor) {
-            pixel += both_steps;
-            err += minor_less_major;
-        } else {
-            pixel += major_step;
-            err += twice_minor;
+        if (++i > major) break;
+        err += 2 * minor;
+        pixel += major_step;
+        if (err >= 0) {
+            pixel += minor_step;
+            err -= 2 * major;
         }
     }
 }
