@@ -25,13 +25,6 @@ void walk_line_pointer(Element* start, intptr_t stride, int32_t x0, int32_t y0, 
         for (int32_t i = 0; i <= last; ++i) pixel[i * step] = ink;
         return;
     }
-    // A diagonal moves both ways every pixel; no error term, and no chain
-    // from one store to the next.
-    if (ax == ay) {
-        const intptr_t step = step_x + step_y;
-        for (int32_t i = 0; i <= ax; ++i) pixel[i * step] = ink;
-        return;
-    }
     // The major axis moves every pixel; the minor one when the error turns
     // non-negative. Strictly less: a diagonal steps along y.
     const bool x_major = ay < ax;
