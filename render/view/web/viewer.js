@@ -641,6 +641,7 @@ setInterval(flushGraphs, 1000);
 
 let restartTimer = null;
 function restartGraphsSoon() {
+  probe.graphDone = false;  // the graphs on screen are of the band before
   clearTimeout(restartTimer);
   restartTimer = setTimeout(startGraphs, 250);
 }
