@@ -23,6 +23,7 @@
 #include "render/output/alias_check.h"
 #include "render/command_line/band_geometry.h"
 #include "render/qc/band_report.h"
+#include "render/qc/damage_report.h"
 #include "render/command_line/command_line.h"
 #include "render/input/libav_input.h"
 #include "render/output/libav_output.h"
@@ -169,7 +170,7 @@ int fail(const std::string& message, int exit_code = EXIT_RENDER_FAILED) {
 
 // Every input file and every output file of the run, or the first output that
 // would be the same file as another. Nothing is opened for writing.
-Result<AliasCheck> check_aliases(const RenderOptions& options, const FrameInput& input) {
+Result<AliasCheck> check_aliases(const RenderOptions& options, const FrameRange& frames, const FrameInput& input) {
     AliasCheck aliases;
     if (options.input == "-") {
         Status added = aliases.add_input("-", "standard input");
@@ -183,11 +184,11 @@ Result<AliasCheck> check_aliases(const RenderOptions& options, const FrameInput&
     if (SequencePattern::is_pattern(options.output)) {
         Result<SequencePattern> pattern = SequencePattern::parse(options.output);
         if (pattern.ok()) {
-            std::optional<int64_t> last = options.frames.last;
+            std::optional<int64_t> last = frames.last;
             if (const std::optional<int64_t> count = input.frame_count()) {
                 last = std::min<int64_t>(last.value_or(*count - 1), *count - 1);
             }
-            aliases.add_output_pattern(pattern.value(), output_label, options.frames.first, last);
+            aliases.add_output_pattern(pattern.value(), output_label, frames.first, last);
         }
     } else if (!options.output.empty() && options.output != "/dev/null") {
         Status added = aliases.add_output(options.output, output_label);
@@ -233,7 +234,10 @@ int main(int argc, char** argv) {
     Result<std::unique_ptr<FrameInput>> input = open_input(options);
     // Opening a FIFO waits for its writer; a stop signal ends that wait.
     if (!input.ok()) return stop_signal() ? stopped() : fail(input.error());
-    const Result<AliasCheck> aliases = check_aliases(options, *input.value());
+    const Result<FrameRange> resolved = resolve_frame_range(options.frames, *input.value());
+    if (!resolved.ok()) return fail(resolved.error(), EXIT_USAGE);
+    const FrameRange frames = resolved.value();
+    const Result<AliasCheck> aliases = check_aliases(options, frames, *input.value());
     if (!aliases.ok()) return fail(aliases.error());
     if (const Status distinct = aliases.value().check(); !distinct.ok()) return fail(distinct.error(), EXIT_USAGE);
     const StreamTraits& traits = input.value()->traits();
@@ -290,14 +294,16 @@ int main(int argc, char** argv) {
         side_by_side.emplace(*destination, host);
         destination = &*side_by_side;
     }
+    DamageReport damage;
+    taps.push_back(&damage);
     std::optional<BandReport> report;
     if (stats || summary) {
         report.emplace(host, options.reading.levels, stats.get(), summary ? &*summary : nullptr);
         taps.push_back(&*report);
     }
-    Progress progress(progress_wanted(options.quiet), frames_to_render(*input.value(), options.frames));
-    const Result<int64_t> rendered =
-        render_frames(*input.value(), *destination, host, options.frames, progress, taps);
+    Progress progress(progress_wanted(options.quiet), frames_to_render(*input.value(), frames));
+    const Result<RenderedFrames> rendered =
+        render_frames(*input.value(), *destination, host, frames, progress, taps);
     host.exit();
     progress.finish();
     if (stop_signal()) return stopped(outputs, output.value());
@@ -312,15 +318,20 @@ int main(int argc, char** argv) {
     const Status committed = outputs.commit();
     if (!committed.ok()) return fail(committed.error());
     // Frames asked for past the end of the material: say what the run did render.
-    const int64_t last_rendered = int64_t{options.frames.first} + rendered.value() - 1;
-    if (options.frames.last && last_rendered < *options.frames.last) {
-        std::fprintf(stderr, "vistrace-render: notice: %s ends before frame %d; rendered frames %d to %lld (%lld in all)\n",
-                     input.value()->name().c_str(), *options.frames.last, options.frames.first,
-                     static_cast<long long>(last_rendered), static_cast<long long>(rendered.value()));
+    const int64_t last_rendered = rendered.value().last;
+    if (frames.last && last_rendered < *frames.last) {
+        std::fprintf(stderr,
+                     "vistrace-render: notice: %s ends before frame %d; its last frame is %lld; rendered frames %d "
+                     "to %lld (%lld in all)\n",
+                     input.value()->name().c_str(), *frames.last, static_cast<long long>(last_rendered), frames.first,
+                     static_cast<long long>(last_rendered), static_cast<long long>(rendered.value().written));
     }
-    if (const std::string warning = input.value()->warning(); !warning.empty()) {
-        std::fprintf(stderr, "vistrace-render: warning: %s\n", warning.c_str());
+    for (const std::string& line : damage.warnings(input.value()->name())) {
+        std::fprintf(stderr, "vistrace-render: warning: %s\n", line.c_str());
     }
-    if (summary) std::fputs(summary->table().c_str(), stderr);
-    return 0;
+    const std::string warning = input.value()->warning();
+    if (!warning.empty()) std::fprintf(stderr, "vistrace-render: warning: %s\n", warning.c_str());
+    if (summary) std::fputs((summary->table() + damage.summary_line()).c_str(), stderr);
+    // A cut-off stream warns from the input; damage names its frames.
+    return damage.any() || input.value()->damaged() ? EXIT_DAMAGED_INPUT : 0;
 }

@@ -25,9 +25,11 @@ Status check_band(const EmulatedHost& host, const BandGiven& given, int32_t widt
     return Done{};
 }
 
-Status BandGeometry::see(int32_t, const HostFrame& picture) {
-    if (checked_) return Done{};
-    checked_ = true;
+Status BandGeometry::see(const FrameFacts&, const HostFrame& picture) {
+    // Checked again where the material changes its size.
+    if (picture.width() == checked_width_ && picture.height() == checked_height_) return Done{};
+    checked_width_ = picture.width();
+    checked_height_ = picture.height();
     const bool vertical = is_on(host_.check(CHECK_VERTICAL));
     const int32_t extent = vertical ? picture.width() : picture.height();
     if (every_line_) {

@@ -21,13 +21,13 @@ class BandGeometry final : public FrameTap {
 public:
     BandGeometry(EmulatedHost& host, const BandGiven& given, bool every_line)
         : host_(host), given_(given), every_line_(every_line) {}
-    Status see(int32_t number, const HostFrame& picture) override;
+    Status see(const FrameFacts& facts, const HostFrame& picture) override;
 
 private:
     EmulatedHost& host_;
     BandGiven given_;
     bool every_line_;
-    bool checked_ = false;
+    int32_t checked_width_ = 0, checked_height_ = 0;  // the size last checked
 };
 
 }  // namespace vistrace

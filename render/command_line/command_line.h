@@ -23,7 +23,7 @@ struct RenderOptions {
     int32_t pattern_width = 720;
     int32_t pattern_height = 576;
     int64_t pattern_length = 1;
-    FrameRange frames;
+    FrameSelection frames;
     ColourReading reading;
     int32_t y4m_depth = 8;
     std::optional<int64_t> start_number;
@@ -46,9 +46,11 @@ HostColour automatic_host_colour(const SettingValues& settings, bool side_by_sid
 // True when `path` ends in `extension` (".y4m"), in any case, after at least one other character.
 bool has_extension(std::string_view path, std::string_view extension);
 
-// Exit codes: 0 done, 1 a failure while rendering, 2 a bad command line.
+// Exit codes: 0 done, 1 a failure while rendering, 2 a bad command line,
+// 3 done on damaged input (frames corrupt, missing or cut off).
 inline constexpr int EXIT_RENDER_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;
+inline constexpr int EXIT_DAMAGED_INPUT = 3;
 
 // The options, or the exit code when the run ends here (after --help, or
 // after a message on standard error about a bad command line).

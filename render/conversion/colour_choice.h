@@ -19,6 +19,8 @@ struct ColourReading {
     std::optional<ColourMatrix> matrix;
     LevelMapping levels = LevelMapping::Nominal;
     HostColour host = HostColour::Coded;
+    // --field-order: 't', 'b' or 'p', over what the stream says.
+    std::optional<char> field_order;
 };
 
 // The stream's say; empty where it carries no tag.

@@ -12,6 +12,8 @@
 #include "render/conversion/colour_choice.h"
 #include "render/conversion/host_conversion.h"
 #include "render/input/frame_input.h"
+#include "render/input/packet_index.h"
+#include "render/input/timecode.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -35,16 +37,35 @@ public:
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
     Result<int64_t> skip_to(int64_t count) override;
+    // Exact on every container: by the packet index to the key frame before,
+    // decoding forward; where packets carry no presentation time, by
+    // decoding from the start.
+    Status seek(int64_t number) override;
+    std::optional<FrameFacts> facts() const override { return facts_; }
+    int64_t frame_at_seconds(double seconds) const override;
+    std::optional<TimecodeClock> timecode_clock() const override { return clock_; }
+    std::string warning() const override { return end_warning_; }
+    bool damaged() const override { return !end_warning_.empty(); }
     Result<std::unique_ptr<FrameConverter>> make_converter() override;
     Result<std::unique_ptr<CodedFrame>> read_coded() override;
 
 private:
     explicit LibavInput(std::string name) : name_(std::move(name)) {}
     Status open_stream(const ColourReading& reading, int32_t decoder_threads);
-    // Decodes the next frame into frame_; false at the end of the stream.
+    // Opens the demuxer on the file (again, for a rewind) with only the video stream read.
+    Status open_format(AVFormatContext*& format) const;
+    // Decodes the next frame numbered wanted_ or later into frame_, its
+    // facts into decoded_; false at the end of the stream.
     Result<bool> decode();
-    // The material's number of the decoded frame, from its timestamp.
-    std::optional<int64_t> number_of_decoded() const;
+    // Reads packets up to `key` and sends it; false when the demuxer passed it.
+    Result<bool> start_at(const PacketIndex::KeyPacket& key);
+    // Back to the first packet, the decoder emptied.
+    Status rewind();
+    // The material's number of the decoded frame: by its timestamp in the index, or counted.
+    int64_t number_of_decoded() const;
+    FrameFacts facts_of_decoded(int64_t number);
+    // The warning for a stream that ends before the frames its packets list.
+    void note_end();
     Failure failure(const std::string& what, int error) const;
 
     std::string name_;
@@ -55,12 +76,20 @@ private:
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
     int stream_index_ = -1;
-    int pixel_format_ = -1;   // the stream's, which every frame must keep
-    int repack_format_ = -1;  // the planar format repacked into, or -1
     PictureFormat picture_;   // what the conversion reads, colour included
+    std::optional<char> field_order_;  // the command line's, over the stream's
+    std::optional<PacketIndex> index_;  // for files that can seek
+    std::optional<TimecodeClock> clock_;
+    double rate_ = 25;         // frames a second, for untimed frames
     bool draining_ = false;
-    bool pending_ = false;  // frame_ holds a decoded frame not yet handed out (after a seek)
-    int64_t next_number_ = 0;
+    bool at_end_ = false;      // sought past the last frame
+    std::string read_error_;   // why reading stopped before the end of the file, if it did
+    int64_t wanted_ = 0;       // decoded frames numbered below are passed over (after a seek)
+    int64_t counted_ = 0;      // the number of the next frame of a stream without timestamps
+    int64_t previous_ = -1;    // the number of the last frame decoded
+    FrameFacts decoded_;       // of frame_
+    std::optional<FrameFacts> facts_;  // of the frame last read or skipped
+    std::string end_warning_;
     std::unique_ptr<FrameConverter> converter_;  // for read()
 };
 

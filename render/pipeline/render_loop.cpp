@@ -8,7 +8,7 @@
 
 namespace vistrace {
 
-Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
+Result<RenderedFrames> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
                               Progress& progress, const std::vector<FrameTap*>& taps) {
     const int64_t span = std::clamp(host.track(TRACK_SPAN), 0, MAX_SPAN);
     // A single-file output looks one frame ahead, so a second frame is refused
@@ -31,28 +31,45 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHo
         next = skipped.value();
         ended = next < frames.first - span;
     }
+    // The facts of the frames the window holds, by number.
+    std::vector<FrameFacts> facts(static_cast<size_t>(span + ahead + 1));
+    const auto facts_of = [&facts](int64_t number) -> FrameFacts& { return facts[static_cast<size_t>(number) % facts.size()]; };
 
-    HostFrame edit, temp;
+    HostFrame edit, temp, incoming;
     int64_t written = 0;
+    int64_t last_read = -1;  // the number of the last frame read
+    int64_t last_written = -1;
     for (int64_t number = frames.first; number <= last_needed - span; ++number) {
         // A frame boundary: where a stop signal ends the run.
         if (const int signal_number = stop_signal()) return Failure{stopped_message(signal_number)};
         // Frames past the last number the host can name are not read.
         while (!ended && next <= number + ahead && next <= last_needed && next <= INT32_MAX) {
-            HostFrame& slot = window.slot(static_cast<int32_t>(next));
-            Result<bool> got = input.read(slot);
+            Result<bool> got = input.read(incoming);
             if (!got.ok()) return Failure{got.error()};
             if (!got.value()) {
                 ended = true;
                 break;
             }
-            window.keep(static_cast<int32_t>(next));
-            ++next;
+            // A frame the material lacks (damage) leaves its number empty: the numbers after it keep theirs.
+            FrameFacts read = input.facts().value_or(frame_facts_counted(input, next));
+            if (read.number < next) read.number = next;
+            if (read.number > INT32_MAX) {
+                ended = true;
+                break;
+            }
+            std::swap(window.slot(static_cast<int32_t>(read.number)), incoming);
+            window.keep(static_cast<int32_t>(read.number));
+            next = read.number + 1;
+            last_read = read.number;
+            facts_of(read.number) = std::move(read);
         }
         const HostFrame* current = window.find(static_cast<int32_t>(number));
-        if (current == nullptr) break;
+        if (current == nullptr) {
+            if (ended && number >= next) break;
+            continue;  // missing from the material
+        }
         if (output.single_frame() && number + 1 <= last_needed - span &&
-            window.find(static_cast<int32_t>(number + 1)) != nullptr) {
+            (window.find(static_cast<int32_t>(number + 1)) != nullptr || next > number + 1)) {
             return Failure{output.name() + ": a single PNG file holds one frame but " + input.name() +
                            " has more; name a numbered sequence such as out-%04d.png, or pick one with --frames"};
         }
@@ -67,8 +84,11 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHo
             edit.copy_picture_from(current->data(), current->stride());
         }
         fit_frame(temp, handed->width(), handed->height());
+        FrameFacts& seen_facts = facts_of(number);
+        // Frames missing before the first selected one are not this run's loss.
+        if (number - seen_facts.missing_before < frames.first) seen_facts.missing_before = number - frames.first;
         for (FrameTap* tap : taps) {
-            Status seen = tap->see(static_cast<int32_t>(number), *handed);
+            Status seen = tap->see(seen_facts, *handed);
             if (!seen.ok()) return Failure{seen.error()};
         }
         if (Status seen = output.see(static_cast<int32_t>(number), *handed); !seen.ok()) return Failure{seen.error()};
@@ -76,14 +96,18 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHo
         Status status = output.write_taking(static_cast<int32_t>(number), outcome.result_in_temp ? temp : *handed);
         if (!status.ok()) return Failure{status.error()};
         ++written;
+        last_written = number;
         progress.frame_done();
     }
-    if (written == 0 && next == 0) return Failure{input.name() + ": holds no frame"};
+    if (written == 0 && last_read < 0 && next == 0) return Failure{input.name() + ": holds no frame"};
     if (written == 0) {
+        const std::optional<int64_t> count = input.frame_count();
+        const int64_t known = std::max(next, count.value_or(0));
         return Failure{input.name() + ": --frames starts at frame " + std::to_string(frames.first) +
-                       " but the material has only " + std::to_string(next) + " frame" + (next == 1 ? "" : "s")};
+                       " but the material has " + std::to_string(known) + " frame" + (known == 1 ? "" : "s") +
+                       (known > 0 ? ", the last being frame " + std::to_string(known - 1) : "")};
     }
-    return written;
+    return RenderedFrames{written, last_written};
 }
 
 }  // namespace vistrace

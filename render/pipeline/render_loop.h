@@ -22,11 +22,17 @@
 
 namespace vistrace {
 
-// Returns the number of frames written. A stop signal (stop_signals.h) ends
+struct RenderedFrames {
+    int64_t written = 0;
+    int64_t last = -1;  // the number of the last frame written
+};
+
+// Returns the frames written. A frame the material lacks (damage) is
+// passed over, and the numbers of the frames after it stay theirs. A stop signal (stop_signals.h) ends
 // the run at the next frame boundary, as a failure. `host` carries the settings and has
 // been initialised. Every tap, in the order given, then the output sees each
 // selected frame before the plug-in processes it.
-Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
+Result<RenderedFrames> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
                               Progress& progress, const std::vector<FrameTap*>& taps = {});
 
 }  // namespace vistrace

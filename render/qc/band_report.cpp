@@ -14,11 +14,11 @@ ScopeSettings host_scope_settings(const EmulatedHost& host, int32_t width, int32
     return decode_scope_settings(tracks.data(), checks.data(), width, height);
 }
 
-Status BandReport::see(int32_t number, const HostFrame& picture) {
-    const BandStatistics band =
-        measure_band(number, picture, host_scope_settings(host_, picture.width(), picture.height()), levels_);
+Status BandReport::see(const FrameFacts& facts, const HostFrame& picture) {
+    const BandStatistics band = measure_band(static_cast<int32_t>(facts.number), picture,
+                                             host_scope_settings(host_, picture.width(), picture.height()), levels_);
     if (summary_ != nullptr) summary_->add(band);
-    if (stats_ != nullptr) return stats_->write(band);
+    if (stats_ != nullptr) return stats_->write(band, facts);
     return Done{};
 }
 

@@ -21,7 +21,7 @@ public:
     BandReport(const EmulatedHost& host, LevelMapping levels, StatsWriter* stats, RunSummary* summary)
         : host_(host), levels_(levels), stats_(stats), summary_(summary) {}
 
-    Status see(int32_t number, const HostFrame& picture) override;
+    Status see(const FrameFacts& facts, const HostFrame& picture) override;
 
 private:
     const EmulatedHost& host_;

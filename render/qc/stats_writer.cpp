@@ -23,9 +23,14 @@ std::optional<StatsFormat> stats_format_named(std::string_view name) {
     return std::nullopt;
 }
 
-std::string stats_json(const BandStatistics& band, LevelMapping levels, const StatsColour& colour) {
+std::string stats_json(const BandStatistics& band, LevelMapping levels, const StatsColour& colour,
+                       const FrameFacts& facts) {
     nlohmann::ordered_json record;
     record["frame"] = band.frame;
+    record["time"] = facts.seconds;
+    record["timecode"] = facts.timecode;
+    record["damaged"] = facts.damaged;
+    record["missing_before"] = facts.missing_before;
     record["layout"] = family_name(band.family);
     record["orientation"] = orientation_name(band.vertical);
     record["first_line"] = band.first_line;
@@ -51,7 +56,8 @@ std::string stats_json(const BandStatistics& band, LevelMapping levels, const St
 }
 
 std::string stats_csv_header(ScopeFamily family) {
-    std::string header = "frame,layout,orientation,first_line,line_count,samples,levels,matrix,range,host_colour";
+    std::string header = "frame,layout,orientation,first_line,line_count,samples,levels,matrix,range,host_colour,"
+                         "time,timecode,damaged,missing_before";
     for (const std::string_view name : component_names(family)) {
         for (const char* figure : {"min", "max", "mean", "outside_legal_share", "outside_nominal_count"}) {
             header += "," + std::string(name) + "_" + figure;
@@ -60,11 +66,14 @@ std::string stats_csv_header(ScopeFamily family) {
     return header;
 }
 
-std::string stats_csv_row(const BandStatistics& band, LevelMapping levels, const StatsColour& colour) {
+std::string stats_csv_row(const BandStatistics& band, LevelMapping levels, const StatsColour& colour,
+                          const FrameFacts& facts) {
     std::string row = std::to_string(band.frame) + "," + std::string(family_name(band.family)) + "," +
                       std::string(orientation_name(band.vertical)) + "," + std::to_string(band.first_line) + "," +
                       std::to_string(band.line_count) + "," + std::to_string(band.samples) + "," +
-                      level_mapping_name(levels) + "," + colour.matrix + "," + colour.range + "," + colour.host;
+                      level_mapping_name(levels) + "," + colour.matrix + "," + colour.range + "," + colour.host + "," +
+                      number_text(facts.seconds) + "," + facts.timecode + "," + (facts.damaged ? "true" : "false") +
+                      "," + std::to_string(facts.missing_before);
     for (size_t c = 0; c < 3; ++c) {
         const ComponentFigures& figures = band.components[c];
         row += "," + std::to_string(figures.minimum) + "," + std::to_string(figures.maximum) + "," +
@@ -90,14 +99,14 @@ Status StatsWriter::put(const std::string& text) {
     return Done{};
 }
 
-Status StatsWriter::write(const BandStatistics& band) {
-    if (format_ == StatsFormat::JsonLines) return put(stats_json(band, levels_, colour_));
+Status StatsWriter::write(const BandStatistics& band, const FrameFacts& facts) {
+    if (format_ == StatsFormat::JsonLines) return put(stats_json(band, levels_, colour_, facts));
     if (!header_written_) {
         const Status header = put(stats_csv_header(band.family));
         if (!header.ok()) return header;
         header_written_ = true;
     }
-    return put(stats_csv_row(band, levels_, colour_));
+    return put(stats_csv_row(band, levels_, colour_, facts));
 }
 
 }  // namespace vistrace

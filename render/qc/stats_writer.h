@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "render/input/frame_facts.h"
 #include "render/qc/band_statistics.h"
 #include "render/output/output_set.h"
 #include "render/result.h"
@@ -27,14 +28,17 @@ struct StatsColour {
 std::optional<StatsFormat> stats_format_named(std::string_view name);
 
 // One frame as a JSON object on one line, without the line end:
-//   {"frame":0,"layout":"yc-waveform","orientation":"rows","first_line":288,"line_count":1,
+//   {"frame":0,"time":0,"timecode":"00:00:00:00","damaged":false,"missing_before":0,"layout":"yc-waveform","orientation":"rows","first_line":288,"line_count":1,
 //    "samples":720,"levels":"nominal","matrix":"bt709","range":"limited","host_colour":"coded","components":{"Y":{"min":..,"max":..,"mean":..,
 //    "outside_legal_share":..,"outside_nominal_count":..},"Cb":{..},"Cr":{..}}}
-std::string stats_json(const BandStatistics& band, LevelMapping levels, const StatsColour& colour = {});
+// `facts` name the frame; their number is the band's.
+std::string stats_json(const BandStatistics& band, LevelMapping levels, const StatsColour& colour = {},
+                       const FrameFacts& facts = {});
 // The same figures as CSV: the header names the layout's components
-// (frame,...,levels,matrix,range,host_colour,Y_min,Y_max,Y_mean,Y_outside_legal_share,Y_outside_nominal_count,Cb_min,...).
+// (frame,...,levels,matrix,range,host_colour,time,timecode,damaged,missing_before,Y_min,Y_max,Y_mean,Y_outside_legal_share,Y_outside_nominal_count,Cb_min,...).
 std::string stats_csv_header(ScopeFamily family);
-std::string stats_csv_row(const BandStatistics& band, LevelMapping levels, const StatsColour& colour = {});
+std::string stats_csv_row(const BandStatistics& band, LevelMapping levels, const StatsColour& colour = {},
+                          const FrameFacts& facts = {});
 
 class StatsWriter {
 public:
@@ -43,7 +47,7 @@ public:
     static Result<std::unique_ptr<StatsWriter>> open(OutputSet& outputs, const std::string& path, StatsFormat format,
                                                      LevelMapping levels);
     void set_colour(StatsColour colour) { colour_ = std::move(colour); }
-    Status write(const BandStatistics& band);
+    Status write(const BandStatistics& band, const FrameFacts& facts);
     // All written; the run's OutputSet commits the file.
     Status finish() { return file_.finish(); }
 

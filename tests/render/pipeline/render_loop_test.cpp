@@ -62,7 +62,7 @@ private:
 };
 
 // Renders the vectorscope of row 60 with lone points.
-void render(MemoryInput& input, CapturingOutput& output, int32_t span, FrameRange frames, Result<int64_t>& written) {
+void render(MemoryInput& input, CapturingOutput& output, int32_t span, FrameRange frames, Result<RenderedFrames>& written) {
     EmulatedHost host(GetFilterTable());
     host.set_check(CHECK_VECTORSCOPE, 1);
     host.set_check(CHECK_NO_JOIN, 1);
@@ -88,10 +88,10 @@ std::vector<int32_t> frames_traced(const HostFrame& monitor, int32_t material_fr
 TEST(RenderLoop, Span2TracesOnlyTheFramesOfTheMaterialAroundEachFrame) {
     MemoryInput input(5);
     CapturingOutput output;
-    Result<int64_t> written = int64_t{0};
+    Result<RenderedFrames> written = RenderedFrames{};
     render(input, output, 2, FrameRange{}, written);
     ASSERT_TRUE(written.ok()) << written.error();
-    EXPECT_EQ(written.value(), 5);
+    EXPECT_EQ(written.value().written, 5);
     EXPECT_EQ(input.reads, 5);  // each frame read once
     ASSERT_EQ(output.numbers, (std::vector<int32_t>{0, 1, 2, 3, 4}));
     const std::vector<int32_t> expected[5] = {{0, 1, 2}, {0, 1, 2, 3}, {0, 1, 2, 3, 4}, {1, 2, 3, 4}, {2, 3, 4}};
@@ -104,7 +104,7 @@ TEST(RenderLoop, Span2TracesOnlyTheFramesOfTheMaterialAroundEachFrame) {
 TEST(RenderLoop, ASelectionStillSeesItsNeighboursInTheMaterial) {
     MemoryInput input(6);
     CapturingOutput output;
-    Result<int64_t> written = int64_t{0};
+    Result<RenderedFrames> written = RenderedFrames{};
     render(input, output, 1, FrameRange{2, 3}, written);
     ASSERT_TRUE(written.ok()) << written.error();
     EXPECT_EQ(output.numbers, (std::vector<int32_t>{2, 3}));
@@ -117,7 +117,7 @@ TEST(RenderLoop, ASelectionStillSeesItsNeighboursInTheMaterial) {
 TEST(RenderLoop, ASingleFileOutputRefusesASecondFrameBeforeWritingAny) {
     MemoryInput input(2);
     CapturingOutput output(true);
-    Result<int64_t> written = int64_t{0};
+    Result<RenderedFrames> written = RenderedFrames{};
     render(input, output, 0, FrameRange{}, written);
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error(), "out.png: a single PNG file holds one frame but clip has more; name a numbered "
@@ -133,7 +133,7 @@ TEST(RenderLoop, ASingleFileOutputRefusesASecondFrameBeforeWritingAny) {
 TEST(RenderLoop, FailuresStopTheRun) {
     MemoryInput broken(5, 3);
     CapturingOutput output;
-    Result<int64_t> written = int64_t{0};
+    Result<RenderedFrames> written = RenderedFrames{};
     render(broken, output, 1, FrameRange{}, written);
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error(), "clip: frame 3: truncated");

@@ -84,7 +84,7 @@ TEST(SideBySide, PositionDisplayAndMonitorPlacedExactly) {
         host.init();
         SideBySideOutput side_by_side(captured, host);
         Progress quiet(false, std::nullopt);
-        const Result<int64_t> written = render_frames(input, side_by_side, host, FrameRange{}, quiet);
+        const Result<RenderedFrames> written = render_frames(input, side_by_side, host, FrameRange{}, quiet);
         host.exit();
         ASSERT_TRUE(written.ok()) << written.error();
         ASSERT_EQ(captured.frames.size(), 2u);
