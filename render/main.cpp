@@ -326,6 +326,9 @@ int main(int argc, char** argv) {
                      input.value()->name().c_str(), *frames.last, static_cast<long long>(last_rendered), frames.first,
                      static_cast<long long>(last_rendered), static_cast<long long>(rendered.value().written));
     }
+    if (const std::string notice = destination->notice(); !notice.empty()) {
+        std::fprintf(stderr, "vistrace-render: notice: %s\n", notice.c_str());
+    }
     for (const std::string& line : damage.warnings(input.value()->name())) {
         std::fprintf(stderr, "vistrace-render: warning: %s\n", line.c_str());
     }

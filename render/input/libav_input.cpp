@@ -164,6 +164,31 @@ Status LibavInput::open_format(AVFormatContext*& format) const {
     return Done{};
 }
 
+Status LibavInput::open_decoder(int32_t threads) {
+    avcodec_free_context(&codec_);
+    codec_ = avcodec_alloc_context3(decoder_);
+    if (codec_ == nullptr) return failure("out of memory", AVERROR(ENOMEM));
+    int error = avcodec_parameters_to_context(codec_, format_->streams[stream_index_]->codecpar);
+    if (error < 0) return failure("cannot set up the decoder", error);
+    codec_->thread_count = threads;
+    codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    // A damaged frame is shown as the decoder concealed it, flagged, not dropped.
+    codec_->flags |= AV_CODEC_FLAG_OUTPUT_CORRUPT;
+    // Frame threads conceal damage otherwise than one thread does, and some
+    // not at all: they stop at the first sign of it (decode() then goes on
+    // with one thread), so every run shows the same frames.
+    frame_threads_ = threads != 1;
+    if (frame_threads_) codec_->err_recognition |= AV_EF_EXPLODE;
+    error = avcodec_open2(codec_, decoder_, nullptr);
+    if (error < 0) return failure(std::string("cannot open the ") + decoder_->name + " decoder", error);
+    return Done{};
+}
+
+Status LibavInput::on_one_thread() {
+    if (Status opened = open_decoder(1); !opened.ok()) return opened;
+    return reposition(std::max(previous_ + 1, wanted_), false);
+}
+
 Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_threads) {
     if (Status opened = open_format(format_); !opened.ok()) return opened;
     av_log_set_level(AV_LOG_ERROR);
@@ -176,18 +201,11 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
         if (static_cast<int>(i) != stream_index_) format_->streams[i]->discard = AVDISCARD_ALL;
     }
 
-    codec_ = avcodec_alloc_context3(decoder);
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
-    if (codec_ == nullptr || packet_ == nullptr || frame_ == nullptr) return failure("out of memory", AVERROR(ENOMEM));
-    int error = avcodec_parameters_to_context(codec_, stream->codecpar);
-    if (error < 0) return failure("cannot set up the decoder", error);
-    codec_->thread_count = decoder_threads;
-    codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    // A damaged frame is shown as the decoder concealed it, flagged, not dropped.
-    codec_->flags |= AV_CODEC_FLAG_OUTPUT_CORRUPT;
-    error = avcodec_open2(codec_, decoder, nullptr);
-    if (error < 0) return failure(std::string("cannot open the ") + decoder->name + " decoder", error);
+    if (packet_ == nullptr || frame_ == nullptr) return failure("out of memory", AVERROR(ENOMEM));
+    decoder_ = decoder;
+    if (Status opened = open_decoder(decoder_threads); !opened.ok()) return opened;
     const AVCodecParameters& parameters = *stream->codecpar;
     if (parameters.width < 1 || parameters.height < 1 || parameters.width > MAX_FRAME_WIDTH ||
         parameters.height > MAX_FRAME_HEIGHT) {
@@ -255,7 +273,11 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
             avformat_close_input(&pass);
             return opened;
         }
+        // The demuxer's complaints about damage come again, and clearer, when it is decoded.
+        const int level = av_log_get_level();
+        av_log_set_level(AV_LOG_QUIET);
         Result<PacketIndex> index = PacketIndex::build(*pass, stream_index_);
+        av_log_set_level(level);
         avformat_close_input(&pass);
         if (!index.ok()) return Failure{index.error()};
         index_ = std::move(index.value());
@@ -341,6 +363,10 @@ Result<bool> LibavInput::decode() {
             // Damage (the decoder's frame threads report it here, a single
             // thread when the packet is sent): what decodes after it goes on.
             if (error == AVERROR(ENOMEM)) return failure("cannot decode frame " + std::to_string(counted_), error);
+            if (frame_threads_) {
+                if (Status again = on_one_thread(); !again.ok()) return Failure{again.error()};
+                continue;
+            }
             if (++errors > MOST_ERRORS) return failure("cannot decode frame " + std::to_string(counted_), error);
             continue;
         }
@@ -359,6 +385,10 @@ Result<bool> LibavInput::decode() {
         if (packet_->stream_index == stream_index_) error = avcodec_send_packet(codec_, packet_);
         av_packet_unref(packet_);
         if (error == AVERROR(ENOMEM)) return failure("cannot decode frame " + std::to_string(counted_), error);
+        if (error < 0 && error != AVERROR(EAGAIN) && frame_threads_) {
+            if (Status again = on_one_thread(); !again.ok()) return Failure{again.error()};
+            continue;
+        }
         if (error < 0 && error != AVERROR(EAGAIN) && ++errors > MOST_ERRORS) {
             return failure("cannot decode frame " + std::to_string(counted_), error);
         }
@@ -413,8 +443,11 @@ Status LibavInput::rewind() {
 }
 
 Status LibavInput::seek(int64_t number) {
-    number = std::max<int64_t>(number, 0);
     facts_.reset();
+    return reposition(std::max<int64_t>(number, 0), true);
+}
+
+Status LibavInput::reposition(int64_t number, bool may_decode_on) {
     if (frame_count_ && index_ && number >= *frame_count_) {
         at_end_ = true;
         return Done{};
@@ -422,7 +455,7 @@ Status LibavInput::seek(int64_t number) {
     at_end_ = false;
     if (!index_ || !index_->timed()) {
         // Frames are known only by their count: decode on, or again from the start.
-        if (number < counted_ || draining_) {
+        if (number < counted_ || draining_ || !may_decode_on) {
             if (Status rewound = rewind(); !rewound.ok()) return rewound;
         }
         wanted_ = number;
@@ -431,7 +464,7 @@ Status LibavInput::seek(int64_t number) {
     const std::vector<PacketIndex::KeyPacket> keys = index_->keys_before(number);
     // Decoding on is the way where no key frame lies between here and the frame.
     const int64_t here = index_->pts_of(std::clamp<int64_t>(counted_ - 1, 0, index_->frame_count() - 1));
-    if (number >= counted_ && !draining_ && (keys.empty() || keys.front().pts <= here)) {
+    if (may_decode_on && number >= counted_ && !draining_ && (keys.empty() || keys.front().pts <= here)) {
         wanted_ = number;
         return Done{};
     }

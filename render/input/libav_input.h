@@ -19,6 +19,7 @@ struct AVFormatContext;
 struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
+struct AVCodec;
 
 namespace vistrace {
 
@@ -52,6 +53,13 @@ public:
 private:
     explicit LibavInput(std::string name) : name_(std::move(name)) {}
     Status open_stream(const ColourReading& reading, int32_t decoder_threads);
+    // A decoder of `threads` threads (0 as many as it likes), in place of any before.
+    Status open_decoder(int32_t threads);
+    // After damage that frame threads met: one thread from the key frame before the next frame.
+    Status on_one_thread();
+    // Makes the next frame decoded `number`; by decoding on from here where
+    // `may_decode_on` and no key frame lies between.
+    Status reposition(int64_t number, bool may_decode_on);
     // Opens the demuxer on the file (again, for a rewind) with only the video stream read.
     Status open_format(AVFormatContext*& format) const;
     // Decodes the next frame numbered wanted_ or later into frame_, its
@@ -73,6 +81,8 @@ private:
     std::optional<int64_t> frame_count_;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
+    const AVCodec* decoder_ = nullptr;
+    bool frame_threads_ = false;  // the decoder may run frames on threads (and stops at damage)
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
     int stream_index_ = -1;

@@ -33,6 +33,11 @@ public:
     virtual const std::string& name() const = 0;
     // True when the output holds a single frame (one PNG file).
     virtual bool single_frame() const = 0;
+    // True when every frame must have one size (a video file, a Y4M stream).
+    virtual bool one_size() const { return false; }
+    // Something the output did to the frames that the user should know
+    // (fitted a change of size), for a notice once it is finished.
+    virtual std::string notice() const { return {}; }
     // Sees frame `number` as it reaches the plug-in, before its monitor is
     // drawn, for outputs that show the picture too; a failure ends the run.
     virtual Status see(int32_t, const HostFrame&) { return Done{}; }

@@ -23,6 +23,8 @@ public:
 
     const std::string& name() const override { return output_.name(); }
     bool single_frame() const override { return output_.single_frame(); }
+    bool one_size() const override { return output_.one_size(); }
+    std::string notice() const override { return output_.notice(); }
     Status see(int32_t number, const HostFrame& picture) override;
     Status write(int32_t number, const HostFrame& monitor) override;
     Status finish() override { return output_.finish(); }
