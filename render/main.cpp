@@ -320,11 +320,9 @@ int main(int argc, char** argv) {
     // Frames asked for past the end of the material: say what the run did render.
     const int64_t last_rendered = rendered.value().last;
     if (frames.last && last_rendered < *frames.last) {
-        std::fprintf(stderr,
-                     "vistrace-render: notice: %s ends before frame %d; its last frame is %lld; rendered frames %d "
-                     "to %lld (%lld in all)\n",
-                     input.value()->name().c_str(), *frames.last, static_cast<long long>(last_rendered), frames.first,
-                     static_cast<long long>(last_rendered), static_cast<long long>(rendered.value().written));
+        std::fprintf(stderr, "vistrace-render: notice: %s ends before frame %d; rendered frames %d to %lld (%lld in all)\n",
+                     input.value()->name().c_str(), *frames.last, frames.first, static_cast<long long>(last_rendered),
+                     static_cast<long long>(rendered.value().written));
     }
     if (const std::string notice = destination->notice(); !notice.empty()) {
         std::fprintf(stderr, "vistrace-render: notice: %s\n", notice.c_str());

@@ -282,6 +282,9 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
         if (!index.ok()) return Failure{index.error()};
         index_ = std::move(index.value());
         frame_count_ = index_->frame_count();
+        // An mp4/mov lists its frames in its index, which a file cut short still holds.
+        const bool listing = std::string_view(format_->iformat->name).starts_with("mov");
+        listed_ = std::max(index_->frame_count(), listing ? stream->nb_frames : 0);
     } else if (stream->nb_frames > 0) {
         frame_count_ = stream->nb_frames;
     } else if (format_->duration > 0 && (format_->iformat->flags & AVFMT_NOTIMESTAMPS) == 0) {
@@ -397,13 +400,13 @@ Result<bool> LibavInput::decode() {
 
 void LibavInput::note_end() {
     if (!end_warning_.empty()) return;
-    const int64_t listed = frame_count_.value_or(0);
+    const int64_t listed = listed_;
     const int64_t last = previous_;
-    if (read_error_.empty() && (!index_ || last + 1 >= listed)) return;
+    if (read_error_.empty() && last + 1 >= listed) return;
     std::string where = last < 0 ? "before its first frame" : "after frame " + std::to_string(last);
     if (last >= 0 && clock_) where += " (" + clock_->text(last) + ")";
     end_warning_ = name_ + ": the stream ends early, " + where;
-    if (index_ && last + 1 < listed) end_warning_ += " of the " + std::to_string(listed) + " frames it lists";
+    if (last + 1 < listed) end_warning_ += " of the " + std::to_string(listed) + " frames it lists";
     if (!read_error_.empty()) end_warning_ += "; reading stopped: " + read_error_;
     end_warning_ += "; what was rendered is kept";
 }

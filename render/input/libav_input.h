@@ -79,6 +79,7 @@ private:
     std::string name_;
     StreamTraits traits_;
     std::optional<int64_t> frame_count_;
+    int64_t listed_ = 0;  // frames the container lists, which a cut-off file lacks some of
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     const AVCodec* decoder_ = nullptr;

@@ -39,29 +39,38 @@ Result<RenderedFrames> render_frames(FrameInput& input, FrameOutput& output, Emu
     int64_t written = 0;
     int64_t last_read = -1;  // the number of the last frame read
     int64_t last_written = -1;
+    std::optional<FrameFacts> held;  // a frame read ahead of a gap, its picture in `incoming`
     for (int64_t number = frames.first; number <= last_needed - span; ++number) {
         // A frame boundary: where a stop signal ends the run.
         if (const int signal_number = stop_signal()) return Failure{stopped_message(signal_number)};
-        // Frames past the last number the host can name are not read.
-        while (!ended && next <= number + ahead && next <= last_needed && next <= INT32_MAX) {
-            Result<bool> got = input.read(incoming);
-            if (!got.ok()) return Failure{got.error()};
-            if (!got.value()) {
+        // Frames past the last number the host can name are not read. A
+        // frame the material lacks (damage) leaves its number empty; the
+        // frame after it waits aside until the window reaches it, and the
+        // numbers after it keep theirs.
+        while (!ended) {
+            if (!held) {
+                if (next > number + ahead || next > last_needed || next > INT32_MAX) break;
+                Result<bool> got = input.read(incoming);
+                if (!got.ok()) return Failure{got.error()};
+                if (!got.value()) {
+                    ended = true;
+                    break;
+                }
+                held = input.facts().value_or(frame_facts_counted(input, next));
+                if (held->number < next) held->number = next;
+            }
+            if (held->number > number + ahead) break;
+            if (held->number > last_needed || held->number > INT32_MAX) {
+                held.reset();
                 ended = true;
                 break;
             }
-            // A frame the material lacks (damage) leaves its number empty: the numbers after it keep theirs.
-            FrameFacts read = input.facts().value_or(frame_facts_counted(input, next));
-            if (read.number < next) read.number = next;
-            if (read.number > INT32_MAX) {
-                ended = true;
-                break;
-            }
-            std::swap(window.slot(static_cast<int32_t>(read.number)), incoming);
-            window.keep(static_cast<int32_t>(read.number));
-            next = read.number + 1;
-            last_read = read.number;
-            facts_of(read.number) = std::move(read);
+            std::swap(window.slot(static_cast<int32_t>(held->number)), incoming);
+            window.keep(static_cast<int32_t>(held->number));
+            next = held->number + 1;
+            last_read = held->number;
+            facts_of(held->number) = std::move(*held);
+            held.reset();
         }
         const HostFrame* current = window.find(static_cast<int32_t>(number));
         if (current == nullptr) {
@@ -69,7 +78,7 @@ Result<RenderedFrames> render_frames(FrameInput& input, FrameOutput& output, Emu
             continue;  // missing from the material
         }
         if (output.single_frame() && number + 1 <= last_needed - span &&
-            (window.find(static_cast<int32_t>(number + 1)) != nullptr || next > number + 1)) {
+            (window.find(static_cast<int32_t>(number + 1)) != nullptr || next > number + 1 || held)) {
             return Failure{output.name() + ": a single PNG file holds one frame but " + input.name() +
                            " has more; name a numbered sequence such as out-%04d.png, or pick one with --frames"};
         }

@@ -118,7 +118,7 @@ echo "== ranges past the end name the last frame"
 check_cases none.y4m <<'CASES'
 a frame past the end|1|has 40 frames, the last being frame 39|"$render" ts-h264.ts --frames 40 -o none.y4m -q
 the end of a raw stream|1|has 40 frames, the last being frame 39|"$render" raw-h264.h264 --frames 45 -o none.y4m -q
-a range running past the end|0|its last frame is 39; rendered frames 30 to 39|"$render" avi-h264.avi --frames 30-60 -o none.y4m -q
+a range running past the end|0|ends before frame 60; rendered frames 30 to 39|"$render" avi-h264.avi --frames 30-60 -o none.y4m -q
 a timecode that is none|2|00:00:01:30 is no timecode of ts-h264.ts|"$render" ts-h264.ts --frames 00:00:01:30 -o none.y4m -q
 a time that is not one|2|expected P, A-B or A-|"$render" ts-h264.ts --frames 1.5x -o none.y4m -q
 CASES

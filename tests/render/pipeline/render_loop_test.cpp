@@ -13,13 +13,20 @@ YcPixel colour_of(int32_t k) { return YcPixel{2048, static_cast<int16_t>(-1600 +
 
 class MemoryInput final : public FrameInput {
 public:
-    MemoryInput(int32_t frames, int32_t failing_frame = -1) : count_(frames), failing_frame_(failing_frame) {}
+    // `missing_frame` is passed over as a damaged file's frame that did not decode.
+    MemoryInput(int32_t frames, int32_t failing_frame = -1, int32_t missing_frame = -1)
+        : count_(frames), failing_frame_(failing_frame), missing_frame_(missing_frame) {}
     const std::string& name() const override { return name_; }
     const StreamTraits& traits() const override { return traits_; }
     std::optional<int64_t> frame_count() const override { return count_; }
     Result<bool> read(HostFrame& frame) override {
         if (next_ == failing_frame_) return Failure{"clip: frame " + std::to_string(next_) + ": truncated"};
+        int64_t missing = 0;
+        if (next_ == missing_frame_) ++next_, ++missing;
         if (next_ >= count_) return false;
+        facts_ = FrameFacts{};
+        facts_->number = next_;
+        facts_->missing_before = missing;
         fit_frame(frame, WIDTH, HEIGHT);
         for (int32_t y = 0; y < HEIGHT; ++y) {
             for (int32_t x = 0; x < WIDTH; ++x) frame.at(x, y) = colour_of(next_);
@@ -34,12 +41,14 @@ public:
         ++skips;
         return true;
     }
+    std::optional<FrameFacts> facts() const override { return facts_; }
     int32_t reads = 0, skips = 0;
 
 private:
+    std::optional<FrameFacts> facts_;
     std::string name_ = "clip";
     StreamTraits traits_;
-    int32_t count_, failing_frame_, next_ = 0;
+    int32_t count_, failing_frame_, missing_frame_, next_ = 0;
 };
 
 class CapturingOutput final : public FrameOutput {
@@ -142,7 +151,21 @@ TEST(RenderLoop, FailuresStopTheRun) {
     MemoryInput short_clip(5);
     render(short_clip, output, 0, FrameRange{9, std::nullopt}, written);
     ASSERT_FALSE(written.ok());
-    EXPECT_EQ(written.error(), "clip: --frames starts at frame 9 but the material has only 5 frames");
+    EXPECT_EQ(written.error(), "clip: --frames starts at frame 9 but the material has 5 frames, the last being frame 4");
+}
+
+TEST(RenderLoop, AMissingFrameKeepsTheNumbersAfterIt) {
+    MemoryInput damaged(6, -1, 2);
+    CapturingOutput output;
+    Result<RenderedFrames> written = RenderedFrames{};
+    render(damaged, output, 1, FrameRange{}, written);
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(written.value().written, 5);
+    EXPECT_EQ(written.value().last, 5);
+    EXPECT_EQ(output.numbers, (std::vector<int32_t>{0, 1, 3, 4, 5}));
+    // The missing frame is no neighbour: the host answers it as none.
+    EXPECT_EQ(frames_traced(output.frames[1], 6), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(frames_traced(output.frames[2], 6), (std::vector<int32_t>{3, 4}));
 }
 
 }  // namespace
