@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "emuhost/host_frame.h"
-#include "render/input/frame_facts.h"
-#include "render/result.h"
+#include "render/media/frame_facts.h"
+#include "render/base/result.h"
 
 namespace vistrace {
 

@@ -3,14 +3,15 @@
 #include <algorithm>
 
 #include "host/filter_settings.h"
+#include "render/base/fit_frame.h"
+#include "scope/measured_band.h"
 #include "render/pipeline/frame_window.h"
-#include "render/pipeline/stop_signals.h"
 
 namespace vistrace {
 
 Result<RenderedFrames> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
-                              Progress& progress, const std::vector<FrameTap*>& taps) {
-    const int64_t span = std::clamp(host.track(TRACK_SPAN), 0, MAX_SPAN);
+                              Progress& progress, const StopToken& stop, const std::vector<FrameTap*>& taps) {
+    const int64_t span = traced_span(host.track(TRACK_SPAN));
     // A single-file output looks one frame ahead, so a second frame is refused
     // before the first is written.
     const int64_t ahead = std::max<int64_t>(span, output.single_frame() ? 1 : 0);
@@ -26,7 +27,7 @@ Result<RenderedFrames> render_frames(FrameInput& input, FrameOutput& output, Emu
     int64_t next = 0;  // the next frame of the material to read
     bool ended = false;
     if (frames.first - span > 0) {
-        Result<int64_t> skipped = input.skip_to(frames.first - span);
+        Result<int64_t> skipped = input.skip_to(frames.first - span, stop);
         if (!skipped.ok()) return Failure{skipped.error()};
         next = skipped.value();
         ended = next < frames.first - span;
@@ -41,8 +42,8 @@ Result<RenderedFrames> render_frames(FrameInput& input, FrameOutput& output, Emu
     int64_t last_written = -1;
     std::optional<FrameFacts> held;  // a frame read ahead of a gap, its picture in `incoming`
     for (int64_t number = frames.first; number <= last_needed - span; ++number) {
-        // A frame boundary: where a stop signal ends the run.
-        if (const int signal_number = stop_signal()) return Failure{stopped_message(signal_number)};
+        // A frame boundary: where a stop request ends the run.
+        if (stop.stop_requested()) return Failure{input.name() + ": stopped at frame " + std::to_string(number)};
         // Frames past the last number the host can name are not read. A
         // frame the material lacks (damage) leaves its number empty; the
         // frame after it waits aside until the window reaches it, and the
@@ -100,7 +101,6 @@ Result<RenderedFrames> render_frames(FrameInput& input, FrameOutput& output, Emu
             Status seen = tap->see(seen_facts, *handed);
             if (!seen.ok()) return Failure{seen.error()};
         }
-        if (Status seen = output.see(static_cast<int32_t>(number), *handed); !seen.ok()) return Failure{seen.error()};
         const EmulatedHost::Outcome outcome = host.process(static_cast<int32_t>(number), *handed, temp);
         Status status = output.write_taking(static_cast<int32_t>(number), outcome.result_in_temp ? temp : *handed);
         if (!status.ok()) return Failure{status.error()};

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "emuhost/emulated_host.h"
-#include "render/input/frame_input.h"
-#include "render/output/frame_output.h"
-#include "render/command_line/frame_range.h"
+#include "render/base/frame_range.h"
+#include "render/base/result.h"
+#include "render/media/frame_input.h"
+#include "render/media/frame_output.h"
 #include "render/pipeline/frame_tap.h"
 #include "render/pipeline/progress.h"
-#include "render/result.h"
+#include "render/base/stop_token.h"
 
 namespace vistrace {
 
@@ -28,11 +29,11 @@ struct RenderedFrames {
 };
 
 // Returns the frames written. A frame the material lacks (damage) is
-// passed over, and the numbers of the frames after it stay theirs. A stop signal (stop_signals.h) ends
-// the run at the next frame boundary, as a failure. `host` carries the settings and has
-// been initialised. Every tap, in the order given, then the output sees each
-// selected frame before the plug-in processes it.
+// passed over, and the numbers of the frames after it stay theirs. A stop
+// request ends the run at the next frame boundary, as a failure. `host`
+// carries the settings and has been initialised. Every tap, in the order
+// given, sees each selected frame before the plug-in processes it.
 Result<RenderedFrames> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
-                              Progress& progress, const std::vector<FrameTap*>& taps = {});
+                              Progress& progress, const StopToken& stop, const std::vector<FrameTap*>& taps = {});
 
 }  // namespace vistrace

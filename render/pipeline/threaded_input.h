@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "emuhost/host_frame.h"
-#include "render/input/frame_input.h"
+#include "render/media/frame_input.h"
 #include "render/pipeline/bounded_queue.h"
 #include "render/pipeline/ordered_stage.h"
 
@@ -39,7 +39,7 @@ public:
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
     // Before the first read the input itself skips (and may seek).
-    Result<int64_t> skip_to(int64_t count) override;
+    Result<int64_t> skip_to(int64_t count, const StopToken& stop) override;
     // Stops reading ahead, seeks the input and reads ahead from there.
     Status seek(int64_t number) override;
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "emuhost/host_frame.h"
-#include "render/output/frame_output.h"
+#include "render/media/frame_output.h"
 #include "render/pipeline/bounded_queue.h"
-#include "render/output/size_keeper.h"
+#include "render/media/size_keeper.h"
 #include "render/pipeline/ordered_stage.h"
 
 namespace vistrace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "render/input/frame_facts.h"
+#include "render/base/result.h"
+#include "render/files/output_set.h"
+#include "render/media/frame_facts.h"
 #include "render/qc/band_statistics.h"
-#include "render/output/output_set.h"
-#include "render/result.h"
 
 namespace vistrace {
 

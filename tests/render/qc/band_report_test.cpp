@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "host/filter_table.h"
-#include "render/input/pattern_input.h"
-#include "render/output/null_output.h"
+#include "render/media/null_output.h"
+#include "render/media/pattern/pattern_input.h"
 #include "render/pipeline/render_loop.h"
 
 using namespace vistrace;
@@ -37,7 +37,7 @@ TEST(BandReport, OneRecordPerOutputFrameOfThePictureAsItReachesThePlugin) {
         BandReport report(host, LevelMapping::Nominal, stats.value().get(), &summary);
         Progress quiet(false, std::nullopt);
         const Result<RenderedFrames> written =
-            render_frames(input, output, host, FrameRange{.first = 1, .last = 3}, quiet, {&report});
+            render_frames(input, output, host, FrameRange{.first = 1, .last = 3}, quiet, StopToken(), {&report});
         host.exit();
         ASSERT_TRUE(written.ok()) << written.error();
         ASSERT_TRUE(stats.value()->finish().ok());
