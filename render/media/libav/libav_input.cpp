@@ -458,6 +458,21 @@ Status LibavInput::reposition(int64_t number, bool may_decode_on) {
         return Done{};
     }
     at_end_ = false;
+    const AVStream* stream = format_->streams[stream_index_];
+    if (!index_ && (format_->iformat->flags & AVFMT_NOFILE) != 0 && number != counted_ &&
+        stream->time_base.num > 0 && av_q2d(stream->time_base) * rate_ > 0.999 && av_q2d(stream->time_base) * rate_ < 1.001) {
+        // An image sequence: one picture a tick, so its timestamp is its number.
+        const int64_t at = (stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time) + number;
+        if (avformat_seek_file(format_, stream_index_, at, at, at, 0) >= 0) {
+            avcodec_flush_buffers(codec_);
+            draining_ = false;
+            read_error_.clear();
+            counted_ = number;
+            previous_ = number - 1;
+            wanted_ = number;
+            return Done{};
+        }
+    }
     if (!index_ || !index_->timed()) {
         // Frames are known only by their count: decode on, or again from the start.
         if (number < counted_ || draining_ || !may_decode_on) {
