@@ -35,7 +35,7 @@ std::optional<StatsFormat> stats_format_named(std::string_view name);
 std::string stats_json(const BandStatistics& band, LevelMapping levels, const StatsColour& colour = {},
                        const FrameFacts& facts = {});
 // The same figures as CSV: the header names the layout's components
-// (frame,...,levels,matrix,range,host_colour,time,timecode,damaged,missing_before,Y_min,Y_max,Y_mean,Y_outside_legal_share,Y_outside_nominal_count,Cb_min,...).
+// (frame,time,timecode,damaged,missing_before,layout,...,levels,matrix,range,host_colour,Y_min,Y_max,Y_mean,Y_outside_legal_share,Y_outside_nominal_count,Cb_min,...).
 std::string stats_csv_header(ScopeFamily family);
 std::string stats_csv_row(const BandStatistics& band, LevelMapping levels, const StatsColour& colour = {},
                           const FrameFacts& facts = {});
