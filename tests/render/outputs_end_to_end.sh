@@ -279,9 +279,11 @@ small = b''.join(b'\0' + bytes(range(12)) for _ in range(4))
 open('claims-huge.png', 'wb').write(png(8192, 8192, b'\0' * 100))
 open('bad-crc.png', 'wb').write(png(4, 4, small, bad_crc=True))
 PY
+# The picture it claims is 200 MB as RGB and 400 MB as a host frame; the renderer itself, under the
+# sanitizers, takes about 100 MB before it reads anything.
 /usr/bin/time -f "%M" -o rss.txt "$render" claims-huge.png -q -o huge-out.png 2>stderr.txt
 status=$?
-[ "$status" = 1 ] && grep -qF "claims 8192x8192 but the file holds only" stderr.txt && [ "$(tail -n 1 rss.txt)" -lt 100000 ] &&
+[ "$status" = 1 ] && grep -qF "claims 8192x8192 but the file holds only" stderr.txt && [ "$(tail -n 1 rss.txt)" -lt 160000 ] &&
   pass "a small PNG claiming 8192x8192: $(cat stderr.txt), $(tail -n 1 rss.txt) KB at most" ||
   fail "claims-huge: exit $status, $(cat stderr.txt), $(tail -n 1 rss.txt) KB"
 "$render" bad-crc.png -q -o bad-out.png 2>stderr.txt
