@@ -148,6 +148,10 @@ sys.exit(1 if bad else 0)
 PY
 "$render" ntsc.mxf --frames 01:01:00\;02 --stats one.jsonl -q &&
   [ "$(records one.jsonl frame)" = 1810 ] && pass "--frames by a drop-frame timecode" || fail "--frames 01:01:00;02: $(cat one.jsonl | cut -c1-80)"
+ff -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 3 -c:v libx264 -timecode 10:00:00:00 tmcd.mov
+"$render" tmcd.mov --stats tmcd.jsonl -q
+[ "$(records tmcd.jsonl timecode)" = "10:00:00:00 10:00:00:01 10:00:00:02" ] && pass "timecodes from a mov tmcd track" ||
+  fail "tmcd timecodes: $(records tmcd.jsonl timecode)"
 "$render" ts-h264-late.ts --frames 1 --stats late.jsonl -q
 [ "$(records late.jsonl time) $(records late.jsonl timecode)" = "0.04 00:00:00:01" ] && pass "a late-starting stream counts from its first frame" ||
   fail "late stream: $(records late.jsonl time) $(records late.jsonl timecode)"

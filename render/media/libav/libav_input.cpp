@@ -306,7 +306,9 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     // The stream's own timecode (mov/mp4 tmcd, MXF), or the container's.
     const AVDictionaryEntry* timecode = av_dict_get(stream->metadata, "timecode", nullptr, 0);
     if (timecode == nullptr) timecode = av_dict_get(format_->metadata, "timecode", nullptr, 0);
-    const AVRational counted = stream->r_frame_rate.num > 0 ? stream->r_frame_rate : rate;
+    // The nominal rate, unless it is a container's clock rather than a frame rate.
+    const bool nominal = stream->r_frame_rate.num > 0 && stream->r_frame_rate.den > 0 && av_q2d(stream->r_frame_rate) <= 120;
+    const AVRational counted = nominal ? stream->r_frame_rate : rate;
     clock_ = TimecodeClock::make(counted.num, counted.den, timecode != nullptr ? timecode->value : "");
     return Done{};
 }
