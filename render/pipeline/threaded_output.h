@@ -32,7 +32,10 @@ public:
     bool single_frame() const override { return output_->single_frame(); }
     bool one_size() const override { return output_->one_size(); }
     // Once finished.
-    std::string notice() const override { return sizes_.notice().empty() ? output_->notice() : sizes_.notice(); }
+    std::string notice() const override {
+        const std::string inner = output_->notice();
+        return sizes_.notice().empty() ? inner : sizes_.notice() + (inner.empty() ? "" : "; " + inner);
+    }
     Status write(int32_t number, const HostFrame& picture) override;
     Status write_taking(int32_t number, HostFrame& picture) override;
     Status finish() override;

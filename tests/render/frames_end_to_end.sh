@@ -136,6 +136,9 @@ python3 -c 'import sys; a=[float(x) for x in sys.argv[1].split()]; b=[float(x) f
 out_times=$(pts_times vfr-out.mp4)
 python3 -c 'import sys; a=[float(x) for x in sys.argv[1].split()]; b=[float(x) for x in sys.argv[2].split()]; sys.exit(0 if len(a)==len(b) and all(abs((x-a[0])-(y-b[0]))<1e-3 for x,y in zip(a,b)) else 1)' "$out_times" "$in_times" &&
   pass "the mp4 output keeps the variable-rate times" || fail "VFR output times: $out_times / $in_times"
+"$render" mp4-h264-vfr.mp4 -o vfr.y4m -q 2>err.txt
+grep -q "notice: vfr.y4m holds one frame rate" err.txt && pass "a Y4M output says it cannot keep variable times" ||
+  fail "Y4M of variable-rate input: $(cat err.txt)"
 ff -f lavfi -i testsrc2=size=64x48:rate=30000/1001 -frames:v 1850 -c:v mpeg2video -timecode '00:59:59;20' ntsc.mxf
 "$render" ntsc.mxf --stats ntsc.jsonl -q
 python3 - ntsc.jsonl <<'PY' && pass "29.97 drop-frame timecodes from the MXF start timecode" || fail "drop-frame timecodes"

@@ -283,10 +283,17 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
         avformat_close_input(&pass);
         if (!index.ok()) return Failure{index.error()};
         index_ = std::move(index.value());
-        frame_count_ = index_->frame_count();
+        // Twice the packets the duration holds frames for: fields coded as pictures of their own
+        // (PAFF), which timestamps cannot number as frames; they are counted as they decode.
+        const double expected = format_->duration > 0 ? static_cast<double>(format_->duration) / AV_TIME_BASE * av_q2d(rate) : 0;
+        const bool fields = expected > 4 && static_cast<double>(index_->frame_count()) > 1.5 * expected;
+        if (fields) index_->count_only();
         // An mp4/mov lists its frames in its index, which a file cut short still holds.
         const bool listing = std::string_view(format_->iformat->name).starts_with("mov");
-        listed_ = std::max(index_->frame_count(), listing ? stream->nb_frames : 0);
+        if (!fields) {
+            frame_count_ = index_->frame_count();
+            listed_ = std::max(index_->frame_count(), listing ? stream->nb_frames : 0);
+        }
     } else if (stream->nb_frames > 0) {
         frame_count_ = stream->nb_frames;
     } else if (format_->duration > 0 && (format_->iformat->flags & AVFMT_NOTIMESTAMPS) == 0) {

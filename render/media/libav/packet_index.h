@@ -31,6 +31,8 @@ public:
     // False where the packets carry no presentation timestamps (raw
     // elementary streams, AVI): frames are then counted as they decode.
     bool timed() const { return timed_; }
+    // Numbers by timestamp no more (packets that are not whole frames).
+    void count_only() { timed_ = false; }
     int64_t frame_count() const { return static_cast<int64_t>(presentation_.size()); }
     // The presentation timestamp of frame `number` (timed indexes only).
     int64_t pts_of(int64_t number) const { return presentation_[static_cast<size_t>(number)]; }
