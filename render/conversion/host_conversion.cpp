@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "render/base/fit_frame.h"
+#include "render/conversion/light_transfer.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -111,27 +112,36 @@ HostConversion::HostConversion(const PictureFormat& format, ZimgGraph graph, std
 
 Result<HostConversion> HostConversion::create(const PictureFormat& format, LevelMapping levels, HostColour colour) {
     zimg_image_format target = zimg_float_format_of(format);
+    // The padded picture, or one field of it.
+    const PictureFormat picture = graph_picture(format);
+    zimg_image_format source = zimg_format_of(picture);
     if (format.family == ColourFamily::Rgb || colour == HostColour::Bt601) {
         PictureFormat host = format;
         host.family = format.family == ColourFamily::Grey ? ColourFamily::Grey : ColourFamily::Yuv;
         host.matrix = ColourMatrix::Bt601;
         target = zimg_float_format_of(host);
+        // The host's SDR BT.601 and BT.709 primaries are taken as one; only
+        // HDR and wider primaries go through light.
+        if (is_hdr(format.transfer) || is_wide_gamut(format.primaries)) {
+            host.transfer = ColourTransfer::Bt709;
+            host.primaries = ColourPrimaries::Bt709;
+            describe_light(format, source);
+            describe_light(host, target);
+        }
     }
-    const PictureFormat picture = graph_picture(format);
     target.width = static_cast<unsigned>(picture.width);
     target.height = static_cast<unsigned>(picture.height);
-    zimg_image_format source = zimg_format_of(picture);
     if (!by_field(format)) {
-        Result<ZimgGraph> graph = ZimgGraph::build(source, target);
+        Result<ZimgGraph> graph = ZimgGraph::build(source, target, HDR_REFERENCE_WHITE_NITS);
         if (!graph.ok()) return Failure{graph.error()};
         return HostConversion(format, std::move(graph.value()), std::nullopt, levels);
     }
     // Each field's chroma sits where its own rows put it.
     source.field_parity = target.field_parity = ZIMG_FIELD_TOP;
-    Result<ZimgGraph> top = ZimgGraph::build(source, target);
+    Result<ZimgGraph> top = ZimgGraph::build(source, target, HDR_REFERENCE_WHITE_NITS);
     if (!top.ok()) return Failure{top.error()};
     source.field_parity = target.field_parity = ZIMG_FIELD_BOTTOM;
-    Result<ZimgGraph> bottom = ZimgGraph::build(source, target);
+    Result<ZimgGraph> bottom = ZimgGraph::build(source, target, HDR_REFERENCE_WHITE_NITS);
     if (!bottom.ok()) return Failure{bottom.error()};
     return HostConversion(format, std::move(top.value()), std::move(bottom.value()), levels);
 }

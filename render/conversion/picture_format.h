@@ -26,6 +26,8 @@ struct PictureFormat {
     ColourMatrix matrix = ColourMatrix::Bt601;
     ColourRange range = ColourRange::Limited;
     ChromaLocation siting = ChromaLocation::Left;
+    ColourTransfer transfer = ColourTransfer::Bt709;
+    ColourPrimaries primaries = ColourPrimaries::Bt709;
     // The rows alternate between two fields, whose chroma is subsampled each on its own.
     bool interlaced = false;
 

@@ -15,6 +15,7 @@
 #include "render/qc/band_report.h"
 #include "render/qc/damage_report.h"
 #include "render/qc/run_summary.h"
+#include "render/compose/light_scale.h"
 #include "render/compose/side_by_side.h"
 #include "render/qc/stats_writer.h"
 #include "render/session/open_media.h"
@@ -59,7 +60,8 @@ RgbPicture rgb_picture(const HostFrame& frame) {
 
 Session::Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes)
     : job_(std::move(job)), messages_(std::move(messages)), input_(std::move(input)),
-      input_name_(input_->name()), traits_(input_->traits()), frame_count_(input_->frame_count()),
+      input_name_(input_->name()), traits_(input_->traits()),
+      light_meter_(light_meter_for(traits_, job_.nits_above)), frame_count_(input_->frame_count()),
       host_(std::make_unique<EmulatedHost>(GetFilterTable(), own_instance())), cache_(cache_bytes) {}
 
 Session::~Session() {
@@ -91,9 +93,19 @@ RunOutcome Session::run(const StopToken& stop) {
     if (const Status distinct = aliases.value().check(); !distinct.ok()) return ended(RunEnd::Refused, distinct.error());
     const std::string notice = colour_notice(traits_.colour);
     if (!notice.empty()) say(input_name_ + ": " + notice);
-    if (!job.quiet && !job.input.empty()) say(input_name_ + ": " + colour_summary(traits_.colour));
+    if (!job.quiet && (!job.input.empty() || is_hdr(traits_.colour.transfer))) {
+        const std::string light = light_metadata_summary(traits_.light);
+        say(input_name_ + ": " + colour_summary(traits_.colour) + (light.empty() ? "" : "; " + light));
+    }
     EmulatedHost& host = *host_;
     apply_settings(job.settings, host);
+    const std::optional<std::vector<LightMark>> light_marks = run_light_scale(job.light_scale, traits_, host);
+    if (job.light_scale != LightScaleChoice::Auto && job.light_scale != LightScaleChoice::Off && !light_marks) {
+        say("warning: --light-scale has no effect here: it is drawn beside the YC waveform of PQ and HLG input "
+            "handed over coded");
+    }
+    // The HDR reference white is the guide, unless the user placed the guides.
+    if (light_marks && !job.guide_levels_given) guide_on_reference_white(host, traits_, job.guide_display_given);
     // The band is in the frame's pixels: checked before anything is made, where the size is known already.
     if (traits_.width > 0 && !job.every_line) {
         const Status band = check_band(host, job.band_given, traits_.width, traits_.height);
@@ -105,7 +117,10 @@ RunOutcome Session::run(const StopToken& stop) {
     // threads) ends before the set abandons its files.
     OutputSet outputs;
     for (const NamedFile& file : aliases.value().inputs()) outputs.add_input(file.identity, file.label);
-    Result<std::unique_ptr<FrameOutput>> opened_output = open_output(outputs, job, traits_);
+    StreamTraits output_traits = traits_;
+    output_traits.keeps_input_colour = is_on(host.check(CHECK_POSITION)) && !job.side_by_side &&
+                                       is_hdr(traits_.colour.transfer) && hands_over_codes(traits_.colour);
+    Result<std::unique_ptr<FrameOutput>> opened_output = open_output(outputs, job, output_traits);
     if (!opened_output.ok()) return failed(RunEnd::Failed, opened_output.error());
     std::unique_ptr<FrameOutput> output = std::move(opened_output.value());
     std::unique_ptr<FrameInput> input = std::move(input_);
@@ -122,10 +137,14 @@ RunOutcome Session::run(const StopToken& stop) {
         Result<std::unique_ptr<StatsWriter>> opened = StatsWriter::open(outputs, job.stats, job.stats_format, job.levels);
         if (!opened.ok()) return failed(RunEnd::Failed, opened.error());
         stats = std::move(opened.value());
-        stats->set_colour(stats_colour_of(traits_.colour));
+        stats->set_colour(stats_colour_of(traits_.colour, job.nits_above));
+        stats->set_light(light_meter_.has_value());
     }
     std::optional<RunSummary> summary;
-    if (job.summary) summary.emplace(job.levels);
+    if (job.summary) {
+        summary.emplace(job.levels);
+        summary->set_light(job.nits_above, traits_.light.content);
+    }
 
     host.init();
     initialised_ = true;
@@ -135,7 +154,7 @@ RunOutcome Session::run(const StopToken& stop) {
     std::vector<FrameTap*> taps{&geometry, &damage};
     std::optional<BandReport> report;
     if (stats || summary) {
-        report.emplace(host, job.levels, stats.get(), summary ? &*summary : nullptr);
+        report.emplace(host, job.levels, stats.get(), summary ? &*summary : nullptr, light_meter_);
         taps.push_back(&*report);
     }
     std::optional<PositionStage> position;
@@ -146,6 +165,12 @@ RunOutcome Session::run(const StopToken& stop) {
         side_by_side.emplace(*destination, [&position]() -> const HostFrame& { return position->marked(); },
                              host_band_request(host).vertical);
         destination = &*side_by_side;
+    }
+    // The scale goes beside the monitor before the picture is put beside both.
+    std::optional<LightScaleOutput> scale;
+    if (light_marks) {
+        scale.emplace(*destination, host, *light_marks);
+        destination = &*scale;
     }
     Progress progress(progress_wanted(job.quiet), frames_to_render(frame_count_, frames));
     const Result<RenderedFrames> rendered = render_frames(*input, *destination, host, frames, progress, stop, taps);
@@ -176,7 +201,7 @@ RunOutcome Session::run(const StopToken& stop) {
 }
 
 std::string Session::band_json(const SessionFrame& shown) const {
-    return stats_json(shown.band, job_.levels, stats_colour_of(traits_.colour), shown.facts);
+    return stats_json(shown.band, job_.levels, stats_colour_of(traits_.colour, job_.nits_above), shown.facts);
 }
 
 Status Session::position_input(int32_t number) {
@@ -256,8 +281,9 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     shown.picture = *current;
     shown.facts.number = number;
     if (const auto facts = facts_.find(number); facts != facts_.end()) shown.facts = facts->second;
-    shown.band = measure_band(number, *current, host_scope_settings(host, current->width(), current->height()),
-                              job_.levels);
+    const ScopeSettings band_settings = host_scope_settings(host, current->width(), current->height());
+    shown.band = measure_band(number, *current, band_settings, job_.levels);
+    if (light_meter_) shown.band.light = light_meter_->measure(*current, band_settings);
     PositionStage position(host);
     host.set_frame_source([this](int32_t wanted) { return cache_.find(wanted); });
     if (Status marked = position.see(shown.facts, *current); !marked.ok()) return Failure{marked.error()};
@@ -268,6 +294,10 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     const EmulatedHost::Outcome outcome = host.process(number, edit_, temp_);
     host.set_frame_source(nullptr);
     shown.monitor = outcome.result_in_temp ? temp_ : edit_;
+    if (const std::optional<std::vector<LightMark>> marks = run_light_scale(job_.light_scale, traits_, host)) {
+        compose_light_scale(shown.monitor, *marks, is_on(host.check(CHECK_VERTICAL)), is_on(host.check(CHECK_INVERT)),
+                            shown.scaled_monitor);
+    }
     return shown;
 }
 

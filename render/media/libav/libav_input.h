@@ -95,6 +95,7 @@ private:
     double rate_ = 25;         // frames a second, for untimed frames
     bool draining_ = false;
     bool at_end_ = false;      // sought past the last frame
+    bool pending_ = false;     // frame_ holds a frame decoded at opening (for HDR light metadata), not yet handed out
     std::string read_error_;   // why reading stopped before the end of the file, if it did
     int64_t wanted_ = 0;       // decoded frames numbered below are passed over (after a seek)
     int64_t counted_ = 0;      // the number of the next frame of a stream without timestamps
