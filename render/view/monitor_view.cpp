@@ -59,4 +59,10 @@ Result<SessionFrame> ViewClip::frame(int64_t number, const ViewSettings& setting
     return lane.session->frame(static_cast<int32_t>(number), values_for_frame(settings, traits.width, traits.height));
 }
 
+std::string ViewClip::figures_json(const SessionFrame& shown, const ViewSettings& settings) {
+    Result<Lane*> found = lane(view_host_colour(settings));
+    if (!found.ok()) return "{}";  // the lane gave the frame, so it exists
+    return found.value()->session->band_json(shown);
+}
+
 }  // namespace vistrace

@@ -37,6 +37,8 @@ public:
     Result<StreamTraits> traits(HostColour host);
     // Frame `number` under `settings`: the picture, the monitor and the band's figures.
     Result<SessionFrame> frame(int64_t number, const ViewSettings& settings);
+    // The figures of a frame that frame() gave for `settings`, as --stats writes them.
+    std::string figures_json(const SessionFrame& shown, const ViewSettings& settings);
 
 private:
     struct Lane {

@@ -275,7 +275,7 @@ void ViewServer::State::frame(const httplib::Request& request, httplib::Response
     const nlohmann::json head = {
         {"frame", frame.number},
         {"time", frame_time(frame.number, frame_traits.frame_rate)},
-        {"figures", nlohmann::json::parse(stats_json(frame.band, options.levels, stats_colour_of(frame_traits.colour)))},
+        {"figures", nlohmann::json::parse(clip.figures_json(frame, settings.value()))},
         {"picture", with_picture ? nlohmann::json{{"width", frame.picture.width()}, {"height", frame.picture.height()}}
                                  : nlohmann::json(nullptr)},
         {"monitor", {{"width", frame.monitor.width()}, {"height", frame.monitor.height()}}}};
