@@ -33,8 +33,14 @@ BandRequest host_band_request(const EmulatedHost& host) {
 }
 
 Status BandReport::see(int32_t number, const HostFrame& picture) {
-    const BandStatistics band =
-        measure_band(number, picture, host_scope_settings(host_, picture.width(), picture.height()), levels_);
+    measured_ = measure_band(number, picture, host_scope_settings(host_, picture.width(), picture.height()), levels_);
+    return Done{};
+}
+
+Status BandReport::deliver(int32_t) {
+    if (!measured_) return Done{};
+    const BandStatistics band = std::move(*measured_);
+    measured_.reset();
     if (summary_ != nullptr) summary_->add(band);
     if (stats_ != nullptr) return stats_->write(band);
     return Done{};

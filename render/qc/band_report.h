@@ -1,7 +1,10 @@
 #pragma once
 // Measures the band of every frame the plug-in processes, with the host's
 // current settings, and hands the figures to the statistics file and the run
-// summary, whichever were asked for.
+// summary, whichever were asked for. Each plug-in instance has its own
+// report; the figures go on in frame order, as the loop delivers them.
+
+#include <optional>
 
 #include "emuhost/emulated_host.h"
 #include "render/pipeline/frame_tap.h"
@@ -25,12 +28,14 @@ public:
         : host_(host), levels_(levels), stats_(stats), summary_(summary) {}
 
     Status see(int32_t number, const HostFrame& picture) override;
+    Status deliver(int32_t number) override;
 
 private:
     const EmulatedHost& host_;
     LevelMapping levels_;
     StatsWriter* stats_;
     RunSummary* summary_;
+    std::optional<BandStatistics> measured_;  // seen, not yet delivered
 };
 
 }  // namespace vistrace

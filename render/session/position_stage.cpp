@@ -17,4 +17,9 @@ Status PositionStage::see(int32_t number, const HostFrame& picture) {
     return Done{};
 }
 
+Status PositionStage::deliver(int32_t) {
+    if (delivered_ != nullptr) *delivered_ = marked_result_;
+    return Done{};
+}
+
 }  // namespace vistrace

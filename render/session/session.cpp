@@ -122,27 +122,51 @@ RunOutcome Session::run(const StopToken& stop) {
     std::optional<RunSummary> summary;
     if (job.summary) summary.emplace(job.levels);
 
-    host.init();
-    initialised_ = true;
-    FrameOutput* destination = output.get();
-    BandGeometry geometry(host, job.band_given, job.every_line);
-    std::vector<FrameTap*> taps{&geometry};
-    std::optional<BandReport> report;
-    if (stats || summary) {
-        report.emplace(host, job.levels, stats.get(), summary ? &*summary : nullptr);
-        taps.push_back(&*report);
+    // Every frame is traced on its own, so frames go to several plug-in
+    // instances side by side, each with its own host, scratch and taps; the
+    // session's host is the first.
+    struct Lane {
+        std::unique_ptr<EmulatedHost> own_host;  // null for the session's host
+        EmulatedHost* host;
+        std::optional<BandGeometry> geometry;
+        std::optional<BandReport> report;
+        std::optional<PositionStage> position;
+        ~Lane() {
+            if (own_host) own_host->exit();
+        }
+    };
+    const HostFrame* marked = nullptr;  // of the frame being written, for the side-by-side view
+    std::vector<std::unique_ptr<Lane>> lanes;
+    for (int32_t i = 0; i < (job.threads == 1 ? 1 : plugin_threads(job.threads)); ++i) {
+        auto lane = std::make_unique<Lane>();
+        if (i > 0) {
+            lane->own_host = std::make_unique<EmulatedHost>(GetFilterTable(), own_instance());
+            apply_settings(job.settings, *lane->own_host);
+        }
+        lane->host = i > 0 ? lane->own_host.get() : &host;
+        lane->host->init();
+        if (i == 0) initialised_ = true;
+        lane->geometry.emplace(*lane->host, job.band_given, job.every_line);
+        if (stats || summary) lane->report.emplace(*lane->host, job.levels, stats.get(), summary ? &*summary : nullptr);
+        if (job.side_by_side) lane->position.emplace(*lane->host, &marked);
+        lanes.push_back(std::move(lane));
     }
-    std::optional<PositionStage> position;
+    std::vector<PluginLane> plugin_lanes;
+    for (const std::unique_ptr<Lane>& lane : lanes) {
+        PluginLane& plugin = plugin_lanes.emplace_back(PluginLane{lane->host, {&*lane->geometry}});
+        if (lane->report) plugin.taps.push_back(&*lane->report);
+        if (lane->position) plugin.taps.push_back(&*lane->position);
+    }
+    FrameOutput* destination = output.get();
     std::optional<SideBySideOutput> side_by_side;
     if (job.side_by_side) {
-        position.emplace(host);
-        taps.push_back(&*position);
-        side_by_side.emplace(*destination, [&position]() -> const HostFrame& { return position->marked(); },
+        side_by_side.emplace(*destination, [&marked]() -> const HostFrame& { return *marked; },
                              host_band_request(host).vertical);
         destination = &*side_by_side;
     }
     Progress progress(progress_wanted(job.quiet), frames_to_render(frame_count_, job.frames));
-    const Result<int64_t> rendered = render_frames(*input, *destination, host, job.frames, progress, stop, taps);
+    const Result<int64_t> rendered = render_frames(*input, *destination, plugin_lanes, job.frames, progress, stop);
+    lanes.clear();
     host.exit();
     initialised_ = false;
     progress.finish();
