@@ -53,9 +53,23 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, const std:
         progress.frame_done();
         return Done{};
     };
+    // Whatever ends the run, the frames before it are written first, as
+    // they are on one instance.
+    const auto deliver_started = [&]() -> Status {
+        while (written < started) {
+            if (Status delivered = deliver_next(); !delivered.ok()) return delivered;
+        }
+        return Done{};
+    };
+    const auto after_frames_started = [&](Failure failure) -> Failure {
+        const Status delivered = deliver_started();
+        return delivered.ok() ? failure : Failure{delivered.error()};
+    };
     for (int64_t number = frames.first; number <= last_needed - span; ++number) {
         // A frame boundary: where a stop request ends the run.
-        if (stop.stop_requested()) return Failure{input.name() + ": stopped at frame " + std::to_string(number)};
+        if (stop.stop_requested()) {
+            return after_frames_started(Failure{input.name() + ": stopped at frame " + std::to_string(number)});
+        }
         // The lane for this frame delivers its last one first, so that frame's
         // neighbours are still in the window.
         if (started - written == lane_count) {
@@ -65,7 +79,7 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, const std:
         while (!ended && next <= number + ahead && next <= last_needed && next <= INT32_MAX) {
             HostFrame& slot = window.slot(static_cast<int32_t>(next));
             Result<bool> got = input.read(slot);
-            if (!got.ok()) return Failure{got.error()};
+            if (!got.ok()) return after_frames_started(Failure{got.error()});
             if (!got.value()) {
                 ended = true;
                 break;
@@ -77,8 +91,9 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, const std:
         if (current == nullptr) break;
         if (output.single_frame() && number + 1 <= last_needed - span &&
             window.find(static_cast<int32_t>(number + 1)) != nullptr) {
-            return Failure{output.name() + ": a single PNG file holds one frame but " + input.name() +
-                           " has more; name a numbered sequence such as out-%04d.png, or pick one with --frames"};
+            return after_frames_started(Failure{output.name() + ": a single PNG file holds one frame but " +
+                                                input.name() + " has more; name a numbered sequence such as " +
+                                                "out-%04d.png, or pick one with --frames"});
         }
         // Without a window no later frame asks for this one, so it is traced
         // in place; otherwise the window keeps the original.
@@ -91,9 +106,7 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, const std:
                                 std::move(neighbours));
         ++started;
     }
-    while (written < started) {
-        if (Status delivered = deliver_next(); !delivered.ok()) return Failure{delivered.error()};
-    }
+    if (Status delivered = deliver_started(); !delivered.ok()) return Failure{delivered.error()};
     if (written == 0 && next == 0) return Failure{input.name() + ": holds no frame"};
     if (written == 0) {
         return Failure{input.name() + ": --frames starts at frame " + std::to_string(frames.first) +

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "emuhost/own_instance.h"
 #include "render/base/fit_frame.h"
 #include "tests/render/capturing_output.h"
 #include "tests/render/monitor.h"
@@ -44,17 +47,26 @@ private:
     int32_t count_, failing_frame_, next_ = 0;
 };
 
-// Renders the vectorscope of row 60 with lone points.
+// Every case runs on one plug-in instance and on three side by side.
+class RenderLoop : public testing::TestWithParam<int32_t> {};
+INSTANTIATE_TEST_SUITE_P(Instances, RenderLoop, testing::Values(1, 3));
+
+// Renders the vectorscope of row 60 with lone points, on the test's instances.
 void render(MemoryInput& input, CapturingOutput& output, int32_t span, FrameRange frames, Result<int64_t>& written) {
-    EmulatedHost host(GetFilterTable());
-    host.set_check(CHECK_VECTORSCOPE, 1);
-    host.set_check(CHECK_NO_JOIN, 1);
-    host.set_track(TRACK_Y, 60);
-    host.set_track(TRACK_SPAN, span);
-    host.init();
+    std::vector<std::unique_ptr<EmulatedHost>> hosts;
+    std::vector<PluginLane> lanes;
+    for (int32_t i = 0; i < RenderLoop::GetParam(); ++i) {
+        EmulatedHost& host = *hosts.emplace_back(std::make_unique<EmulatedHost>(GetFilterTable(), own_instance()));
+        host.set_check(CHECK_VECTORSCOPE, 1);
+        host.set_check(CHECK_NO_JOIN, 1);
+        host.set_track(TRACK_Y, 60);
+        host.set_track(TRACK_SPAN, span);
+        host.init();
+        lanes.push_back(PluginLane{&host, {}});
+    }
     Progress quiet(false, std::nullopt);
-    written = render_frames(input, output, host, frames, quiet, StopToken());
-    host.exit();
+    written = render_frames(input, output, lanes, frames, quiet, StopToken());
+    for (const std::unique_ptr<EmulatedHost>& host : hosts) host->exit();
 }
 
 // Which frames of the material the monitor shows a point of.
@@ -68,7 +80,7 @@ std::vector<int32_t> frames_traced(const HostFrame& monitor, int32_t material_fr
     return traced;
 }
 
-TEST(RenderLoop, Span2TracesOnlyTheFramesOfTheMaterialAroundEachFrame) {
+TEST_P(RenderLoop, Span2TracesOnlyTheFramesOfTheMaterialAroundEachFrame) {
     MemoryInput input(5);
     CapturingOutput output;
     Result<int64_t> written = int64_t{0};
@@ -84,7 +96,7 @@ TEST(RenderLoop, Span2TracesOnlyTheFramesOfTheMaterialAroundEachFrame) {
     }
 }
 
-TEST(RenderLoop, ASelectionStillSeesItsNeighboursInTheMaterial) {
+TEST_P(RenderLoop, ASelectionStillSeesItsNeighboursInTheMaterial) {
     MemoryInput input(6);
     CapturingOutput output;
     Result<int64_t> written = int64_t{0};
@@ -97,7 +109,7 @@ TEST(RenderLoop, ASelectionStillSeesItsNeighboursInTheMaterial) {
     EXPECT_EQ(input.reads, 4);  // frames 1 to 4; frame 5 is never needed
 }
 
-TEST(RenderLoop, ASingleFileOutputRefusesASecondFrameBeforeWritingAny) {
+TEST_P(RenderLoop, ASingleFileOutputRefusesASecondFrameBeforeWritingAny) {
     MemoryInput input(2);
     CapturingOutput output(true);
     Result<int64_t> written = int64_t{0};
@@ -113,7 +125,7 @@ TEST(RenderLoop, ASingleFileOutputRefusesASecondFrameBeforeWritingAny) {
     EXPECT_EQ(output.numbers, std::vector<int32_t>{1});
 }
 
-TEST(RenderLoop, FailuresStopTheRun) {
+TEST_P(RenderLoop, FailuresStopTheRun) {
     MemoryInput broken(5, 3);
     CapturingOutput output;
     Result<int64_t> written = int64_t{0};
