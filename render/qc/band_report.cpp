@@ -33,7 +33,9 @@ BandRequest host_band_request(const EmulatedHost& host) {
 }
 
 Status BandReport::see(int32_t number, const HostFrame& picture) {
-    measured_ = measure_band(number, picture, host_scope_settings(host_, picture.width(), picture.height()), levels_);
+    const ScopeSettings settings = host_scope_settings(host_, picture.width(), picture.height());
+    measured_ = measure_band(number, picture, settings, levels_);
+    if (light_) measured_->light = light_->measure(picture, settings);
     return Done{};
 }
 

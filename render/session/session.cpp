@@ -13,6 +13,7 @@
 #include "render/pipeline/threaded_output.h"
 #include "render/qc/band_report.h"
 #include "render/qc/run_summary.h"
+#include "render/compose/light_scale.h"
 #include "render/compose/side_by_side.h"
 #include "render/qc/stats_writer.h"
 #include "render/session/open_media.h"
@@ -37,6 +38,23 @@ bool writes_frames(const RenderJob& job) { return !job.output.empty() && job.out
 
 RunOutcome ended(RunEnd end, std::string message = {}) { return RunOutcome{end, std::move(message), 0, {}}; }
 
+// One plug-in instance of a run, on a host of its own holding the run's
+// settings, with the taps that see the frames it traces.
+struct PluginInstanceLane {
+    explicit PluginInstanceLane(const EmulatedHost& settings) : host(GetFilterTable(), own_instance()) {
+        apply_settings(host_settings(settings), host);
+        host.init();
+    }
+    ~PluginInstanceLane() { host.exit(); }
+    PluginInstanceLane(const PluginInstanceLane&) = delete;
+    PluginInstanceLane& operator=(const PluginInstanceLane&) = delete;
+
+    EmulatedHost host;
+    std::optional<BandGeometry> geometry;
+    std::optional<BandReport> report;
+    std::optional<PositionStage> position;
+};
+
 }  // namespace
 
 RgbPicture rgb_picture(const HostFrame& frame) {
@@ -57,7 +75,8 @@ RgbPicture rgb_picture(const HostFrame& frame) {
 
 Session::Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes)
     : job_(std::move(job)), messages_(std::move(messages)), input_(std::move(input)),
-      input_name_(input_->name()), traits_(input_->traits()), frame_count_(input_->frame_count()),
+      input_name_(input_->name()), traits_(input_->traits()),
+      light_meter_(light_meter_for(traits_, job_.nits_above)), frame_count_(input_->frame_count()),
       host_(std::make_unique<EmulatedHost>(GetFilterTable(), own_instance())), cache_(cache_bytes) {}
 
 Session::~Session() {
@@ -86,9 +105,19 @@ RunOutcome Session::run(const StopToken& stop) {
     if (const Status distinct = aliases.value().check(); !distinct.ok()) return ended(RunEnd::Refused, distinct.error());
     const std::string notice = colour_notice(traits_.colour);
     if (!notice.empty()) say(input_name_ + ": " + notice);
-    if (!job.quiet && !job.input.empty()) say(input_name_ + ": " + colour_summary(traits_.colour));
+    if (!job.quiet && (!job.input.empty() || is_hdr(traits_.colour.transfer))) {
+        const std::string light = light_metadata_summary(traits_.light);
+        say(input_name_ + ": " + colour_summary(traits_.colour) + (light.empty() ? "" : "; " + light));
+    }
     EmulatedHost& host = *host_;
     apply_settings(job.settings, host);
+    const std::optional<std::vector<LightMark>> light_marks = run_light_scale(job.light_scale, traits_, host);
+    if (job.light_scale != LightScaleChoice::Auto && job.light_scale != LightScaleChoice::Off && !light_marks) {
+        say("warning: --light-scale has no effect here: it is drawn beside the YC waveform of PQ and HLG input "
+            "handed over coded");
+    }
+    // The HDR reference white is the guide, unless the user placed the guides.
+    if (light_marks && !job.guide_levels_given) guide_on_reference_white(host, traits_, job.guide_display_given);
     // The band is in the frame's pixels: checked before anything is made, where the size is known already.
     if (traits_.width > 0 && !job.every_line) {
         const Status band = check_band(host, job.band_given, traits_.width, traits_.height);
@@ -100,7 +129,10 @@ RunOutcome Session::run(const StopToken& stop) {
     // threads) ends before the set abandons its files.
     OutputSet outputs;
     for (const NamedFile& file : aliases.value().inputs()) outputs.add_input(file.identity, file.label);
-    Result<std::unique_ptr<FrameOutput>> opened_output = open_output(outputs, job, traits_);
+    StreamTraits output_traits = traits_;
+    output_traits.keeps_input_colour = is_on(host.check(CHECK_POSITION)) && !job.side_by_side &&
+                                       is_hdr(traits_.colour.transfer) && hands_over_codes(traits_.colour);
+    Result<std::unique_ptr<FrameOutput>> opened_output = open_output(outputs, job, output_traits);
     if (!opened_output.ok()) return failed(RunEnd::Failed, opened_output.error());
     std::unique_ptr<FrameOutput> output = std::move(opened_output.value());
     std::unique_ptr<FrameInput> input = std::move(input_);
@@ -117,45 +149,34 @@ RunOutcome Session::run(const StopToken& stop) {
         Result<std::unique_ptr<StatsWriter>> opened = StatsWriter::open(outputs, job.stats, job.stats_format, job.levels);
         if (!opened.ok()) return failed(RunEnd::Failed, opened.error());
         stats = std::move(opened.value());
-        stats->set_colour(stats_colour_of(traits_.colour));
+        stats->set_colour(stats_colour_of(traits_.colour, job.nits_above));
+        stats->set_light(light_meter_.has_value());
     }
     std::optional<RunSummary> summary;
-    if (job.summary) summary.emplace(job.levels);
+    if (job.summary) {
+        summary.emplace(job.levels);
+        summary->set_light(job.nits_above, traits_.light.content);
+    }
 
     // Every frame is traced on its own, so frames go to several plug-in
-    // instances side by side, each with its own host, scratch and taps; the
-    // session's host is the first.
-    struct Lane {
-        std::unique_ptr<EmulatedHost> own_host;  // null for the session's host
-        EmulatedHost* host;
-        std::optional<BandGeometry> geometry;
-        std::optional<BandReport> report;
-        std::optional<PositionStage> position;
-        ~Lane() {
-            if (own_host) own_host->exit();
-        }
-    };
+    // instances side by side, each with its own host (holding the run's
+    // settings), scratch and taps.
     const HostFrame* marked = nullptr;  // of the frame being written, for the side-by-side view
-    std::vector<std::unique_ptr<Lane>> lanes;
-    for (int32_t i = 0; i < (job.threads == 1 ? 1 : plugin_threads(job.threads)); ++i) {
-        auto lane = std::make_unique<Lane>();
-        if (i > 0) {
-            lane->own_host = std::make_unique<EmulatedHost>(GetFilterTable(), own_instance());
-            apply_settings(job.settings, *lane->own_host);
-        }
-        lane->host = i > 0 ? lane->own_host.get() : &host;
-        lane->host->init();
-        if (i == 0) initialised_ = true;
-        lane->geometry.emplace(*lane->host, job.band_given, job.every_line);
-        if (stats || summary) lane->report.emplace(*lane->host, job.levels, stats.get(), summary ? &*summary : nullptr);
-        if (job.side_by_side) lane->position.emplace(*lane->host, &marked);
-        lanes.push_back(std::move(lane));
-    }
+    std::vector<std::unique_ptr<PluginInstanceLane>> lanes;
     std::vector<PluginLane> plugin_lanes;
-    for (const std::unique_ptr<Lane>& lane : lanes) {
-        PluginLane& plugin = plugin_lanes.emplace_back(PluginLane{lane->host, {&*lane->geometry}});
-        if (lane->report) plugin.taps.push_back(&*lane->report);
-        if (lane->position) plugin.taps.push_back(&*lane->position);
+    for (int32_t i = 0; i < (job.threads == 1 ? 1 : plugin_threads(job.threads)); ++i) {
+        PluginInstanceLane& lane = *lanes.emplace_back(std::make_unique<PluginInstanceLane>(host));
+        PluginLane& plugin = plugin_lanes.emplace_back(PluginLane{&lane.host, {}});
+        lane.geometry.emplace(lane.host, job.band_given, job.every_line);
+        plugin.taps.push_back(&*lane.geometry);
+        if (stats || summary) {
+            lane.report.emplace(lane.host, job.levels, stats.get(), summary ? &*summary : nullptr, light_meter_);
+            plugin.taps.push_back(&*lane.report);
+        }
+        if (job.side_by_side) {
+            lane.position.emplace(lane.host, &marked);
+            plugin.taps.push_back(&*lane.position);
+        }
     }
     FrameOutput* destination = output.get();
     std::optional<SideBySideOutput> side_by_side;
@@ -164,11 +185,15 @@ RunOutcome Session::run(const StopToken& stop) {
                              host_band_request(host).vertical);
         destination = &*side_by_side;
     }
+    // The scale goes beside the monitor before the picture is put beside both.
+    std::optional<LightScaleOutput> scale;
+    if (light_marks) {
+        scale.emplace(*destination, host, *light_marks);
+        destination = &*scale;
+    }
     Progress progress(progress_wanted(job.quiet), frames_to_render(frame_count_, job.frames));
     const Result<int64_t> rendered = render_frames(*input, *destination, plugin_lanes, job.frames, progress, stop);
     lanes.clear();
-    host.exit();
-    initialised_ = false;
     progress.finish();
     if (stop.stop_requested()) return ended(RunEnd::Stopped);
     if (!rendered.ok()) return failed(RunEnd::Failed, rendered.error());
@@ -192,7 +217,7 @@ RunOutcome Session::run(const StopToken& stop) {
 }
 
 std::string Session::band_json(const BandStatistics& band) const {
-    return stats_json(band, job_.levels, stats_colour_of(traits_.colour));
+    return stats_json(band, job_.levels, stats_colour_of(traits_.colour, job_.nits_above));
 }
 
 Status Session::position_input(int32_t number) {
@@ -268,8 +293,9 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     SessionFrame shown;
     shown.number = number;
     shown.picture = *current;
-    shown.band = measure_band(number, *current, host_scope_settings(host, current->width(), current->height()),
-                              job_.levels);
+    const ScopeSettings band_settings = host_scope_settings(host, current->width(), current->height());
+    shown.band = measure_band(number, *current, band_settings, job_.levels);
+    if (light_meter_) shown.band.light = light_meter_->measure(*current, band_settings);
     PositionStage position(host);
     host.set_frame_source([this](int32_t wanted) { return cache_.find(wanted); });
     if (Status marked = position.see(number, *current); !marked.ok()) return Failure{marked.error()};
@@ -280,6 +306,10 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     const EmulatedHost::Outcome outcome = host.process(number, edit_, temp_);
     host.set_frame_source(nullptr);
     shown.monitor = outcome.result_in_temp ? temp_ : edit_;
+    if (const std::optional<std::vector<LightMark>> marks = run_light_scale(job_.light_scale, traits_, host)) {
+        compose_light_scale(shown.monitor, *marks, is_on(host.check(CHECK_VERTICAL)), is_on(host.check(CHECK_INVERT)),
+                            shown.scaled_monitor);
+    }
     return shown;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // One run of the plug-in over one input, as the command line, the viewer and
 // batch workers all drive it. A session opens the job's input and owns its
-// emulated host and the plug-in instance (scratch included) that host runs;
+// emulated host and the plug-in instance (scratch included) that host runs,
+// and a run traces on instances of its own beside it (one a thread);
 // nothing of it is shared with another session, so several can live in one
 // process, on threads of their own, and each is stopped by its own token.
 //
@@ -19,6 +20,7 @@
 #include "emuhost/emulated_host.h"
 #include "emuhost/host_frame.h"
 #include "render/media/frame_input.h"
+#include "render/qc/band_light.h"
 #include "render/qc/band_statistics.h"
 #include "render/session/frame_cache.h"
 #include "render/session/render_job.h"
@@ -60,7 +62,10 @@ struct SessionFrame {
     HostFrame picture;  // the frame as it reaches the plug-in
     HostFrame marked;   // the picture with the measured lines marked (position display)
     HostFrame monitor;  // what the plug-in made of it under the settings asked for
-    BandStatistics band;  // the measured lines' figures, as --stats writes them
+    // The monitor with the light scale beside it (PQ and HLG handed over
+    // coded, YC waveform, the job's light scale not off); empty otherwise.
+    HostFrame scaled_monitor;
+    BandStatistics band;  // the measured lines' figures, as --stats writes them (light included)
 };
 
 class Session {
@@ -109,6 +114,7 @@ private:
     std::unique_ptr<FrameInput> input_;  // null once run() took it
     std::string input_name_;
     StreamTraits traits_;
+    std::optional<LightMeter> light_meter_;  // PQ and HLG input
     std::optional<int64_t> frame_count_;
     std::unique_ptr<EmulatedHost> host_;
     bool initialised_ = false;
