@@ -28,11 +28,11 @@ const HostFrame* LaneTracer::neighbour(int32_t number) const {
     return neighbours_[static_cast<size_t>(index)];
 }
 
-void LaneTracer::start(int32_t number, const HostFrame* original, HostFrame* owned, int32_t first_neighbour,
+void LaneTracer::start(const FrameFacts& facts, const HostFrame* original, HostFrame* owned, int32_t first_neighbour,
                        std::vector<const HostFrame*> neighbours) {
     {
         std::lock_guard lock(mutex_);
-        number_ = number;
+        facts_ = facts;
         original_ = original;
         owned_ = owned;
         first_neighbour_ = first_neighbour;
@@ -78,13 +78,13 @@ void LaneTracer::trace() {
     fit_frame(temp_, handed->width(), handed->height());
     Result<HostFrame*> traced = handed;
     for (FrameTap* tap : lane_.taps) {
-        if (Status seen = tap->see(number_, *handed); !seen.ok()) {
+        if (Status seen = tap->see(facts_, *handed); !seen.ok()) {
             traced = Failure{seen.error()};
             break;
         }
     }
     if (traced.ok()) {
-        const EmulatedHost::Outcome outcome = lane_.host->process(number_, *handed, temp_);
+        const EmulatedHost::Outcome outcome = lane_.host->process(static_cast<int32_t>(facts_.number), *handed, temp_);
         if (outcome.result_in_temp) traced = &temp_;
     }
     std::lock_guard lock(mutex_);

@@ -14,6 +14,7 @@
 #include "emuhost/emulated_host.h"
 #include "emuhost/host_frame.h"
 #include "render/base/result.h"
+#include "render/media/frame_facts.h"
 #include "render/pipeline/frame_tap.h"
 
 namespace vistrace {
@@ -37,11 +38,11 @@ public:
 
     const std::vector<FrameTap*>& taps() const { return lane_.taps; }
 
-    // Starts frame `number`: either a copy of `original` is traced, or `owned`,
+    // Starts the frame `facts` describe: either a copy of `original` is traced, or `owned`,
     // a frame no neighbour request reads, is traced in place. `neighbours`
     // are frames `first_neighbour` onwards as the window holds them (null for
     // none); they and `original` stay unchanged until finish() returns.
-    void start(int32_t number, const HostFrame* original, HostFrame* owned, int32_t first_neighbour,
+    void start(const FrameFacts& facts, const HostFrame* original, HostFrame* owned, int32_t first_neighbour,
                std::vector<const HostFrame*> neighbours);
     // Waits for the frame started last: its monitor, or the failure of a tap.
     Result<HostFrame*> finish();
@@ -53,7 +54,7 @@ private:
 
     PluginLane lane_;
     // The frame in hand.
-    int32_t number_ = 0;
+    FrameFacts facts_;
     const HostFrame* original_ = nullptr;
     HostFrame* owned_ = nullptr;
     int32_t first_neighbour_ = 0;

@@ -30,16 +30,24 @@
 
 namespace vistrace {
 
-// Returns the number of frames written. A stop request ends the run at the
-// next frame boundary, as a failure; so does the first failure in frame
-// order of a tap or the output.
-Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, const std::vector<PluginLane>& lanes,
-                              const FrameRange& frames, Progress& progress, const StopToken& stop);
+struct RenderedFrames {
+    int64_t written = 0;
+    int64_t last = -1;  // the number of the last frame written
+};
+
+// Returns the frames written. A frame the material lacks (damage) is
+// passed over, and the numbers of the frames after it stay theirs. A stop
+// request ends the run at the next frame boundary, as a failure; so does the
+// first failure in frame order of a tap or the output. `ordered_taps` see
+// each frame in frame order on the calling thread, before the lane's taps.
+Result<RenderedFrames> render_frames(FrameInput& input, FrameOutput& output, const std::vector<PluginLane>& lanes,
+                                     const FrameRange& frames, Progress& progress, const StopToken& stop,
+                                     const std::vector<FrameTap*>& ordered_taps = {});
 
 // The same on one instance, on the calling thread.
-inline Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host,
-                                     const FrameRange& frames, Progress& progress, const StopToken& stop,
-                                     const std::vector<FrameTap*>& taps = {}) {
+inline Result<RenderedFrames> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host,
+                                            const FrameRange& frames, Progress& progress, const StopToken& stop,
+                                            const std::vector<FrameTap*>& taps = {}) {
     return render_frames(input, output, {PluginLane{&host, taps}}, frames, progress, stop);
 }
 

@@ -32,10 +32,11 @@ BandRequest host_band_request(const EmulatedHost& host) {
     return band_request(values.tracks.data(), values.checks.data());
 }
 
-Status BandReport::see(int32_t number, const HostFrame& picture) {
+Status BandReport::see(const FrameFacts& facts, const HostFrame& picture) {
     const ScopeSettings settings = host_scope_settings(host_, picture.width(), picture.height());
-    measured_ = measure_band(number, picture, settings, levels_);
+    measured_ = measure_band(static_cast<int32_t>(facts.number), picture, settings, levels_);
     if (light_) measured_->light = light_->measure(picture, settings);
+    measured_facts_ = facts;
     return Done{};
 }
 
@@ -44,7 +45,7 @@ Status BandReport::deliver(int32_t) {
     const BandStatistics band = std::move(*measured_);
     measured_.reset();
     if (summary_ != nullptr) summary_->add(band);
-    if (stats_ != nullptr) return stats_->write(band);
+    if (stats_ != nullptr) return stats_->write(band, measured_facts_);
     return Done{};
 }
 

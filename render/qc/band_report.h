@@ -30,7 +30,7 @@ public:
                std::optional<LightMeter> light = std::nullopt)
         : host_(host), levels_(levels), stats_(stats), summary_(summary), light_(std::move(light)) {}
 
-    Status see(int32_t number, const HostFrame& picture) override;
+    Status see(const FrameFacts& facts, const HostFrame& picture) override;
     Status deliver(int32_t number) override;
 
 private:
@@ -39,7 +39,9 @@ private:
     StatsWriter* stats_;
     RunSummary* summary_;
     std::optional<LightMeter> light_;
-    std::optional<BandStatistics> measured_;  // seen, not yet delivered
+    // Seen, not yet delivered.
+    std::optional<BandStatistics> measured_;
+    FrameFacts measured_facts_;
 };
 
 }  // namespace vistrace

@@ -18,7 +18,7 @@ public:
     explicit PositionStage(EmulatedHost& host, const HostFrame** delivered = nullptr)
         : host_(host), delivered_(delivered) {}
 
-    Status see(int32_t number, const HostFrame& picture) override;
+    Status see(const FrameFacts& facts, const HostFrame& picture) override;
     Status deliver(int32_t number) override;
     // The marked picture of the frame seen last.
     const HostFrame& marked() const { return *marked_result_; }
