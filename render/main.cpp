@@ -25,6 +25,7 @@
 #include "render/qc/band_report.h"
 #include "render/command_line/command_line.h"
 #include "render/input/libav_input.h"
+#include "render/input/libav_open_policy.h"
 #include "render/output/libav_output.h"
 #include "render/output/null_output.h"
 #include "render/output/output_set.h"
@@ -73,10 +74,10 @@ Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
             options.pattern, options.pattern_width, options.pattern_height, options.pattern_length));
     }
     const bool sequence = SequencePattern::is_pattern(options.input);
-    if (sequence && !has_extension(options.input, ".png")) {
-        // Other numbered images (JPEG, TIFF, DPX, ...) are FFmpeg's image sequences.
+    // A URL, or a numbered name of other images (JPEG, TIFF, DPX, ...): FFmpeg's protocols and image sequences.
+    if (names_protocol(options.input) || (sequence && !has_extension(options.input, ".png"))) {
         Result<std::unique_ptr<LibavInput>> input =
-            LibavInput::open(options.input, options.reading, library_threads(options.threads));
+            LibavInput::open(options.input, options.reading, library_threads(options.threads), options.access);
         if (!input.ok()) return Failure{input.error()};
         return std::unique_ptr<FrameInput>(std::move(input.value()));
     }
@@ -108,7 +109,7 @@ Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
         return Failure{options.input + ": cannot open: " + std::strerror(errno)};
     }
     Result<std::unique_ptr<LibavInput>> input =
-        LibavInput::open(options.input, options.reading, library_threads(options.threads));
+        LibavInput::open(options.input, options.reading, library_threads(options.threads), options.access);
     if (!input.ok()) return Failure{input.error()};
     return std::unique_ptr<FrameInput>(std::move(input.value()));
 }
@@ -236,6 +237,9 @@ int main(int argc, char** argv) {
     const Result<AliasCheck> aliases = check_aliases(options, *input.value());
     if (!aliases.ok()) return fail(aliases.error());
     if (const Status distinct = aliases.value().check(); !distinct.ok()) return fail(distinct.error(), EXIT_USAGE);
+    // Files a playlist names as it is read are checked as they are opened.
+    input.value()->refuse_files(
+        [&checked = aliases.value()](const std::string& path) { return checked.check_input(path, "input " + path); });
     const StreamTraits& traits = input.value()->traits();
     const std::string notice = colour_notice(traits.colour);
     if (!notice.empty()) std::fprintf(stderr, "vistrace-render: %s: %s\n", input.value()->name().c_str(), notice.c_str());

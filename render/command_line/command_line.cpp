@@ -6,6 +6,7 @@
 
 #include "host/filter_table.h"
 #include "render/input/frame_limits.h"
+#include "render/input/libav_open_policy.h"
 #include "vistrace_version.h"
 
 namespace vistrace {
@@ -150,6 +151,19 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
                        "first number of an input PNG sequence, 0 to 2147483647 (default: 0, or 1 when there is "
                        "no file 0)")
             ->group(input_group);
+    app.add_flag("--allow-network", options.access.network,
+                 "let INPUT be a URL (http://, https://, tcp://, rtsp://, ...) read through FFmpeg's network "
+                 "protocols; off by default, when only local files and pipes are opened")
+        ->group(input_group);
+    app.add_option("--network-timeout", options.access.network_timeout_seconds,
+                   "seconds a network connection or read may wait before the run fails, 1 to 3600")
+        ->check(CLI::Range(1, 3600))
+        ->capture_default_str()
+        ->group(input_group);
+    app.add_flag("--allow-lists", options.access.lists,
+                 "read playlists and lists of other files (HLS .m3u8, DASH .mpd, ffconcat); off by default. "
+                 "No file they name may be an output of the run")
+        ->group(input_group);
     app.add_option("--y4m-depth", options.y4m_depth, "bits per sample of Y4M output, 4:4:4: 8 or 16")
         ->check(CLI::IsMember({8, 16}))
         ->capture_default_str()
@@ -219,6 +233,11 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
         return EXIT_USAGE;
     }
 
+    if (names_protocol(options.input) && local_path_of(options.input).empty() && !options.access.network) {
+        std::fprintf(stderr, "vistrace-render: INPUT %s: a network address; vistrace-render opens local files and "
+                             "pipes only, unless --allow-network is given\n", options.input.c_str());
+        return EXIT_USAGE;
+    }
     warn_about_ignored_settings(app, options.settings);
     options.band_given = BandGiven{app.count("--x") > 0, app.count("--y") > 0, app.count("--width") > 0};
     const std::optional<TestPattern> pattern = test_pattern_named(pattern_name);

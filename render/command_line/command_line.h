@@ -13,6 +13,7 @@
 #include "render/input/test_patterns.h"
 #include "render/command_line/band_geometry.h"
 #include "render/conversion/colour_choice.h"
+#include "render/input/input_access.h"
 
 namespace vistrace {
 
@@ -27,6 +28,7 @@ struct RenderOptions {
     ColourReading reading;
     int32_t y4m_depth = 8;
     std::optional<int64_t> start_number;
+    InputAccess access;
     bool quiet = false;
     SettingValues settings;
     std::string stats;  // empty for none, "-" for standard output

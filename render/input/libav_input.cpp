@@ -7,10 +7,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "render/input/frame_limits.h"
+#include "render/input/libav_open_policy.h"
 #include "render/pipeline/stop_signals.h"
 
 namespace vistrace {
@@ -123,33 +125,103 @@ LibavInput::~LibavInput() {
 }
 
 std::vector<std::string> LibavInput::files() const {
+    std::vector<std::string> files;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(name_, error)) return {};
-    return {name_};
+    for (const std::vector<std::string>* paths : {&opened_, &listed_}) {
+        for (const std::string& path : *paths) {
+            if (std::filesystem::is_regular_file(path, error)) files.push_back(path);
+        }
+    }
+    return files;
 }
 
 Failure LibavInput::failure(const std::string& what, int error) const {
+    if (!refusal_.empty()) return Failure{refusal_};
     return Failure{name_ + ": " + what + (error < 0 ? ": " + error_text(error) : "")};
 }
 
+int LibavInput::open_nested(AVFormatContext* format, AVIOContext** io, const char* url, int flags,
+                            AVDictionary** options) {
+    auto& input = *static_cast<LibavInput*>(format->opaque);
+    const std::string path = local_path_of(url);
+    if (!path.empty()) {
+        if (input.check_) {
+            const Status allowed = input.check_(path);
+            if (!allowed.ok()) {
+                input.refusal_ = allowed.error();
+                return AVERROR(EPERM);
+            }
+        }
+        if (std::find(input.opened_.begin(), input.opened_.end(), path) == input.opened_.end()) {
+            input.opened_.push_back(path);
+        }
+    }
+    // What libavformat's own opener does: the whitelist of the input applies to every file it opens.
+    AVDictionary* own = nullptr;
+    AVDictionary** used = options != nullptr ? options : &own;
+    av_dict_set(used, "protocol_whitelist", format->protocol_whitelist, 0);
+    const int opened = avio_open2(io, url, flags, &format->interrupt_callback, used);
+    av_dict_free(&own);
+    return opened;
+}
+
 Result<std::unique_ptr<LibavInput>> LibavInput::open(const std::string& path, const ColourReading& reading,
-                                                     int32_t decoder_threads) {
-    std::unique_ptr<LibavInput> input(new LibavInput(path));
+                                                     int32_t decoder_threads, const InputAccess& access) {
+    std::unique_ptr<LibavInput> input(new LibavInput(path, access));
     const Status opened = input->open_stream(reading, decoder_threads);
     if (!opened.ok()) return Failure{opened.error()};
     return input;
 }
 
-Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_threads) {
-    // The library's own lines would repeat what the messages below say, less clearly.
-    av_log_set_level(AV_LOG_QUIET);
+Status LibavInput::open_format() {
+    if (names_protocol(name_) && local_path_of(name_).empty() && !access_.network) {
+        return Failure{name_ + ": a network address; vistrace-render reads local files and pipes only, unless "
+                               "--allow-network is given"};
+    }
     format_ = avformat_alloc_context();
     if (format_ == nullptr) return failure("out of memory", AVERROR(ENOMEM));
     // A stop signal ends a read that waits (a slow device or network source).
     format_->interrupt_callback.callback = [](void*) { return stop_signal() != 0 ? 1 : 0; };
-    int error = avformat_open_input(&format_, name_.c_str(), nullptr, nullptr);
-    if (error < 0) return failure("not a video file FFmpeg's libraries read", error);
-    error = avformat_find_stream_info(format_, nullptr);
+    format_->opaque = this;
+    format_->io_open = open_nested;
+    AVDictionary* options = open_options(access_);
+    int error = avformat_open_input(&format_, name_.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (error < 0) {
+        if (!refusal_.empty()) return Failure{refusal_};
+        if (stop_signal() != 0) return failure("stopped", error);
+        if (error == AVERROR(EINVAL) && names_protocol(name_)) {
+            return failure("its protocol is not one vistrace-render opens", error);
+        }
+        const std::string local = local_path_of(name_);
+        const std::string list = access_.lists || local.empty() ? "" : list_format_of(local);
+        if (!list.empty()) {
+            return Failure{name_ + ": a playlist or list of other files (" + list +
+                           "); vistrace-render reads such lists only with --allow-lists, which checks every "
+                           "file they name"};
+        }
+        if (local.empty()) return failure("cannot open", error);
+        return failure("not a video file FFmpeg's libraries read", error);
+    }
+    if (reads_a_list(*format_->iformat) && std::string_view(format_->iformat->name) == "concat") {
+        listed_ = concat_entries(local_path_of(name_));
+        // The concat demuxer opens its files on its own: each must be no list in turn, and allowed.
+        for (const std::string& path : listed_) {
+            if (const std::string list = list_format_of(path); !list.empty()) {
+                return Failure{name_ + ": names " + path + ", a list in turn (" + list +
+                               "); lists inside lists are not read"};
+            }
+        }
+    }
+    return Done{};
+}
+
+Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_threads) {
+    // The library's own lines would repeat what the messages below say, less clearly.
+    av_log_set_level(AV_LOG_QUIET);
+    const Status opened = open_format();
+    if (!opened.ok()) return opened;
+    int error = avformat_find_stream_info(format_, nullptr);
     if (error < 0) return failure("cannot read the stream layout", error);
     av_log_set_level(AV_LOG_ERROR);
     const AVCodec* decoder = nullptr;

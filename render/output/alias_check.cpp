@@ -61,6 +61,29 @@ Status AliasCheck::check() const {
     return Done{};
 }
 
+Status AliasCheck::check_input(const std::string& path, const std::string& label) const {
+    const Result<FileIdentity> identity = identity_of(path);
+    if (!identity.ok()) return Done{};  // nothing to protect; opening it will say what is wrong
+    for (const NamedFile& output : outputs_) {
+        if (output.identity == identity.value()) return Failure{same_file_message(output.label, label, true)};
+    }
+    // A file in a pattern's folder under a name the pattern gives a frame it writes.
+    const Result<std::string> followed = follow_links(path);
+    if (!followed.ok()) return Done{};
+    const Result<FileIdentity> file_folder = identity_of(folder_of(followed.value()));
+    for (const Pattern& pattern : patterns_) {
+        const std::optional<std::string> folder = pattern.pattern.folder();
+        if (!folder || !file_folder.ok()) continue;
+        const Result<FileIdentity> pattern_folder = identity_of(folder->empty() ? "." : *folder);
+        const std::string name = *folder + name_in_folder(followed.value());
+        if (pattern_folder.ok() && pattern_folder.value() == file_folder.value() &&
+            pattern.writes(pattern.pattern.number_of(name))) {
+            return Failure{same_file_message(pattern.label + " (" + name + ")", label, true)};
+        }
+    }
+    return Done{};
+}
+
 Status AliasCheck::check_pattern(const Pattern& pattern) const {
     const auto clash = [&](const std::string& path, const FileIdentity& identity) -> std::optional<Failure> {
         const std::string label = pattern.label + " (" + path + ")";

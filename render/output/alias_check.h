@@ -33,6 +33,8 @@ public:
                             std::optional<int64_t> last);
     // The first alias, as "A and B are the same file; ...".
     Status check() const;
+    // Whether an input file opened during the run is one of the outputs.
+    Status check_input(const std::string& path, const std::string& label) const;
     const std::vector<NamedFile>& inputs() const { return inputs_; }
 
 private:

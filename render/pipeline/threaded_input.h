@@ -31,6 +31,7 @@ public:
     std::optional<int64_t> frame_count() const override { return input_->frame_count(); }
     std::string warning() const override { return input_->warning(); }
     std::vector<std::string> files() const override { return input_->files(); }
+    void refuse_files(FileCheck check) override { input_->refuse_files(std::move(check)); }
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
     // Before the first read the input itself skips (and may seek).

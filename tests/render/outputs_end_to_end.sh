@@ -241,6 +241,80 @@ else
   skip "disk full (needs root and unshare for a tmpfs in a private mount namespace)"
 fi
 
+echo "== inputs: local files and pipes only; lists and the network only when asked for"
+mkdir -p lists && cd lists || exit 1
+ff -f lavfi -i "testsrc2=size=64x48:rate=25" -frames:v 4 -pix_fmt yuv420p clip.mp4
+cp clip.mp4 clip.orig
+ff -f lavfi -i "testsrc2=size=64x48:rate=25" -frames:v 4 -pix_fmt yuv420p -f hls -hls_time 0.04 play.m3u8
+cp play.m3u8 playlist-named.mp4
+printf 'ffconcat version 1.0\nfile clip.mp4\nfile clip.mp4\n' >list.txt
+printf 'ffconcat version 1.0\nfile play.m3u8\n' >nested.txt
+# name | exit code | message part | command...
+check_cases e.y4m <<CASES
+a URL|2|INPUT http://127.0.0.1:9/img%d.jpg: a network address; vistrace-render opens local files and pipes only, unless --allow-network|"$render" 'http://127.0.0.1:9/img%d.jpg' -o e.y4m
+a tcp pattern|2|INPUT tcp://127.0.0.1:9/%d: a network address|"$render" 'tcp://127.0.0.1:9/%d' -o e.y4m
+an ffconcat list|1|list.txt: a playlist or list of other files (concat); vistrace-render reads such lists only with --allow-lists|"$render" list.txt -o e.y4m
+an HLS playlist|1|play.m3u8: a playlist or list of other files (hls)|"$render" play.m3u8 -o e.y4m
+a playlist named .mp4|1|playlist-named.mp4: a playlist or list of other files (hls)|"$render" playlist-named.mp4 -o e.y4m
+a list naming the output|2|-o clip.mp4 and input clip.mp4 are the same file|"$render" --allow-lists list.txt -o clip.mp4
+a playlist naming the output|2|-o play0.ts and input play0.ts are the same file|"$render" --allow-lists play.m3u8 -o play0.ts
+a list inside a list|1|nested.txt: names play.m3u8, a list in turn (hls)|"$render" --allow-lists nested.txt -o e.y4m
+an ffconcat list allowed|0|list.txt: |"$render" --allow-lists list.txt -o e.y4m
+a playlist allowed|0|playlist-named.mp4: |"$render" --allow-lists playlist-named.mp4 -o e.y4m
+CASES
+cmp -s clip.mp4 clip.orig && pass "no list replaced clip.mp4" || fail "clip.mp4 was replaced"
+"$render" --allow-lists -q list.txt --stats list.jsonl && [ "$(wc -l <list.jsonl)" = 8 ] &&
+  pass "--allow-lists reads every file of the list" || fail "--allow-lists: $(wc -l <list.jsonl) frames"
+# Servers on 127.0.0.1 only, each ending by itself: one serving this folder, one that accepts and never answers.
+serve() {
+  python3 - "$@" <<'PY' &
+import http.server, socket, sys, threading, time
+kind = sys.argv[1]
+if kind == "files":
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), http.server.SimpleHTTPRequestHandler)
+    server.RequestHandlerClass.log_message = lambda *a: None
+    port = server.server_address[1]
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+else:
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(16)
+    port = listener.getsockname()[1]
+    held = []
+    threading.Thread(target=lambda: [held.append(listener.accept()) for _ in range(16)], daemon=True).start()
+open(sys.argv[2], "w").write(str(port))
+time.sleep(60)
+PY
+}
+serve files files.port; files_server=$!
+serve silent silent.port; silent_server=$!
+for _ in $(seq 1 100); do [ -s files.port ] && [ -s silent.port ] && break; sleep 0.05; done
+files_url=http://127.0.0.1:$(cat files.port)
+silent_url=http://127.0.0.1:$(cat silent.port)
+"$render" --allow-network "$files_url/clip.mp4" -q --stats net.jsonl 2>err.txt && [ "$(wc -l <net.jsonl)" = 4 ] &&
+  pass "--allow-network reads a URL from a server on 127.0.0.1" || fail "--allow-network: $(cat err.txt)"
+rm -f e.y4m
+"$render" --allow-network --network-timeout 1 "$silent_url/clip.mp4" -q -o e.y4m 2>err.txt
+status=$?
+[ "$status" = 1 ] && grep -qF "cannot open: Connection timed out" err.txt && [ ! -e e.y4m ] &&
+  pass "a server that never answers: --network-timeout 1 gives $(cat err.txt)" ||
+  fail "silent server: exit $status, $(cat err.txt)"
+set -m
+"$render" --allow-network "$silent_url/clip.mp4" -q -o e.y4m 2>err.txt &
+pid=$!
+sleep 0.5
+kill -TERM "$pid"
+sleep 0.3
+kill -0 "$pid" 2>/dev/null && { kill -KILL "$pid"; fail "the first SIGTERM did not end a waiting network read"; }
+wait "$pid"
+status=$?
+set +m
+[ "$status" = 143 ] && grep -qF "stopped by SIGTERM" err.txt && pass "SIGTERM ends a waiting network read at once" ||
+  fail "SIGTERM while waiting on the network: exit $status, $(cat err.txt)"
+kill "$files_server" "$silent_server" 2>/dev/null
+wait "$files_server" "$silent_server" 2>/dev/null
+cd .. || exit 1
+
 echo "== Y4M by its conventions"
 sed '1s/ C420jpeg//' in420.y4m >noc.y4m
 "$render" in420.y4m -q --vectorscope -o with-c.y4m && "$render" noc.y4m -q --vectorscope -o without-c.y4m &&
