@@ -117,7 +117,8 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
             ->capture_default_str()
             ->group(input_group);
     app.add_option("--range", range,
-                   "colour range of the input: auto (the stream's tag, limited when untagged), limited, full")
+                   "colour range of the input: auto (the stream's tag; untagged: limited, grey full as in FFmpeg), "
+                   "limited, full")
         ->check(CLI::IsMember({"auto", "limited", "full"}))
         ->capture_default_str()
         ->group(input_group);

@@ -26,6 +26,7 @@ struct StreamColour {
     std::optional<ColourMatrix> matrix;
     std::optional<ColourRange> range;
     std::optional<ChromaLocation> siting;
+    bool luma_only = false;  // untagged, read as full range as FFmpeg reads grey
 };
 
 // Where a choice came from.
@@ -56,7 +57,7 @@ void apply_colour(const ColourUse& use, PictureFormat& format);
 
 // "bt709 limited (from the stream), chroma left, monitors: YC waveform coded"-like summary for the start line.
 std::string colour_summary(const ColourUse& use);
-// The notice for untagged HD read as BT.709, or empty.
+// The notice for untagged HD read as BT.709 or untagged grey read as full range, or empty.
 std::string colour_notice(const ColourUse& use);
 
 std::string_view chroma_location_name(ChromaLocation location);

@@ -74,6 +74,8 @@ std::optional<DirectLayout> direct_layout(AVPixelFormat pixel_format) {
 AVPixelFormat repack_target(AVPixelFormat pixel_format) {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(pixel_format);
     const bool deep = desc != nullptr && desc->comp[0].depth > 8;
+    // A palette's entries are RGB: the picture goes through them, not through its indices.
+    if (desc != nullptr && (desc->flags & AV_PIX_FMT_FLAG_PAL) != 0) return AV_PIX_FMT_GBRP;
     if (desc != nullptr && (desc->flags & AV_PIX_FMT_FLAG_RGB) != 0) return deep ? AV_PIX_FMT_GBRP16LE : AV_PIX_FMT_GBRP;
     if (desc != nullptr && desc->nb_components <= 2) return deep ? AV_PIX_FMT_GRAY16LE : AV_PIX_FMT_GRAY8;
     if (desc != nullptr && desc->log2_chroma_w == 1 && desc->log2_chroma_h == 1) {
@@ -240,11 +242,16 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     error = avcodec_parameters_to_context(codec_, stream->codecpar);
     if (error < 0) return failure("cannot set up the decoder", error);
     codec_->thread_count = decoder_threads;
+    // The decoder refuses a larger picture before allocating it, wherever in the stream it comes.
+    codec_->max_pixels = int64_t{MAX_FRAME_WIDTH} * MAX_FRAME_HEIGHT;
     codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     error = avcodec_open2(codec_, decoder, nullptr);
     if (error < 0) return failure(std::string("cannot open the ") + decoder->name + " decoder", error);
 
     const AVCodecParameters& parameters = *stream->codecpar;
+    if (parameters.width == 0 || parameters.height == 0) {
+        return failure("its first picture does not decode, so its size is unknown", 0);
+    }
     if (parameters.width < 1 || parameters.height < 1 || parameters.width > MAX_FRAME_WIDTH ||
         parameters.height > MAX_FRAME_HEIGHT) {
         return failure("its pictures are " + std::to_string(parameters.width) + "x" +
@@ -257,6 +264,8 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     StreamColour tagged{matrix_of(parameters.color_space), std::nullopt, siting_of(parameters.chroma_location)};
     if (parameters.color_range == AVCOL_RANGE_JPEG || full_range_format(pixel_format)) tagged.range = ColourRange::Full;
     if (parameters.color_range == AVCOL_RANGE_MPEG) tagged.range = ColourRange::Limited;
+    const AVPixFmtDescriptor* description = av_pix_fmt_desc_get(pixel_format);
+    tagged.luma_only = description->nb_components <= 2 && (description->flags & AV_PIX_FMT_FLAG_PAL) == 0;
     traits_.colour = decide_colour(tagged, reading, parameters.height, ChromaLocation::Left);
 
     AVRational rate = stream->avg_frame_rate;
@@ -285,6 +294,7 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     traits_.colour.family_grey = format.family == ColourFamily::Grey;
     if (format.family != ColourFamily::Yuv) traits_.colour.host = HostColour::Bt601;
     if (format.family == ColourFamily::Yuv) apply_colour(traits_.colour, format);
+    if (format.family == ColourFamily::Grey) format.range = traits_.colour.range;
     traits_.encoding =
         YcEncoding{.bit_depth = format.bit_depth, .range = traits_.colour.range, .levels = traits_.colour.levels};
     picture_ = format;

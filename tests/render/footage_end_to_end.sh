@@ -86,6 +86,35 @@ mkdir -p jpg && ff -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 5 jpg/f%0
   [ "$(field jpg.jsonl range)" = "full" ] && pass "JPEG sequence, full range from the stream" ||
   fail "JPEG sequence: $(cat err.txt) $(head -c 300 jpg.jsonl)"
 
+echo "== palettes through their entries, untagged grey as full range, the decoder's size limit"
+ff -f lavfi -i testsrc2=size=64x48 -frames:v 1 -pix_fmt pal8 pal.bmp
+ff -i pal.bmp -pix_fmt rgb24 pal-rgb.png
+ff -i pal.bmp -c:v png pal-png.mkv
+ff -i pal.bmp -c:v rawvideo -pix_fmt pal8 pal-raw.avi
+"$render" pal-rgb.png --vectorscope --every-line --stats pal-rgb.jsonl -q
+for file in pal.bmp pal-png.mkv pal-raw.avi; do
+  "$render" "$file" --vectorscope --every-line --stats pal.jsonl -q 2>err.txt || fail "$file: $(cat err.txt)"
+  ok=1
+  for c in Y Cb Cr; do
+    near "$(figure pal.jsonl $c mean)" "$(figure pal-rgb.jsonl $c mean)" 4 || ok=0
+  done
+  [ $ok = 1 ] && pass "palette $file: Cb mean $(figure pal.jsonl Cb mean), as the RGB picture's $(figure pal-rgb.jsonl Cb mean)" ||
+    fail "palette $file: Y/Cb/Cr means $(figure pal.jsonl Y mean)/$(figure pal.jsonl Cb mean)/$(figure pal.jsonl Cr mean), the RGB picture's $(figure pal-rgb.jsonl Y mean)/$(figure pal-rgb.jsonl Cb mean)/$(figure pal-rgb.jsonl Cr mean)"
+done
+{ printf 'P5\n4 2\n255\n'; printf '\x10\x10\x10\x10\xeb\xeb\xeb\xeb'; } >grey.pgm
+"$render" grey.pgm --y 0 --stats grey.jsonl 2>err.txt
+[ "$(figure grey.jsonl Y mean)" = 257.0 ] && grep -qF "grey.pgm: no colour range tagged; luma-only pictures are read as full range, as FFmpeg reads them" err.txt &&
+  pass "untagged grey: code 16 is Y 257 (full range), with the notice" || fail "untagged grey: Y $(figure grey.jsonl Y mean), $(cat err.txt)"
+"$render" grey.pgm --y 0 --range limited --stats grey.jsonl -q && [ "$(figure grey.jsonl Y mean)" = 0.0 ] &&
+  pass "--range limited reads grey 16 as black" || fail "--range limited on grey: Y $(figure grey.jsonl Y mean)"
+mkdir -p big && ff -f lavfi -i testsrc2=size=320x240 -frames:v 3 big/f%d.jpg &&
+  ff -f lavfi -i color=c=red:size=12000x12000 -frames:v 1 -pix_fmt yuvj420p big/f4.jpg
+/usr/bin/time -f %M -o rss.txt "$render" 'big/f%d.jpg' -o big.y4m -q 2>err.txt
+status=$?
+[ "$status" = 1 ] && [ ! -e big.y4m ] && [ "$(tail -n 1 rss.txt)" -lt 200000 ] &&
+  pass "a 12000x12000 picture amid 320x240 ones is refused by the decoder before it allocates: $(tail -n 1 rss.txt) KB at most" ||
+  fail "12000x12000 picture: exit $status, $(cat err.txt), $(tail -n 1 rss.txt) KB"
+
 echo "== encoded output: playable, tagged, at the input's rate; lossless FFV1"
 ff -f lavfi -i testsrc2=size=320x240:rate=30000/1001 -frames:v 40 -g 12 -c:v libx264 -pix_fmt yuv420p clip.mp4
 "$render" clip.mp4 --vectorscope -o scope.mp4 -q || fail "vectorscope to mp4"
