@@ -13,9 +13,12 @@ namespace vistrace {
 
 namespace {
 
-constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process and that a process may catch: each stops the run
+// cleanly. (SIGXFSZ is ignored instead, so that a write past the file size limit fails with its reason.)
+constexpr int STOP_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,  SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSTKFLT};
 // A crash cannot be stopped cleanly, but its temporaries can still go.
-constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
 std::atomic<int> requested{0};
 static_assert(std::atomic<int>::is_always_lock_free, "read and written by signal handlers");
@@ -26,13 +29,17 @@ void write_text(const char* text) {
     (void)ignored;
 }
 
-const char* name_of(int signal_number) {
-    switch (signal_number) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    default: return "a signal";
+// "TERM" for SIGTERM, "RTMIN+2" for a real-time signal: from a table, so safe in a handler.
+void write_name(int signal_number) {
+    if (const char* name = ::sigabbrev_np(signal_number)) {
+        write_text("SIG");
+        write_text(name);
+        return;
     }
+    const int offset = signal_number - SIGRTMIN;
+    char number[] = {static_cast<char>('0' + offset / 10), static_cast<char>('0' + offset % 10), '\0'};
+    write_text("SIGRTMIN+");
+    write_text(offset < 10 ? number + 1 : number);
 }
 
 void on_stop_signal(int signal_number) {
@@ -41,7 +48,7 @@ void on_stop_signal(int signal_number) {
     // The second one: the run did not reach a frame boundary in time.
     temporary_files::remove_all();
     write_text("vistrace-render: stopped at once by a second signal (");
-    write_text(name_of(signal_number));
+    write_name(signal_number);
     write_text("); no output file was made or replaced\n");
     ::_exit(128 + signal_number);
 }
@@ -56,6 +63,7 @@ sigset_t stop_set() {
     sigset_t set;
     sigemptyset(&set);
     for (const int signal_number : STOP_SIGNALS) sigaddset(&set, signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) sigaddset(&set, signal_number);
     return set;
 }
 
@@ -66,12 +74,15 @@ void install_stop_signals() {
     action.sa_handler = on_stop_signal;
     action.sa_mask = stop_set();  // one handler at a time
     action.sa_flags = 0;          // no SA_RESTART: a blocked read or write returns to the run
-    for (const int signal_number : STOP_SIGNALS) {
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        if (sigismember(&action.sa_mask, signal_number) != 1) continue;
         // One ignored when the run started stays ignored: nohup, or SIGINT for a shell's background job.
         struct sigaction current {};
         if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         sigaction(signal_number, &action, nullptr);
     }
+    // Past the file size limit (ulimit -f) a write fails with EFBIG, reported with the file's name.
+    std::signal(SIGXFSZ, SIG_IGN);
     struct sigaction fatal {};
     fatal.sa_handler = on_fatal_signal;
     sigemptyset(&fatal.sa_mask);
@@ -87,7 +98,10 @@ void install_stop_signals() {
 
 int stop_signal() { return requested.load(); }
 
-std::string signal_name(int signal_number) { return name_of(signal_number); }
+std::string signal_name(int signal_number) {
+    if (const char* name = ::sigabbrev_np(signal_number)) return std::string("SIG") + name;
+    return "SIGRTMIN+" + std::to_string(signal_number - SIGRTMIN);
+}
 
 std::string stopped_message(int signal_number) {
     return "stopped by " + signal_name(signal_number) + "; no output file was made or replaced";

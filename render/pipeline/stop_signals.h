@@ -1,13 +1,17 @@
 #pragma once
-// SIGINT, SIGTERM and SIGHUP end a run cleanly. The first asks it to stop:
+// Every signal that would end the process and may be caught ends a run
+// cleanly: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+// SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGSTKFLT and the real-time
+// signals. The first asks it to stop:
 // stop_signal() turns non-zero, blocking reads and writes return early
 // (EINTR, the handlers do not restart them) and the run stops at the next
 // frame boundary, removes its temporaries and exits with 128 + the signal's
 // number. A second one ends the process at once from the handler, still
 // removing every temporary file, with the same exit code and one line on
-// standard error. A crash signal (SIGSEGV, SIGABRT, ...) also removes every
-// temporary before the process ends as it would have. A stop signal ignored
-// when the process starts (nohup) stays ignored.
+// standard error. A crash signal (SIGSEGV, SIGABRT, SIGSYS, ...) also removes
+// every temporary before the process ends as it would have. A stop signal
+// ignored when the process starts (nohup) stays ignored. SIGXFSZ is ignored,
+// so a write past the file size limit fails with EFBIG like any failed write.
 
 #include <csignal>
 #include <string>
@@ -18,7 +22,7 @@ namespace vistrace {
 void install_stop_signals();
 // The signal that asked the run to stop, 0 while none has.
 int stop_signal();
-// "SIGINT", "SIGTERM", "SIGHUP".
+// "SIGINT", "SIGTERM", "SIGRTMIN+3".
 std::string signal_name(int signal_number);
 // "stopped by SIGTERM; no output file was made or replaced": the line for a stopped run.
 std::string stopped_message(int signal_number);

@@ -146,7 +146,7 @@ echo "== stop signals: at a frame boundary, temporaries removed, one line, 128 +
 # be missed, the run ends on its own after a few seconds, having written at most about 200 MB.
 set -m
 mkdir -p stop
-for signal in INT TERM HUP; do
+for signal in INT TERM HUP QUIT USR1 USR2 ALRM XCPU VTALRM PROF RTMIN+3; do
   rm -rf stop && mkdir stop
   "$render" --size 64x48 --length 20000 -q -o stop/out.y4m --stats stop/st.jsonl 2>stderr.txt &
   pid=$!
@@ -162,6 +162,12 @@ for signal in INT TERM HUP; do
     fail "SIG$signal: exit $status, left \"$(listing stop)\", said \"$(cat stderr.txt)\""
   fi
 done
+# Past the file size limit a write fails with the system's reason; nothing is left.
+rm -rf stop && mkdir stop
+(ulimit -f 2000; "$render" --size 320x240 --length 100 -q -o stop/big.y4m --stats stop/st.jsonl) 2>stderr.txt
+status=$?
+[ "$status" = 1 ] && grep -qF "stop/big.y4m: cannot write: File too large" stderr.txt && [ -z "$(listing stop)" ] &&
+  pass "past ulimit -f: $(cat stderr.txt)" || fail "past ulimit -f: exit $status, left \"$(listing stop)\", said \"$(cat stderr.txt)\""
 # A read that does not return: where the C++ library retries it after the first signal, the run
 # cannot reach a frame boundary and the second signal ends it at once; either way it ends clean.
 rm -rf stop && mkdir stop && mkfifo stop/feed
