@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "host/filter_settings.h"
+#include "render/base/fit_frame.h"
+#include "render/base/stop_request.h"
 #include "render/pipeline/frame_window.h"
-#include "render/pipeline/stop_signals.h"
 
 namespace vistrace {
 

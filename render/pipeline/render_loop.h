@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "emuhost/emulated_host.h"
-#include "render/input/frame_input.h"
-#include "render/output/frame_output.h"
-#include "render/command_line/frame_range.h"
+#include "render/base/frame_range.h"
+#include "render/base/result.h"
+#include "render/media/frame_input.h"
+#include "render/media/frame_output.h"
 #include "render/pipeline/frame_tap.h"
 #include "render/pipeline/progress.h"
-#include "render/result.h"
 
 namespace vistrace {
 
-// Returns the number of frames written. A stop signal (stop_signals.h) ends
+// Returns the number of frames written. A stop request (stop_request.h) ends
 // the run at the next frame boundary, as a failure. `host` carries the settings and has
 // been initialised. Every tap, in the order given, then the output sees each
 // selected frame before the plug-in processes it.

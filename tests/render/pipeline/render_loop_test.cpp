@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render/base/fit_frame.h"
 #include "tests/render/monitor.h"
 
 namespace {
