@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "render/files/output_set.h"
+#include "render/files/output_target.h"
 
 namespace vistrace {
 
@@ -30,9 +31,12 @@ Status AliasCheck::add_input(const std::string& path, const std::string& label) 
 
 Status AliasCheck::add_output(const std::string& path, const std::string& label) {
     if (path.empty()) return Failure{label + ": an empty name names no file"};
-    Result<FileIdentity> identity = path == "-" ? identity_of_descriptor(1) : identity_of(path);
+    Result<FileIdentity> identity = OutputTarget::identity_for(path);
     if (!identity.ok()) return Failure{label + ": " + identity.error()};
+    Result<FileIdentity> place = OutputTarget::place_for(path);
+    if (!place.ok()) return Failure{label + ": " + place.error()};
     outputs_.push_back({identity.value(), label});
+    output_places_.push_back(place.value());
     return Done{};
 }
 
@@ -49,7 +53,7 @@ Status AliasCheck::check() const {
             }
         }
         for (size_t j = 0; j < i; ++j) {
-            if (outputs_[j].identity == outputs_[i].identity) {
+            if (output_places_[j] == output_places_[i]) {
                 return Failure{same_file_message(outputs_[i].label, outputs_[j].label, false)};
             }
         }

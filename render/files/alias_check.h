@@ -49,6 +49,7 @@ private:
 
     std::vector<NamedFile> inputs_;
     std::vector<NamedFile> outputs_;
+    std::vector<FileIdentity> output_places_;  // where each output lands (OutputTarget::place_for)
     std::vector<Pattern> patterns_;
 };
 

@@ -99,6 +99,38 @@ for n in 1 2 3; do "$render" --size 320x240 --length 20 -q -o runs/same.y4m & do
 wait
 [ "$(frames_of runs/same.y4m)" = 20 ] && [ "$(listing runs)" = "same.y4m " ] &&
   pass "three runs writing one output at once: one whole stream, nothing else" || fail "concurrent runs: $(listing runs)"
+# Ten runs writing one PNG pattern at once, three times: the files each replaces (whose inode numbers
+# the file system hands to the next files made) are never taken for one another.
+mkdir -p many && rm -f many/* && : >many-errors.txt
+for _ in 1 2 3; do
+  for _ in $(seq 10); do "$render" --size 64x48 --length 30 -q -o 'many/s%03d.png' 2>>many-errors.txt & done
+  wait
+done
+[ ! -s many-errors.txt ] && [ "$(ls -A many | wc -l)" = 30 ] &&
+  pass "ten runs at once writing one pattern, three times: none refused, no temporary left" ||
+  fail "concurrent pattern runs: $(sort many-errors.txt | uniq -c | head -n 3); $(ls -A many | wc -l) files"
+# Two runs of different pictures committing one pattern at once: the sequence is always one run's.
+mixed=0
+for _ in 1 2 3 4 5 6; do
+  rm -rf one && mkdir one
+  "$render" --pattern bars75 --size 16x16 --length 3000 -q -o 'one/%04d.png' &
+  "$render" --pattern ramp --size 16x16 --length 3000 -q -o 'one/%04d.png' &
+  wait
+  [ "$(md5sum one/*.png | awk '{print $1}' | sort -u | wc -l)" = 1 ] || mixed=$((mixed + 1))
+done
+[ "$mixed" = 0 ] && pass "two runs committing one pattern at once: each time the whole sequence is one run's" ||
+  fail "two runs committing one pattern: $mixed of 6 sequences mixed"
+# A rename that fails after another succeeded: what that one replaced comes back.
+rm -rf dA dB && mkdir dA dB && echo old >dB/out.y4m
+"$render" --size 64x48 --length 3000 -q --stats dA/s.jsonl -o dB/out.y4m 2>stderr.txt &
+pid=$!
+wait_for_temporary dA && rm -rf dA
+wait "$pid"
+status=$?
+[ "$status" = 1 ] && grep -qF -- "--stats dA/s.jsonl: cannot give the finished file its name" stderr.txt &&
+  [ "$(cat dB/out.y4m)" = old ] && [ "$(listing dB)" = "out.y4m " ] &&
+  pass "a later rename fails: the earlier output is put back as it was ($(cat stderr.txt))" ||
+  fail "failed later rename: exit $status, $(cat stderr.txt), dB holds $(head -c 20 dB/out.y4m) and \"$(listing dB)\""
 cd .. || exit 1
 
 echo "== aliases: refused with both names, exit 2, nothing touched"
