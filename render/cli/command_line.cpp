@@ -17,7 +17,7 @@ constexpr const char* DESCRIPTION =
     "Runs the vistrace plug-in (the \"vadi\" waveform monitor and vectorscope) through the emulated host on\n"
     "every frame of a video and writes the monitor.\n\n"
     "INPUT is any video file FFmpeg's libraries read (mp4, mov, mkv, mxf, avi, ...), a Y4M file, - for\n"
-    "Y4M on standard input, a PNG file, or a numbered PNG sequence such as frames/%04d.png. Without INPUT a\n"
+    "Y4M on standard input, a PNG file, or a numbered image sequence such as frames/%04d.png. Without INPUT a\n"
     "built-in test pattern is rendered. Colour matrix, range and chroma siting come from the stream.\n"
     "The output's name picks its format: .mp4, .mkv or .mov (H.264 4:2:0, or --codec ffv1), a .png file\n"
     "(one frame), a numbered .png pattern (one file per frame, numbered by frame), a .y4m file, - for Y4M on\n"
@@ -96,7 +96,7 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
     std::string pattern_name = "bars75", size = "720x576", frames, range = "auto", matrix = "auto", levels = "nominal",
                 host_colour = "auto";
     app.add_option("input", options.input,
-                   "video file, Y4M file, - for Y4M on standard input, PNG file or numbered PNG sequence");
+                   "video file, Y4M file, - for Y4M on standard input, PNG file or numbered image sequence");
     CLI::Option* output_option = app.add_option(
         "-o,--output", options.output,
         "output: .mp4/.mkv/.mov, .png file, numbered .png pattern, .y4m file, - or /dev/null (needed unless "
@@ -149,8 +149,8 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
     std::string start_number;
     CLI::Option* start_option =
         app.add_option("--start-number", start_number,
-                       "first number of an input PNG sequence, 0 to 2147483647 (default: 0, or 1 when there is "
-                       "no file 0)")
+                       "first number of an input image sequence, 0 to 2147483647 (default: the lowest number of "
+                       "a file of the sequence in its folder)")
             ->group(input_group);
     app.add_flag("--allow-network", options.access.network,
                  "let INPUT be a URL (http://, https://, tcp://, rtsp://, ...) read through FFmpeg's network "

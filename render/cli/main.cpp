@@ -76,8 +76,15 @@ Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
     const bool sequence = SequencePattern::is_pattern(options.input);
     // A URL, or a numbered name of other images (JPEG, TIFF, DPX, ...): FFmpeg's protocols and image sequences.
     if (names_protocol(options.input) || (sequence && !has_extension(options.input, ".png"))) {
-        Result<std::unique_ptr<LibavInput>> input =
-            LibavInput::open(options.input, options.reading, library_threads(options.threads), options.access);
+        std::optional<SequenceFiles> files;
+        if (sequence && !names_protocol(options.input)) {
+            Result<SequencePattern> pattern = SequencePattern::parse(options.input);
+            if (!pattern.ok()) return Failure{pattern.error()};
+            files = find_sequence(std::move(pattern.value()), options.start_number);
+            if (files->count == 0) return Failure{options.input + ": no file of the sequence exists"};
+        }
+        Result<std::unique_ptr<LibavInput>> input = LibavInput::open(
+            options.input, options.reading, library_threads(options.threads), options.access, std::move(files));
         if (!input.ok()) return Failure{input.error()};
         return std::unique_ptr<FrameInput>(std::move(input.value()));
     }

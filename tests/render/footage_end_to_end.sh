@@ -86,6 +86,29 @@ mkdir -p jpg && ff -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 5 jpg/f%0
   [ "$(field jpg.jsonl range)" = "full" ] && pass "JPEG sequence, full range from the stream" ||
   fail "JPEG sequence: $(cat err.txt) $(head -c 300 jpg.jsonl)"
 
+echo "== image sequences of every format alike: gaps, --start-number, a first number other than 0 or 1"
+mkdir -p seq && cd seq || exit 1
+for ext in png jpg tiff dpx; do
+  ff -f lavfi -i testsrc2=size=64x48 -frames:v 10 -start_number 0 "g%d.$ext" && rm "g5.$ext"
+  ff -f lavfi -i testsrc2=size=64x48 -frames:v 3 -start_number 7 "s%03d.$ext"
+  # arguments | frames read | first frame's number in the statistics
+  while IFS='|' read -r arguments frames; do
+    # shellcheck disable=SC2086
+    "$render" $arguments -q --stats seq.jsonl 2>err.txt
+    status=$?
+    [ "$status" = 0 ] && [ "$(wc -l <seq.jsonl)" = "$frames" ] && pass "$arguments: $frames frames" ||
+      fail "$arguments: exit $status, $(wc -l <seq.jsonl) frames, expected $frames ($(cat err.txt))"
+  done <<CASES
+g%d.$ext|5
+g%d.$ext --start-number 2|3
+s%03d.$ext|3
+CASES
+  "$render" "g%d.$ext" --start-number 5 -q -o e.y4m 2>err.txt
+  [ $? = 1 ] && grep -qF "g%d.$ext: no file of the sequence exists" err.txt && pass "$ext: --start-number at the gap: $(cat err.txt)" ||
+    fail "$ext: --start-number 5: $(cat err.txt)"
+done
+cd .. || exit 1
+
 echo "== palettes through their entries, untagged grey as full range, the decoder's size limit"
 ff -f lavfi -i testsrc2=size=64x48 -frames:v 1 -pix_fmt pal8 pal.bmp
 ff -i pal.bmp -pix_fmt rgb24 pal-rgb.png

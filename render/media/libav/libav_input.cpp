@@ -128,6 +128,7 @@ LibavInput::~LibavInput() {
 
 std::vector<std::string> LibavInput::files() const {
     std::vector<std::string> files;
+    if (sequence_) files = sequence_->paths();
     std::error_code error;
     for (const std::vector<std::string>* paths : {&opened_, &listed_}) {
         for (const std::string& path : *paths) {
@@ -168,8 +169,9 @@ int LibavInput::open_nested(AVFormatContext* format, AVIOContext** io, const cha
 }
 
 Result<std::unique_ptr<LibavInput>> LibavInput::open(const std::string& path, const ColourReading& reading,
-                                                     int32_t decoder_threads, const InputAccess& access) {
-    std::unique_ptr<LibavInput> input(new LibavInput(path, access));
+                                                     int32_t decoder_threads, const InputAccess& access,
+                                                     std::optional<SequenceFiles> sequence) {
+    std::unique_ptr<LibavInput> input(new LibavInput(path, access, std::move(sequence)));
     const Status opened = input->open_stream(reading, decoder_threads);
     if (!opened.ok()) return Failure{opened.error()};
     return input;
@@ -187,7 +189,14 @@ Status LibavInput::open_format() {
     format_->opaque = this;
     format_->io_open = open_nested;
     AVDictionary* options = open_options(access_);
-    int error = avformat_open_input(&format_, name_.c_str(), nullptr, &options);
+    const AVInputFormat* forced = nullptr;
+    if (sequence_) {
+        // The files found are the sequence: from its first number, read until its count (decode()).
+        forced = av_find_input_format("image2");
+        av_dict_set(&options, "pattern_type", "sequence", 0);
+        av_dict_set(&options, "start_number", std::to_string(sequence_->first).c_str(), 0);
+    }
+    int error = avformat_open_input(&format_, name_.c_str(), forced, &options);
     av_dict_free(&options);
     if (error < 0) {
         if (!refusal_.empty()) return Failure{refusal_};
@@ -302,7 +311,9 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     if (!converter.ok()) return Failure{converter.error()};
     converter_ = std::move(converter.value());
 
-    if (stream->nb_frames > 0) {
+    if (sequence_) {
+        frame_count_ = sequence_->count;
+    } else if (stream->nb_frames > 0) {
         frame_count_ = stream->nb_frames;
     } else if (format_->duration > 0 && (format_->iformat->flags & AVFMT_NOTIMESTAMPS) == 0) {
         frame_count_ = static_cast<int64_t>(
@@ -317,7 +328,9 @@ Result<bool> LibavInput::decode() {
         if (error == 0) return true;
         if (error == AVERROR_EOF) return false;
         if (error != AVERROR(EAGAIN)) return failure("cannot decode frame " + std::to_string(next_number_), error);
-        error = av_read_frame(format_, packet_);
+        // A sequence ends at its first missing number, where the demuxer would fail on the gap.
+        error = sequence_ && packets_read_ >= sequence_->count ? AVERROR_EOF : av_read_frame(format_, packet_);
+        if (error >= 0 && packet_->stream_index == stream_index_) ++packets_read_;
         if (error == AVERROR_EOF) {
             if (draining_) return false;
             draining_ = true;

@@ -12,6 +12,7 @@
 
 #include "render/conversion/colour_choice.h"
 #include "render/conversion/host_conversion.h"
+#include "render/files/sequence_files.h"
 #include "render/media/frame_input.h"
 #include "render/media/input_access.h"
 
@@ -26,9 +27,11 @@ namespace vistrace {
 
 class LibavInput final : public FrameInput {
 public:
-    // `decoder_threads` 0 lets the decoder choose.
+    // `decoder_threads` 0 lets the decoder choose. An image sequence (JPEG, TIFF, DPX, ...) comes with
+    // its files, found as for any sequence; it is read through FFmpeg's image2 demuxer.
     static Result<std::unique_ptr<LibavInput>> open(const std::string& path, const ColourReading& reading,
-                                                    int32_t decoder_threads, const InputAccess& access);
+                                                    int32_t decoder_threads, const InputAccess& access,
+                                                    std::optional<SequenceFiles> sequence = std::nullopt);
     ~LibavInput() override;
 
     const std::string& name() const override { return name_; }
@@ -44,7 +47,8 @@ public:
     Result<std::unique_ptr<CodedFrame>> read_coded() override;
 
 private:
-    LibavInput(std::string name, const InputAccess& access) : name_(std::move(name)), access_(access) {}
+    LibavInput(std::string name, const InputAccess& access, std::optional<SequenceFiles> sequence)
+        : name_(std::move(name)), access_(access), sequence_(std::move(sequence)) {}
     Status open_stream(const ColourReading& reading, int32_t decoder_threads);
     Status open_format();
     // Every file libavformat opens, the input itself included, goes through here.
@@ -58,6 +62,8 @@ private:
 
     std::string name_;
     InputAccess access_;
+    std::optional<SequenceFiles> sequence_;
+    int64_t packets_read_ = 0;  // of the video stream, for a sequence's end
     std::vector<std::string> opened_;  // local files opened, in order, each once
     std::vector<std::string> listed_;  // the files a concat list names
     FileCheck check_;
