@@ -6,6 +6,9 @@
 
 #include "host/filter_table.h"
 #include "render/base/frame_limits.h"
+#include "render/base/printable_text.h"
+#include "render/files/sequence_pattern.h"
+#include "render/media/libav/libav_output.h"
 #include "render/media/libav/libav_open_policy.h"
 #include "vistrace_version.h"
 
@@ -81,6 +84,20 @@ void warn_about_ignored_settings(const CLI::App& app, const SettingValues& setti
 
 }  // namespace
 
+std::string output_format_problem(const std::string& output, const std::string& codec) {
+    if (output.empty() || output == "-" || output == "/dev/null" || has_extension(output, ".y4m")) return {};
+    if (has_extension(output, ".png")) return {};
+    if (LibavOutput::writes(output)) {
+        if (codec == "ffv1" && has_extension(output, ".mp4")) {
+            return output + ": FFV1 does not go into .mp4; name a .mkv or .mov file";
+        }
+        return {};
+    }
+    return output + ": unknown output format; name a .mp4, .mkv or .mov file, a .png file, a numbered .png "
+                    "pattern such as out-%04d.png, a .y4m file, - (or /dev/stdout) for Y4M on standard output, or "
+                    "/dev/null";
+}
+
 HostColour automatic_host_colour(const SettingValues& settings, bool side_by_side) {
     const bool yc_waveform = !settings.checks[CHECK_VECTORSCOPE] && !settings.checks[CHECK_RGB];
     return yc_waveform && !settings.checks[CHECK_POSITION] && !side_by_side ? HostColour::Coded : HostColour::Bt601;
@@ -102,7 +119,13 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
         "output: .mp4/.mkv/.mov, .png file, numbered .png pattern, .y4m file, - or /dev/null (needed unless "
         "--stats or --summary is given)");
     app.add_option("--frames", frames, "frames to render, counted from 0: N, A-B or A- (default: all)");
-    app.add_flag("-q,--quiet", options.quiet, "no progress line on standard error");
+    CLI::Option* quiet_option = app.add_flag(
+        "-q,--quiet", options.quiet,
+        "no progress line, start line or message of FFmpeg's libraries on standard error");
+    app.add_flag("--verbose", options.verbose,
+                 "FFmpeg's libraries' own log lines as they write them, down to their verbose level (by default a "
+                 "few of their warnings and errors are shown as vistrace-render's messages)")
+        ->excludes(quiet_option);
 
     const char* input_group = "Input";
     CLI::Option* pattern_option =
@@ -152,6 +175,12 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
                        "first number of an input image sequence, 0 to 2147483647 (default: the lowest number of "
                        "a file of the sequence in its folder)")
             ->group(input_group);
+    app.add_option("--stream", options.stream,
+                   "the video stream to decode of a file FFmpeg's libraries read, by its index in the file (as "
+                   "ffprobe numbers them); by default the one they choose as best: the stream marked default, "
+                   "else the video stream of the largest picture")
+        ->check(CLI::Range(0, 65535))
+        ->group(input_group);
     app.add_flag("--allow-network", options.access.network,
                  "let INPUT be a URL (http://, https://, tcp://, rtsp://, ...) read through FFmpeg's network "
                  "protocols; off by default, when only local files and pipes are opened")
@@ -230,33 +259,34 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "vistrace-render: %s\nRun vistrace-render --help for the options.\n", e.what());
+        std::fprintf(stderr, "vistrace-render: %s\nRun vistrace-render --help for the options.\n",
+                     printable_text(e.what()).c_str());
         return EXIT_USAGE;
     }
 
     if (names_protocol(options.input) && local_path_of(options.input).empty() && !options.access.network) {
         std::fprintf(stderr, "vistrace-render: INPUT %s: a network address; vistrace-render opens local files and "
-                             "pipes only, unless --allow-network is given\n", options.input.c_str());
+                             "pipes only, unless --allow-network is given\n", printable_text(options.input).c_str());
         return EXIT_USAGE;
     }
     warn_about_ignored_settings(app, options.settings);
     options.band_given = BandGiven{app.count("--x") > 0, app.count("--y") > 0, app.count("--width") > 0};
     const std::optional<TestPattern> pattern = test_pattern_named(pattern_name);
     if (!pattern) {
-        std::fprintf(stderr, "vistrace-render: --pattern %s: not one of %s\n", pattern_name.c_str(),
+        std::fprintf(stderr, "vistrace-render: --pattern %s: not one of %s\n", printable_text(pattern_name).c_str(),
                      pattern_choices().c_str());
         return EXIT_USAGE;
     }
     options.pattern = *pattern;
     if (!parse_size(size, options.pattern_width, options.pattern_height)) {
-        std::fprintf(stderr, "vistrace-render: --size %s: expected WxH, each from 1 to %d\n", size.c_str(),
+        std::fprintf(stderr, "vistrace-render: --size %s: expected WxH, each from 1 to %d\n", printable_text(size).c_str(),
                      MAX_FRAME_WIDTH);
         return EXIT_USAGE;
     }
     if (!frames.empty()) {
         Result<FrameRange> parsed = parse_frame_range(frames);
         if (!parsed.ok()) {
-            std::fprintf(stderr, "vistrace-render: %s\n", parsed.error().c_str());
+            std::fprintf(stderr, "vistrace-render: %s\n", printable_text(parsed.error()).c_str());
             return EXIT_USAGE;
         }
         options.frames = parsed.value();
@@ -267,13 +297,19 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
                      output_option->get_name().c_str());
         return EXIT_USAGE;
     }
+    // Standard output by its device name is standard output: Y4M, as "-".
+    if (options.output == "/dev/stdout") options.output = "-";
+    if (const std::string refused = output_format_problem(options.output, options.codec); !refused.empty()) {
+        std::fprintf(stderr, "vistrace-render: %s\n", printable_text(refused).c_str());
+        return EXIT_USAGE;
+    }
     if (start_option->count() > 0) {
         int64_t number = 0;
         const auto [end, error] = std::from_chars(start_number.data(), start_number.data() + start_number.size(), number);
         if (error != std::errc() || end != start_number.data() + start_number.size() || number < 0 ||
             number > INT32_MAX) {
             std::fprintf(stderr, "vistrace-render: --start-number %s: expected a number from 0 to %d\n",
-                         start_number.c_str(), INT32_MAX);
+                         printable_text(start_number).c_str(), INT32_MAX);
             return EXIT_USAGE;
         }
         options.start_number = number;

@@ -30,6 +30,8 @@ struct RenderOptions {
     std::optional<int64_t> start_number;
     InputAccess access;
     bool quiet = false;
+    bool verbose = false;    // FFmpeg's own log lines as they are
+    int32_t stream = -1;     // the video stream of a file FFmpeg's libraries read; -1 for their choice
     SettingValues settings;
     std::string stats;  // empty for none, "-" for standard output
     StatsFormat stats_format = StatsFormat::JsonLines;
@@ -48,9 +50,15 @@ HostColour automatic_host_colour(const SettingValues& settings, bool side_by_sid
 // True when `path` ends in `extension` (".y4m"), in any case, after at least one other character.
 bool has_extension(std::string_view path, std::string_view extension);
 
-// Exit codes: 0 done, 1 a failure while rendering, 2 a bad command line.
+// Why the output's name names no format the renderer writes (or not with `codec`), empty when it does.
+std::string output_format_problem(const std::string& output, const std::string& codec);
+
+// Exit codes: 0 done, 1 a failure while rendering, 2 a bad command line, 141 a reader downstream gone,
+// 128 + N stopped by signal N.
 inline constexpr int EXIT_RENDER_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;
+// A closed pipe downstream: 128 + SIGPIPE, as a tool that SIGPIPE ends gives.
+inline constexpr int EXIT_READER_GONE = 141;
 
 // The options, or the exit code when the run ends here (after --help, or
 // after a message on standard error about a bad command line).

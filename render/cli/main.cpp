@@ -20,6 +20,7 @@
 
 #include "emuhost/emulated_host.h"
 #include "host/filter_table.h"
+#include "render/base/printable_text.h"
 #include "render/cli/command_line.h"
 #include "render/cli/stop_signals.h"
 #include "render/compose/side_by_side.h"
@@ -68,6 +69,10 @@ int32_t library_threads(int32_t total) {
     return std::clamp(all / 2, 1, 4);
 }
 
+LibavLogLevel libav_log_level(const RenderOptions& options) {
+    return options.quiet ? LibavLogLevel::None : options.verbose ? LibavLogLevel::Raw : LibavLogLevel::Messages;
+}
+
 Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
     if (options.input.empty()) {
         return std::unique_ptr<FrameInput>(std::make_unique<PatternInput>(
@@ -83,8 +88,9 @@ Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
             files = find_sequence(std::move(pattern.value()), options.start_number);
             if (files->count == 0) return Failure{options.input + ": no file of the sequence exists"};
         }
-        Result<std::unique_ptr<LibavInput>> input = LibavInput::open(
-            options.input, options.reading, library_threads(options.threads), options.access, std::move(files));
+        Result<std::unique_ptr<LibavInput>> input =
+            LibavInput::open(options.input, options.reading, library_threads(options.threads), options.access,
+                             libav_log_level(options), options.stream, std::move(files));
         if (!input.ok()) return Failure{input.error()};
         return std::unique_ptr<FrameInput>(std::move(input.value()));
     }
@@ -116,7 +122,8 @@ Result<std::unique_ptr<FrameInput>> open_input(const RenderOptions& options) {
         return Failure{options.input + ": cannot open: " + std::strerror(errno)};
     }
     Result<std::unique_ptr<LibavInput>> input =
-        LibavInput::open(options.input, options.reading, library_threads(options.threads), options.access);
+        LibavInput::open(options.input, options.reading, library_threads(options.threads), options.access,
+                         libav_log_level(options), options.stream);
     if (!input.ok()) return Failure{input.error()};
     return std::unique_ptr<FrameInput>(std::move(input.value()));
 }
@@ -143,12 +150,12 @@ Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const Rende
     if (LibavOutput::writes(path)) {
         const VideoCodec codec = options.codec == "ffv1" ? VideoCodec::Ffv1 : VideoCodec::H264;
         Result<std::unique_ptr<LibavOutput>> output =
-            LibavOutput::open(outputs, path, traits, codec, library_threads(options.threads));
+            LibavOutput::open(outputs, path, traits, codec, library_threads(options.threads), libav_log_level(options));
         if (!output.ok()) return Failure{output.error()};
         return std::unique_ptr<FrameOutput>(std::move(output.value()));
     }
-    return Failure{path + ": unknown output format; name a .mp4, .mkv or .mov file, a .png file, a numbered .png "
-                          "pattern such as out-%04d.png, a .y4m file, - for Y4M on standard output, or /dev/null"};
+    // The command line refused every other name already.
+    return Failure{output_format_problem(path, options.codec)};
 }
 
 // The number of frames the run will write, where known.
@@ -170,8 +177,11 @@ void hold_closed_standard_descriptors() {
     }
 }
 
+// One line on standard error, names in it escaped (printable_text).
+void say(const std::string& line) { std::fprintf(stderr, "vistrace-render: %s\n", printable_text(line).c_str()); }
+
 int fail(const std::string& message, int exit_code = EXIT_RENDER_FAILED) {
-    std::fprintf(stderr, "vistrace-render: %s\n", message.c_str());
+    say(message);
     return exit_code;
 }
 
@@ -214,6 +224,14 @@ int stopped() {
     return 128 + signal_number;
 }
 
+// A reader downstream that stopped reading (`-o - | head`) ends the run as it ends other command-line
+// tools: quietly, with the status of a process that SIGPIPE ended; the temporaries go.
+int failed(OutputSet& outputs, const std::string& message) {
+    if (!outputs.reader_gone()) return fail(message);
+    outputs.abandon();
+    return EXIT_READER_GONE;
+}
+
 int stopped(OutputSet& outputs) {
     outputs.abandon();
     return stopped();
@@ -249,10 +267,9 @@ int main(int argc, char** argv) {
         [&checked = aliases.value()](const std::string& path) { return checked.check_input(path, "input " + path); });
     const StreamTraits& traits = input.value()->traits();
     const std::string notice = colour_notice(traits.colour);
-    if (!notice.empty()) std::fprintf(stderr, "vistrace-render: %s: %s\n", input.value()->name().c_str(), notice.c_str());
+    if (!notice.empty()) say(input.value()->name() + ": " + notice);
     if (!options.quiet && !options.input.empty()) {
-        std::fprintf(stderr, "vistrace-render: %s: %s\n", input.value()->name().c_str(),
-                     colour_summary(traits.colour).c_str());
+        say(input.value()->name() + ": " + colour_summary(traits.colour));
     }
     EmulatedHost host(GetFilterTable());
     apply_settings(options.settings, host);
@@ -312,25 +329,25 @@ int main(int argc, char** argv) {
     host.exit();
     progress.finish();
     if (stop_signal()) return stopped(outputs, output.value());
-    if (!rendered.ok()) return fail(rendered.error());
+    if (!rendered.ok()) return failed(outputs, rendered.error());
     const Status finished = destination->finish();
-    if (!finished.ok()) return stop_signal() ? stopped(outputs, output.value()) : fail(finished.error());
+    if (!finished.ok()) return stop_signal() ? stopped(outputs, output.value()) : failed(outputs, finished.error());
     if (stats) {
         const Status written = stats->finish();
-        if (!written.ok()) return stop_signal() ? stopped(outputs, output.value()) : fail(written.error());
+        if (!written.ok()) return stop_signal() ? stopped(outputs, output.value()) : failed(outputs, written.error());
     }
     if (stop_signal()) return stopped(outputs, output.value());
     const Status committed = outputs.commit();
-    if (!committed.ok()) return fail(committed.error());
+    if (!committed.ok()) return failed(outputs, committed.error());
     // Frames asked for past the end of the material: say what the run did render.
     const int64_t last_rendered = int64_t{options.frames.first} + rendered.value() - 1;
     if (options.frames.last && last_rendered < *options.frames.last) {
-        std::fprintf(stderr, "vistrace-render: notice: %s ends before frame %d; rendered frames %d to %lld (%lld in all)\n",
-                     input.value()->name().c_str(), *options.frames.last, options.frames.first,
-                     static_cast<long long>(last_rendered), static_cast<long long>(rendered.value()));
+        say("notice: " + input.value()->name() + " ends before frame " + std::to_string(*options.frames.last) +
+            "; rendered frames " + std::to_string(options.frames.first) + " to " + std::to_string(last_rendered) +
+            " (" + std::to_string(rendered.value()) + " in all)");
     }
     if (const std::string warning = input.value()->warning(); !warning.empty()) {
-        std::fprintf(stderr, "vistrace-render: warning: %s\n", warning.c_str());
+        say("warning: " + warning);
     }
     if (summary) std::fputs(summary->table().c_str(), stderr);
     return 0;

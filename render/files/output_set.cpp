@@ -68,6 +68,14 @@ Status OutputSet::commit() {
     return Done{};
 }
 
+bool OutputSet::reader_gone() {
+    const std::lock_guard lock(mutex_);
+    for (const std::unique_ptr<OutputTarget>& target : targets_) {
+        if (target->reader_gone()) return true;
+    }
+    return false;
+}
+
 void OutputSet::abandon() {
     const std::lock_guard lock(mutex_);
     for (const std::unique_ptr<OutputTarget>& target : targets_) target->abandon();

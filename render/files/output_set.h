@@ -46,6 +46,8 @@ public:
     // Removes every temporary (what went straight into a device or standard
     // output stays written).
     void abandon();
+    // Whether an output failed because its reader went away (a closed pipe downstream).
+    bool reader_gone();
 
 private:
     std::mutex mutex_;

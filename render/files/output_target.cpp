@@ -158,7 +158,10 @@ std::string OutputTarget::writing_path() const {
     return standard_output() ? "/dev/stdout" : final_path_;
 }
 
-Failure OutputTarget::write_error() const { return Failure{label_ + ": cannot write: " + std::strerror(errno)}; }
+Failure OutputTarget::write_error() const {
+    if (errno == EPIPE) reader_gone_ = true;
+    return Failure{label_ + ": cannot write: " + std::strerror(errno)};
+}
 
 Status OutputTarget::finish() {
     if (finished_) return Done{};

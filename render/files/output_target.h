@@ -67,6 +67,8 @@ public:
 
     // "<label>: cannot write: <reason>", the reason taken from errno now.
     Failure write_error() const;
+    // Whether a write failed because nothing reads the pipe or socket any more (EPIPE).
+    bool reader_gone() const { return reader_gone_; }
     // Flushes and closes the file, so every write error has been seen (a
     // network file system reports some only at close); the temporary keeps
     // its name. Nothing may be written afterwards. Repeating it does nothing.
@@ -103,6 +105,7 @@ private:
     int descriptor_ = -1;
     std::FILE* stream_ = nullptr;
     bool finished_ = false;
+    mutable bool reader_gone_ = false;
 };
 
 }  // namespace vistrace

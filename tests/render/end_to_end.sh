@@ -156,12 +156,27 @@ checkbox value|2|--vectorscope: 2 is not a checkbox value (0 or 1)|e.png|"$rende
 many frames into one PNG|1|e.png: a single PNG file holds one frame but in-444.y4m has more|e.png|"$render" in-444.y4m -o e.png
 frames past the end|1|--frames starts at frame 10 but the material has only 5 frames|e.y4m|"$render" in-444.y4m --frames 10- -o e.y4m
 bad frame range|2|--frames 3-1: the last frame comes before the first|e.y4m|"$render" in-444.y4m --frames 3-1 -o e.y4m
-unknown output format|1|e.avi: unknown output format|e.avi|"$render" -o e.avi
+unknown output format|2|e.avi: unknown output format|e.avi|"$render" missing.y4m -o e.avi
+unknown output format webm|2|e.webm: unknown output format|e.webm|"$render" missing.y4m -o e.webm
+FFV1 into mp4 before the input is opened|2|e.mp4: FFV1 does not go into .mp4|e.mp4|"$render" missing.y4m --codec ffv1 -o e.mp4
+a name with control characters|1|bad\x1b[31mname\n.y4m: cannot open|e.y4m|"$render" $'bad\x1b[31mname\n.y4m' -o e.y4m
 unwritable output|1|/nonexistent/e.png: cannot create|/nonexistent/e.png|"$render" -o /nonexistent/e.png
 pattern size with an input|2|--size: applies only to the built-in pattern|e.png|"$render" in-444.y4m --size 64x64 -o e.png
 bad pattern size|2|--size 0x10: expected WxH|e.png|"$render" --size 0x10 -o e.png
 no output|2|--output is required|e.png|"$render"
 CASES
+
+echo "== standard output by name, a reader that goes away, names that hold control characters"
+"$render" in-444.y4m -o /dev/stdout 2>err.txt >stdout.y4m && [ "$(probe stdout.y4m)" = "176,144,$frames" ] &&
+  pass "-o /dev/stdout is Y4M on standard output" || fail "-o /dev/stdout: $(cat err.txt)"
+"$render" --length 50 -o - --stats gone.jsonl 2>err.txt | head -c 100 >/dev/null
+status=${PIPESTATUS[0]}
+[ "$status" = 141 ] && [ ! -s err.txt ] && [ ! -e gone.jsonl ] && ! compgen -G ".gone.jsonl.*" >/dev/null &&
+  pass "a reader that stops early: exit 141, no message, nothing committed" ||
+  fail "closed pipe downstream: exit $status, \"$(cat err.txt)\""
+"$render" $'bad\x1b[31mname\n.y4m' -o e.y4m 2>err.txt
+! grep -q $'\x1b' err.txt && [ "$(wc -l <err.txt)" = 1 ] && pass "a name's escape sequence and newline are shown escaped" ||
+  fail "control characters printed raw: $(od -c err.txt | head -n 3)"
 
 echo "== a failing stream to standard output ends after its last complete frame"
 "$render" truncated.y4m -o - >partial.y4m 2>/dev/null

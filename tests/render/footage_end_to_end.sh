@@ -137,6 +137,26 @@ status=$?
 [ "$status" = 1 ] && [ ! -e big.y4m ] && [ "$(tail -n 1 rss.txt)" -lt 200000 ] &&
   pass "a 12000x12000 picture amid 320x240 ones is refused by the decoder before it allocates: $(tail -n 1 rss.txt) KB at most" ||
   fail "12000x12000 picture: exit $status, $(cat err.txt), $(tail -n 1 rss.txt) KB"
+# FFmpeg's own lines: as our messages by default, none under -q, as FFmpeg writes them under --verbose.
+"$render" 'big/f%d.jpg' -o big.y4m 2>err.txt
+grep -qF "big/f%d.jpg: error from FFmpeg's IMGUTILS: Picture size 12000x12000 exceeds" err.txt && ! grep -q "@ 0x" err.txt &&
+  pass "FFmpeg's error as a message of ours, without addresses" || fail "FFmpeg's lines by default: $(cat err.txt)"
+"$render" 'big/f%d.jpg' -o big.y4m -q 2>err.txt
+[ "$(cat err.txt)" = "vistrace-render: big/f%d.jpg: cannot decode frame 3: Invalid argument" ] &&
+  pass "-q: nothing of FFmpeg's" || fail "-q shows FFmpeg's lines: $(cat err.txt)"
+"$render" 'big/f%d.jpg' -o big.y4m --verbose 2>err.txt
+grep -q "^\[mjpeg @ 0x[0-9a-f]*\] \[IMGUTILS @ 0x[0-9a-f]*\] Picture size 12000x12000" err.txt &&
+  pass "--verbose: FFmpeg's lines as FFmpeg writes them" || fail "--verbose: $(cat err.txt)"
+
+echo "== the stream decoded: FFmpeg's choice by default, --stream N"
+ff -f lavfi -i testsrc2=size=64x48 -f lavfi -i testsrc2=size=32x24 -frames:v 2 -map 0 -map 1 \
+  -disposition:v:0 0 -disposition:v:1 default two.mkv
+"$render" two.mkv -q --stats two.jsonl && [ "$(field two.jsonl samples)" = 32 ] &&
+  "$render" two.mkv -q --stream 0 --stats two.jsonl && [ "$(field two.jsonl samples)" = 64 ] &&
+  pass "the stream marked default, or --stream 0" || fail "stream choice: $(cat two.jsonl)"
+"$render" two.mkv --stream 2 -o e.y4m 2>err.txt
+[ $? = 1 ] && grep -qF "two.mkv: --stream 2: no video stream of that number; its video streams are 0, 1" err.txt &&
+  pass "--stream past the streams: $(cat err.txt)" || fail "--stream 2: $(cat err.txt)"
 
 echo "== encoded output: playable, tagged, at the input's rate; lossless FFV1"
 ff -f lavfi -i testsrc2=size=320x240:rate=30000/1001 -frames:v 40 -g 12 -c:v libx264 -pix_fmt yuv420p clip.mp4
@@ -147,7 +167,7 @@ got=$(stream scope.mp4 codec_name,pix_fmt,color_space,color_range,r_frame_rate,n
   ff -i lossless.mkv -f rawvideo -pix_fmt yuv444p lossless.raw && ff -i plain.y4m -f rawvideo -pix_fmt yuv444p plain.raw &&
   cmp -s lossless.raw plain.raw && pass "FFV1 holds what Y4M holds" || fail "FFV1 differs from Y4M output"
 "$render" clip.mp4 --codec ffv1 -o e.mp4 2>err.txt
-[ $? = 1 ] && [ ! -e e.mp4 ] && grep -q "FFV1 does not go into .mp4" err.txt && pass "FFV1 in .mp4 refused" || fail "ffv1 mp4: $(cat err.txt)"
+[ $? = 2 ] && [ ! -e e.mp4 ] && grep -q "FFV1 does not go into .mp4" err.txt && pass "FFV1 in .mp4 refused" || fail "ffv1 mp4: $(cat err.txt)"
 
 echo "== --frames seeks to the same frames that decoding from the start gives"
 "$render" clip.mp4 --stats all.jsonl -q

@@ -295,7 +295,7 @@ an ffconcat list|1|list.txt: a playlist or list of other files (concat); vistrac
 an HLS playlist|1|play.m3u8: a playlist or list of other files (hls)|"$render" play.m3u8 -o e.y4m
 a playlist named .mp4|1|playlist-named.mp4: a playlist or list of other files (hls)|"$render" playlist-named.mp4 -o e.y4m
 a list naming the output|2|-o clip.mp4 and input clip.mp4 are the same file|"$render" --allow-lists list.txt -o clip.mp4
-a playlist naming the output|2|-o play0.ts and input play0.ts are the same file|"$render" --allow-lists play.m3u8 -o play0.ts
+a playlist naming the statistics|2|--stats play0.ts and input play0.ts are the same file|"$render" --allow-lists play.m3u8 --stats play0.ts -o e.y4m
 a list inside a list|1|nested.txt: names play.m3u8, a list in turn (hls)|"$render" --allow-lists nested.txt -o e.y4m
 an ffconcat list allowed|0|list.txt: |"$render" --allow-lists list.txt -o e.y4m
 a playlist allowed|0|playlist-named.mp4: |"$render" --allow-lists playlist-named.mp4 -o e.y4m

@@ -170,9 +170,10 @@ int LibavInput::open_nested(AVFormatContext* format, AVIOContext** io, const cha
 
 Result<std::unique_ptr<LibavInput>> LibavInput::open(const std::string& path, const ColourReading& reading,
                                                      int32_t decoder_threads, const InputAccess& access,
+                                                     LibavLogLevel log_level, int32_t stream,
                                                      std::optional<SequenceFiles> sequence) {
-    std::unique_ptr<LibavInput> input(new LibavInput(path, access, std::move(sequence)));
-    const Status opened = input->open_stream(reading, decoder_threads);
+    std::unique_ptr<LibavInput> input(new LibavInput(path, access, log_level, std::move(sequence)));
+    const Status opened = input->open_stream(reading, decoder_threads, stream);
     if (!opened.ok()) return Failure{opened.error()};
     return input;
 }
@@ -184,6 +185,7 @@ Status LibavInput::open_format() {
     }
     format_ = avformat_alloc_context();
     if (format_ == nullptr) return failure("out of memory", AVERROR(ENOMEM));
+    log_.route(format_);
     // A stop signal ends a read that waits (a slow device or network source).
     format_->interrupt_callback.callback = [](void*) { return stop_signal() != 0 ? 1 : 0; };
     format_->opaque = this;
@@ -227,18 +229,39 @@ Status LibavInput::open_format() {
     return Done{};
 }
 
-Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_threads) {
-    // The library's own lines would repeat what the messages below say, less clearly.
-    av_log_set_level(AV_LOG_QUIET);
+Status LibavInput::choose_stream(int32_t stream, const AVCodec*& decoder) {
+    if (stream < 0) {
+        stream_index_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+        if (stream_index_ == AVERROR_STREAM_NOT_FOUND) return failure("holds no video stream", 0);
+        if (stream_index_ < 0 || decoder == nullptr) return failure("no decoder for its video stream", stream_index_);
+        return Done{};
+    }
+    std::string videos;
+    for (unsigned i = 0; i < format_->nb_streams; ++i) {
+        if (format_->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        videos += (videos.empty() ? "" : ", ") + std::to_string(i);
+    }
+    const bool video = static_cast<unsigned>(stream) < format_->nb_streams &&
+                       format_->streams[stream]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    if (!video) {
+        return failure("--stream " + std::to_string(stream) + ": no video stream of that number; its video streams " +
+                           (videos.empty() ? "are none" : "are " + videos),
+                       0);
+    }
+    stream_index_ = stream;
+    decoder = avcodec_find_decoder(format_->streams[stream]->codecpar->codec_id);
+    if (decoder == nullptr) return failure("no decoder for its video stream " + std::to_string(stream), 0);
+    return Done{};
+}
+
+Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_threads, int32_t chosen) {
     const Status opened = open_format();
     if (!opened.ok()) return opened;
     int error = avformat_find_stream_info(format_, nullptr);
     if (error < 0) return failure("cannot read the stream layout", error);
-    av_log_set_level(AV_LOG_ERROR);
     const AVCodec* decoder = nullptr;
-    stream_index_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-    if (stream_index_ == AVERROR_STREAM_NOT_FOUND) return failure("holds no video stream", 0);
-    if (stream_index_ < 0 || decoder == nullptr) return failure("no decoder for its video stream", stream_index_);
+    const Status chose = choose_stream(chosen, decoder);
+    if (!chose.ok()) return chose;
     const AVStream* stream = format_->streams[stream_index_];
     for (unsigned i = 0; i < format_->nb_streams; ++i) {
         if (static_cast<int>(i) != stream_index_) format_->streams[i]->discard = AVDISCARD_ALL;
@@ -248,6 +271,7 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
     if (codec_ == nullptr || packet_ == nullptr || frame_ == nullptr) return failure("out of memory", AVERROR(ENOMEM));
+    log_.route(codec_);
     error = avcodec_parameters_to_context(codec_, stream->codecpar);
     if (error < 0) return failure("cannot set up the decoder", error);
     codec_->thread_count = decoder_threads;

@@ -15,6 +15,7 @@
 #include "render/files/sequence_files.h"
 #include "render/media/frame_input.h"
 #include "render/media/input_access.h"
+#include "render/media/libav/libav_log.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -22,6 +23,7 @@ struct AVPacket;
 struct AVFrame;
 struct AVIOContext;
 struct AVDictionary;
+struct AVCodec;
 
 namespace vistrace {
 
@@ -29,8 +31,10 @@ class LibavInput final : public FrameInput {
 public:
     // `decoder_threads` 0 lets the decoder choose. An image sequence (JPEG, TIFF, DPX, ...) comes with
     // its files, found as for any sequence; it is read through FFmpeg's image2 demuxer.
+    // `stream` is the index of the video stream to decode, or -1 for FFmpeg's choice.
     static Result<std::unique_ptr<LibavInput>> open(const std::string& path, const ColourReading& reading,
                                                     int32_t decoder_threads, const InputAccess& access,
+                                                    LibavLogLevel log_level, int32_t stream = -1,
                                                     std::optional<SequenceFiles> sequence = std::nullopt);
     ~LibavInput() override;
 
@@ -47,9 +51,12 @@ public:
     Result<std::unique_ptr<CodedFrame>> read_coded() override;
 
 private:
-    LibavInput(std::string name, const InputAccess& access, std::optional<SequenceFiles> sequence)
-        : name_(std::move(name)), access_(access), sequence_(std::move(sequence)) {}
-    Status open_stream(const ColourReading& reading, int32_t decoder_threads);
+    LibavInput(std::string name, const InputAccess& access, LibavLogLevel log_level,
+               std::optional<SequenceFiles> sequence)
+        : name_(std::move(name)), log_(log_level, name_), access_(access), sequence_(std::move(sequence)) {}
+    Status open_stream(const ColourReading& reading, int32_t decoder_threads, int32_t stream);
+    // The stream asked for, or FFmpeg's best.
+    Status choose_stream(int32_t stream, const AVCodec*& decoder);
     Status open_format();
     // Every file libavformat opens, the input itself included, goes through here.
     static int open_nested(AVFormatContext* format, AVIOContext** io, const char* url, int flags,
@@ -61,6 +68,7 @@ private:
     Failure failure(const std::string& what, int error) const;
 
     std::string name_;
+    LibavLog log_;  // outlives the contexts, which may log as they are freed
     InputAccess access_;
     std::optional<SequenceFiles> sequence_;
     int64_t packets_read_ = 0;  // of the video stream, for a sequence's end

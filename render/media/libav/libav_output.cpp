@@ -109,13 +109,14 @@ Failure LibavOutput::failure(const std::string& what, int error) const {
 }
 
 Result<std::unique_ptr<LibavOutput>> LibavOutput::open(OutputSet& outputs, const std::string& path,
-                                                       const StreamTraits& traits, VideoCodec codec, int32_t threads) {
+                                                       const StreamTraits& traits, VideoCodec codec, int32_t threads,
+                                                       LibavLogLevel log_level) {
     if (codec == VideoCodec::Ffv1 && lower_extension(path) == ".mp4") {
         return Failure{path + ": FFV1 does not go into .mp4; name a .mkv or .mov file"};
     }
     Result<OutputTarget*> target = outputs.open(path, path);
     if (!target.ok()) return Failure{target.error()};
-    return std::unique_ptr<LibavOutput>(new LibavOutput(*target.value(), traits, codec, threads));
+    return std::unique_ptr<LibavOutput>(new LibavOutput(*target.value(), traits, codec, threads, log_level));
 }
 
 LibavOutput::~LibavOutput() {
@@ -129,11 +130,10 @@ LibavOutput::~LibavOutput() {
 }
 
 Status LibavOutput::start(int32_t width, int32_t height) {
-    // The libraries' own notes (x264's settings) are not the user's business; errors come back as messages.
-    av_log_set_level(AV_LOG_ERROR);
     const char* container = container_of(name_);
     int error = avformat_alloc_output_context2(&format_, nullptr, container, nullptr);
     if (error < 0 || format_ == nullptr) return failure("cannot set up the container", error);
+    log_.route(format_);
 
     constexpr int IO_BUFFER = 1 << 16;
     auto* buffer = static_cast<unsigned char*>(av_malloc(IO_BUFFER));
@@ -156,6 +156,7 @@ Status LibavOutput::start(int32_t width, int32_t height) {
     if (stream == nullptr || codec_ == nullptr || packet_ == nullptr) {
         return failure("out of memory", AVERROR(ENOMEM));
     }
+    log_.route(codec_);
 
     if (!ffv1) {
         av_opt_set(codec_->priv_data, "preset", "fast", 0);

@@ -13,6 +13,7 @@
 #include "render/conversion/output_conversion.h"
 #include "render/files/output_set.h"
 #include "render/media/converting_output.h"
+#include "render/media/libav/libav_log.h"
 #include "render/media/stream_traits.h"
 
 struct AVFormatContext;
@@ -31,7 +32,8 @@ public:
     static bool writes(const std::string& path);
     // `threads` 0 lets the encoder choose.
     static Result<std::unique_ptr<LibavOutput>> open(OutputSet& outputs, const std::string& path,
-                                                     const StreamTraits& traits, VideoCodec codec, int32_t threads);
+                                                     const StreamTraits& traits, VideoCodec codec, int32_t threads,
+                                                     LibavLogLevel log_level);
     ~LibavOutput() override;
 
     const std::string& name() const override { return name_; }
@@ -41,8 +43,10 @@ public:
     Status finish() override;
 
 private:
-    LibavOutput(OutputTarget& target, const StreamTraits& traits, VideoCodec codec, int32_t threads)
-        : target_(target), name_(target.label()), traits_(traits), codec_choice_(codec), threads_(threads) {}
+    LibavOutput(OutputTarget& target, const StreamTraits& traits, VideoCodec codec, int32_t threads,
+                LibavLogLevel log_level)
+        : target_(target), name_(target.label()), log_(log_level, name_), traits_(traits), codec_choice_(codec),
+          threads_(threads) {}
     Status start(int32_t width, int32_t height);
     // Sends `frame` (null to drain) and writes every packet the encoder has ready.
     Status encode(AVFrame* frame);
@@ -50,6 +54,7 @@ private:
 
     OutputTarget& target_;
     std::string name_;
+    LibavLog log_;  // outlives the contexts, which may log as they are freed
     StreamTraits traits_;
     VideoCodec codec_choice_;
     int32_t threads_;
