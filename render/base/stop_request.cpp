@@ -3,14 +3,10 @@
 #include <pthread.h>
 
 #include <array>
-#include <atomic>
 
 namespace vistrace {
 
 namespace {
-
-std::atomic<int> requested{0};
-static_assert(std::atomic<int>::is_always_lock_free, "read and written by signal handlers");
 
 // "SIGRTMIN+0" to "SIGRTMIN+63", made at compile time so a handler can name any of them.
 constexpr auto REAL_TIME_NAMES = [] {
@@ -33,13 +29,6 @@ sigset_t stop_signal_set() {
     for (const int signal_number : STOP_SIGNALS) sigaddset(&set, signal_number);
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) sigaddset(&set, signal_number);
     return set;
-}
-
-int stop_signal() { return requested.load(); }
-
-bool request_stop(int signal_number) {
-    int none = 0;
-    return requested.compare_exchange_strong(none, signal_number);
 }
 
 const char* signal_name(int signal_number) {
@@ -66,8 +55,9 @@ const char* signal_name(int signal_number) {
     return "a signal";
 }
 
-std::string stopped_message(int signal_number) {
-    return std::string("stopped by ") + signal_name(signal_number) + "; no output file was made or replaced";
+std::string stopped_message(int reason) {
+    const std::string by = reason > 0 ? std::string(" by ") + signal_name(reason) : "";
+    return "stopped" + by + "; no output file was made or replaced";
 }
 
 StopSignalsHeld::StopSignalsHeld() {

@@ -1,8 +1,9 @@
 #pragma once
-// The run's stop request: which stop signal (SIGINT, SIGTERM, SIGHUP, ...) asked
-// the run to stop. Readers, writers and the render loop ask stop_signal() at
-// their boundaries; the command line's handlers (cli/stop_signals.h) make
-// the request.
+// The stop signals (SIGINT, SIGTERM, SIGHUP and every other that would end
+// the process), their names, and holding them
+// back while a step must not be cut in two. Which signal asked the process
+// to stop is the command line's (cli/stop_signals.h); a run sees only the
+// stop token it is handed (stop_token.h).
 
 #include <csignal>
 #include <string>
@@ -16,14 +17,10 @@ inline constexpr int STOP_SIGNALS[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIG
 // The same with the real-time signals, as a set for signal masks.
 sigset_t stop_signal_set();
 
-// The signal that asked the run to stop, 0 while none has.
-int stop_signal();
-// Records `signal_number` as the request unless one was made before; true
-// when this was the first. Safe to call from a signal handler.
-bool request_stop(int signal_number);
 // "SIGINT", "SIGTERM", "SIGRTMIN+3"; safe to call from a signal handler.
 const char* signal_name(int signal_number);
-// "stopped by SIGTERM; no output file was made or replaced": the line for a stopped run.
+// "stopped by SIGTERM; no output file was made or replaced": the line for a
+// run stopped by `reason` (a signal number; any other reason leaves "by ..." out).
 std::string stopped_message(int signal_number);
 
 // Holds the stop signals back for its lifetime, on this thread, so a step

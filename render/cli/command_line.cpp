@@ -1,15 +1,13 @@
 #include "render/cli/command_line.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 
-#include "host/filter_table.h"
+#include "render/base/file_extension.h"
 #include "render/base/frame_limits.h"
 #include "render/base/printable_text.h"
-#include "render/files/sequence_pattern.h"
-#include "render/media/libav/libav_output.h"
-#include "render/media/libav/libav_open_policy.h"
+#include "render/cli/setting_options.h"
+#include "render/session/open_media.h"
 #include "vistrace_version.h"
 
 namespace vistrace {
@@ -39,17 +37,6 @@ bool parse_size(const std::string& text, int32_t& width, int32_t& height) {
 }
 
 }  // namespace
-
-bool has_extension(std::string_view path, std::string_view extension) {
-    if (path.size() <= extension.size()) return false;
-    const std::string_view end = path.substr(path.size() - extension.size());
-    for (size_t i = 0; i < end.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(end[i])) != std::tolower(static_cast<unsigned char>(extension[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 namespace {
 
@@ -84,27 +71,9 @@ void warn_about_ignored_settings(const CLI::App& app, const SettingValues& setti
 
 }  // namespace
 
-std::string output_format_problem(const std::string& output, const std::string& codec) {
-    if (output.empty() || output == "-" || output == "/dev/null" || has_extension(output, ".y4m")) return {};
-    if (has_extension(output, ".png")) return {};
-    if (LibavOutput::writes(output)) {
-        if (codec == "ffv1" && has_extension(output, ".mp4")) {
-            return output + ": FFV1 does not go into .mp4; name a .mkv or .mov file";
-        }
-        return {};
-    }
-    return output + ": unknown output format; name a .mp4, .mkv or .mov file, a .png file, a numbered .png "
-                    "pattern such as out-%04d.png, a .y4m file, - (or /dev/stdout) for Y4M on standard output, or "
-                    "/dev/null";
-}
-
-HostColour automatic_host_colour(const SettingValues& settings, bool side_by_side) {
-    const bool yc_waveform = !settings.checks[CHECK_VECTORSCOPE] && !settings.checks[CHECK_RGB];
-    return yc_waveform && !settings.checks[CHECK_POSITION] && !side_by_side ? HostColour::Coded : HostColour::Bt601;
-}
-
-std::variant<RenderOptions, int> parse_command_line(int argc, const char* const* argv) {
-    RenderOptions options;
+std::variant<CommandLine, int> parse_command_line(int argc, const char* const* argv) {
+    CommandLine command_line;
+    RenderJob& options = command_line.job;
     CLI::App app{DESCRIPTION, "vistrace-render"};
     app.get_formatter()->column_width(34);
     app.set_version_flag("--version", "vistrace-render " VISTRACE_VERSION "\n" VISTRACE_COPYRIGHT,
@@ -126,6 +95,14 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
                  "FFmpeg's libraries' own log lines as they write them, down to their verbose level (by default a "
                  "few of their warnings and errors are shown as vistrace-render's messages)")
         ->excludes(quiet_option);
+    std::string job_file;
+    CLI::Option* job_option =
+        app.add_option("--job", job_file, "run the job FILE describes (JSON, as --print-job writes it); no other "
+                                          "option but --print-job goes with it")
+            ->type_name("FILE");
+    CLI::Option* print_job_option = app.add_flag(
+        "--print-job", command_line.print_job,
+        "print the job the command line describes as JSON on standard output, and run nothing");
 
     const char* input_group = "Input";
     CLI::Option* pattern_option =
@@ -164,8 +141,10 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
         ->check(CLI::Range(0, 256))
         ->capture_default_str();
     app.add_option("--levels", levels,
-                   "Y4M input levels: nominal maps black..white and the full colour swing onto the host's 0..4096 "
-                   "and +-2048; codes hands the codes over unexpanded (8-bit code x 16), for the CCIR 601 lines")
+                   "how Y'CbCr codes (video and Y4M input) map onto the host's levels, and which levels the "
+                   "statistics count as legal for every input: nominal maps black..white and the full colour swing "
+                   "onto the host's 0..4096 and +-2048; codes hands the codes over unexpanded (8-bit code x 16), for "
+                   "the CCIR 601 lines")
         ->check(CLI::IsMember({"nominal", "codes"}))
         ->capture_default_str()
         ->group(input_group);
@@ -228,7 +207,7 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
                  "it; with --vertical the monitor goes below")
         ->group(qc_group);
 
-    add_setting_options(app, *GetFilterTable(), options.settings);
+    add_setting_options(app, options.settings);
     app.add_flag("--every-line", options.every_line,
                  "measure every row of the frame (with --vertical every column): --y 0 (--x 0) and --width the "
                  "frame's height (width)")
@@ -243,6 +222,15 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
                 if (value.empty()) {
                     throw CLI::ValidationError(option->get_positional() ? "INPUT" : option->get_name(),
                                                "an empty value names nothing");
+                }
+            }
+        }
+        if (job_option->count() > 0) {
+            for (const CLI::Option* option : app.get_options()) {
+                if (option != job_option && option != print_job_option && option->count() > 0) {
+                    throw CLI::ValidationError(job_option->get_name(),
+                                               "the job file says everything; " + option->get_name() +
+                                                   " goes in it");
                 }
             }
         }
@@ -264,10 +252,20 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
         return EXIT_USAGE;
     }
 
-    if (names_protocol(options.input) && local_path_of(options.input).empty() && !options.access.network) {
-        std::fprintf(stderr, "vistrace-render: INPUT %s: a network address; vistrace-render opens local files and "
-                             "pipes only, unless --allow-network is given\n", printable_text(options.input).c_str());
-        return EXIT_USAGE;
+    if (job_option->count() > 0) {
+        Result<RenderJob> job = RenderJob::read_file(job_file);
+        if (!job.ok()) {
+            std::fprintf(stderr, "vistrace-render: %s\n", job.error().c_str());
+            return EXIT_USAGE;
+        }
+        options = std::move(job.value());
+        if (options.output.empty() && options.stats.empty() && !options.summary) {
+            std::fprintf(stderr, "vistrace-render: %s: the job writes nothing: give output.path, statistics.path or "
+                                 "statistics.summary\n",
+                         job_file.c_str());
+            return EXIT_USAGE;
+        }
+        return command_line;
     }
     warn_about_ignored_settings(app, options.settings);
     options.band_given = BandGiven{app.count("--x") > 0, app.count("--y") > 0, app.count("--width") > 0};
@@ -297,12 +295,6 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
                      output_option->get_name().c_str());
         return EXIT_USAGE;
     }
-    // Standard output by its device name is standard output: Y4M, as "-".
-    if (options.output == "/dev/stdout") options.output = "-";
-    if (const std::string refused = output_format_problem(options.output, options.codec); !refused.empty()) {
-        std::fprintf(stderr, "vistrace-render: %s\n", printable_text(refused).c_str());
-        return EXIT_USAGE;
-    }
     if (start_option->count() > 0) {
         int64_t number = 0;
         const auto [end, error] = std::from_chars(start_number.data(), start_number.data() + start_number.size(), number);
@@ -314,19 +306,18 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
         }
         options.start_number = number;
     }
-    if (range == "limited") options.reading.range = ColourRange::Limited;
-    if (range == "full") options.reading.range = ColourRange::Full;
-    if (matrix == "bt601") options.reading.matrix = ColourMatrix::Bt601;
-    if (matrix == "bt709") options.reading.matrix = ColourMatrix::Bt709;
-    if (matrix == "bt2020") options.reading.matrix = ColourMatrix::Bt2020;
-    options.reading.host = host_colour == "coded"   ? HostColour::Coded
-                           : host_colour == "bt601" ? HostColour::Bt601
-                                                    : automatic_host_colour(options.settings, options.side_by_side);
-    if (levels == "codes") options.reading.levels = LevelMapping::Codes;
+    if (range == "limited") options.range = ColourRange::Limited;
+    if (range == "full") options.range = ColourRange::Full;
+    if (matrix == "bt601") options.matrix = ColourMatrix::Bt601;
+    if (matrix == "bt709") options.matrix = ColourMatrix::Bt709;
+    if (matrix == "bt2020") options.matrix = ColourMatrix::Bt2020;
+    if (host_colour == "coded") options.host_colour = HostColour::Coded;
+    if (host_colour == "bt601") options.host_colour = HostColour::Bt601;
+    if (levels == "codes") options.levels = LevelMapping::Codes;
     const bool csv_name = has_extension(options.stats, ".csv");
     options.stats_format = stats_format_named(stats_format.empty() ? (csv_name ? "csv" : "jsonl") : stats_format)
                                .value_or(StatsFormat::JsonLines);
-    return options;
+    return command_line;
 }
 
 }  // namespace vistrace

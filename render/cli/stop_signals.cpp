@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
@@ -20,8 +21,12 @@ void write_text(const char* text) {
     (void)ignored;
 }
 
+// The process's one stop request, which the handlers make and every run of the process is handed a token on.
+std::atomic<int> requested{0};
+
 void on_stop_signal(int signal_number) {
-    if (request_stop(signal_number)) return;
+    int none = 0;
+    if (requested.compare_exchange_strong(none, signal_number)) return;
     // The second one: the run did not reach a frame boundary in time.
     temporary_files::remove_all();
     write_text("vistrace-render: stopped at once by a second signal (");
@@ -64,5 +69,9 @@ void install_stop_signals() {
         }
     }
 }
+
+int stop_signal() { return requested.load(); }
+
+StopToken stop_signal_token() { return StopToken(&requested); }
 
 }  // namespace vistrace

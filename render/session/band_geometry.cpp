@@ -2,17 +2,19 @@
 
 #include <string>
 
-#include "scope/scope_settings.h"
+#include "host/filter_settings.h"
+#include "render/qc/band_report.h"
 
 namespace vistrace {
 
 Status check_band(const EmulatedHost& host, const BandGiven& given, int32_t width, int32_t height) {
-    const bool vertical = is_on(host.check(CHECK_VERTICAL));
-    const int32_t extent = vertical ? width : height;
+    const BandRequest band = host_band_request(host);
+    const bool vertical = band.vertical;
+    const int32_t extent = band.extent_of(width, height);
     const char* position = vertical ? "--x" : "--y";
     const char* lines = vertical ? "columns" : "rows";
-    const int32_t first = host.track(vertical ? TRACK_X : TRACK_Y);
-    const int32_t count = host.track(TRACK_WIDTH);
+    const int32_t first = band.first_line;
+    const int32_t count = band.line_count;
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     if ((vertical ? given.x : given.y) && first >= extent) {
         return Failure{std::string(position) + " " + std::to_string(first) + ": the " + size + " frame has " + lines +
@@ -25,17 +27,19 @@ Status check_band(const EmulatedHost& host, const BandGiven& given, int32_t widt
     return Done{};
 }
 
+Status resolve_band(EmulatedHost& host, const BandGiven& given, bool every_line, int32_t width, int32_t height) {
+    if (!every_line) return check_band(host, given, width, height);
+    const BandRequest band = host_band_request(host);
+    host.set_track(band.start_track, 0);
+    host.set_track(TRACK_WIDTH, band.extent_of(width, height));
+    return Done{};
+}
+
 Status BandGeometry::see(int32_t, const HostFrame& picture) {
-    if (checked_) return Done{};
-    checked_ = true;
-    const bool vertical = is_on(host_.check(CHECK_VERTICAL));
-    const int32_t extent = vertical ? picture.width() : picture.height();
-    if (every_line_) {
-        host_.set_track(vertical ? TRACK_X : TRACK_Y, 0);
-        host_.set_track(TRACK_WIDTH, extent);
-        return Done{};
-    }
-    return check_band(host_, given_, picture.width(), picture.height());
+    if (picture.width() == width_ && picture.height() == height_) return Done{};
+    width_ = picture.width();
+    height_ = picture.height();
+    return resolve_band(host_, given_, every_line_, width_, height_);
 }
 
 }  // namespace vistrace

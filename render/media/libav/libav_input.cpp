@@ -12,7 +12,6 @@ extern "C" {
 #include <filesystem>
 
 #include "render/base/frame_limits.h"
-#include "render/base/stop_request.h"
 #include "render/media/libav/libav_open_policy.h"
 
 namespace vistrace {
@@ -169,11 +168,9 @@ int LibavInput::open_nested(AVFormatContext* format, AVIOContext** io, const cha
 }
 
 Result<std::unique_ptr<LibavInput>> LibavInput::open(const std::string& path, const ColourReading& reading,
-                                                     int32_t decoder_threads, const InputAccess& access,
-                                                     LibavLogLevel log_level, int32_t stream,
-                                                     std::optional<SequenceFiles> sequence) {
-    std::unique_ptr<LibavInput> input(new LibavInput(path, access, log_level, std::move(sequence)));
-    const Status opened = input->open_stream(reading, decoder_threads, stream);
+                                                     int32_t decoder_threads, const LibavOpening& opening) {
+    std::unique_ptr<LibavInput> input(new LibavInput(path, opening));
+    const Status opened = input->open_stream(reading, decoder_threads, opening.stream);
     if (!opened.ok()) return Failure{opened.error()};
     return input;
 }
@@ -186,8 +183,11 @@ Status LibavInput::open_format() {
     format_ = avformat_alloc_context();
     if (format_ == nullptr) return failure("out of memory", AVERROR(ENOMEM));
     log_.route(format_);
-    // A stop signal ends a read that waits (a slow device or network source).
-    format_->interrupt_callback.callback = [](void*) { return stop_signal() != 0 ? 1 : 0; };
+    // A stop request ends a read that waits (a slow device or network source).
+    format_->interrupt_callback.callback = [](void* token) {
+        return static_cast<const StopToken*>(token)->stop_requested() ? 1 : 0;
+    };
+    format_->interrupt_callback.opaque = &stop_;
     format_->opaque = this;
     format_->io_open = open_nested;
     AVDictionary* options = open_options(access_);
@@ -202,7 +202,7 @@ Status LibavInput::open_format() {
     av_dict_free(&options);
     if (error < 0) {
         if (!refusal_.empty()) return Failure{refusal_};
-        if (stop_signal() != 0) return failure("stopped", error);
+        if (stop_.stop_requested()) return failure("stopped", error);
         if (error == AVERROR(EINVAL) && names_protocol(name_)) {
             return failure("its protocol is not one vistrace-render opens", error);
         }
@@ -394,7 +394,7 @@ Result<bool> LibavInput::skip() {
     return got;
 }
 
-Result<int64_t> LibavInput::skip_to(int64_t count) {
+Result<int64_t> LibavInput::skip_to(int64_t count, const StopToken& stop) {
     const AVStream* stream = format_->streams[stream_index_];
     const bool seekable = count > 0 && next_number_ == 0 && !pending_ && format_->pb != nullptr &&
                           (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0 &&
@@ -409,7 +409,7 @@ Result<int64_t> LibavInput::skip_to(int64_t count) {
             while (true) {
                 Result<bool> got = decode();
                 if (!got.ok()) return Failure{got.error()};
-                if (!got.value()) return FrameInput::skip_to(0);  // the material ends before
+                if (!got.value()) return FrameInput::skip_to(0, stop);  // the material ends before
                 const std::optional<int64_t> number = number_of_decoded();
                 if (!number) break;  // no timestamps after all: read from the start
                 if (*number >= count) {
@@ -423,7 +423,7 @@ Result<int64_t> LibavInput::skip_to(int64_t count) {
             draining_ = false;
         }
     }
-    return FrameInput::skip_to(count);
+    return FrameInput::skip_to(count, stop);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "render/conversion/colour_choice.h"
 #include "render/conversion/host_conversion.h"
+#include "render/base/stop_token.h"
 #include "render/files/sequence_files.h"
 #include "render/media/frame_input.h"
 #include "render/media/input_access.h"
@@ -27,15 +28,22 @@ struct AVCodec;
 
 namespace vistrace {
 
+// How a file is opened through FFmpeg's libraries.
+struct LibavOpening {
+    InputAccess access;
+    LibavLogLevel log_level = LibavLogLevel::Messages;
+    int32_t stream = -1;  // the index of the video stream to decode; -1 for FFmpeg's choice
+    // An image sequence (JPEG, TIFF, DPX, ...) comes with its files, found as for any sequence; it is
+    // read through FFmpeg's image2 demuxer.
+    std::optional<SequenceFiles> sequence;
+    StopToken stop;  // ends a read that waits
+};
+
 class LibavInput final : public FrameInput {
 public:
-    // `decoder_threads` 0 lets the decoder choose. An image sequence (JPEG, TIFF, DPX, ...) comes with
-    // its files, found as for any sequence; it is read through FFmpeg's image2 demuxer.
-    // `stream` is the index of the video stream to decode, or -1 for FFmpeg's choice.
+    // `decoder_threads` 0 lets the decoder choose.
     static Result<std::unique_ptr<LibavInput>> open(const std::string& path, const ColourReading& reading,
-                                                    int32_t decoder_threads, const InputAccess& access,
-                                                    LibavLogLevel log_level, int32_t stream = -1,
-                                                    std::optional<SequenceFiles> sequence = std::nullopt);
+                                                    int32_t decoder_threads, const LibavOpening& opening = {});
     ~LibavInput() override;
 
     const std::string& name() const override { return name_; }
@@ -46,14 +54,14 @@ public:
     void refuse_files(FileCheck check) override { check_ = std::move(check); }
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
-    Result<int64_t> skip_to(int64_t count) override;
+    Result<int64_t> skip_to(int64_t count, const StopToken& stop) override;
     Result<std::unique_ptr<FrameConverter>> make_converter() override;
     Result<std::unique_ptr<CodedFrame>> read_coded() override;
 
 private:
-    LibavInput(std::string name, const InputAccess& access, LibavLogLevel log_level,
-               std::optional<SequenceFiles> sequence)
-        : name_(std::move(name)), log_(log_level, name_), access_(access), sequence_(std::move(sequence)) {}
+    LibavInput(std::string name, const LibavOpening& opening)
+        : name_(std::move(name)), log_(opening.log_level, name_), access_(opening.access),
+          sequence_(opening.sequence), stop_(opening.stop) {}
     Status open_stream(const ColourReading& reading, int32_t decoder_threads, int32_t stream);
     // The stream asked for, or FFmpeg's best.
     Status choose_stream(int32_t stream, const AVCodec*& decoder);
@@ -76,6 +84,7 @@ private:
     std::vector<std::string> listed_;  // the files a concat list names
     FileCheck check_;
     std::string refusal_;  // why check_ refused a file, for the message of the failing read
+    StopToken stop_;
     StreamTraits traits_;
     std::optional<int64_t> frame_count_;
     AVFormatContext* format_ = nullptr;

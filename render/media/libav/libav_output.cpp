@@ -102,7 +102,12 @@ EncodedPicture encoded_picture(VideoCodec codec, const StreamTraits& traits, int
 
 }  // namespace
 
-bool LibavOutput::writes(const std::string& path) { return container_of(path) != nullptr; }
+Status LibavOutput::check_codec(const std::string& path, VideoCodec codec) {
+    if (codec == VideoCodec::Ffv1 && lower_extension(path) == ".mp4") {
+        return Failure{path + ": FFV1 does not go into .mp4; name a .mkv or .mov file"};
+    }
+    return Done{};
+}
 
 Failure LibavOutput::failure(const std::string& what, int error) const {
     return Failure{name_ + ": " + what + (error < 0 ? ": " + error_text(error) : "")};
@@ -111,9 +116,7 @@ Failure LibavOutput::failure(const std::string& what, int error) const {
 Result<std::unique_ptr<LibavOutput>> LibavOutput::open(OutputSet& outputs, const std::string& path,
                                                        const StreamTraits& traits, VideoCodec codec, int32_t threads,
                                                        LibavLogLevel log_level) {
-    if (codec == VideoCodec::Ffv1 && lower_extension(path) == ".mp4") {
-        return Failure{path + ": FFV1 does not go into .mp4; name a .mkv or .mov file"};
-    }
+    if (Status taken = check_codec(path, codec); !taken.ok()) return Failure{taken.error()};
     Result<OutputTarget*> target = outputs.open(path, path);
     if (!target.ok()) return Failure{target.error()};
     return std::unique_ptr<LibavOutput>(new LibavOutput(*target.value(), traits, codec, threads, log_level));

@@ -28,8 +28,8 @@ enum class VideoCodec { H264, Ffv1 };
 
 class LibavOutput final : public ConvertingOutput {
 public:
-    // True for the names this output writes (.mp4, .mkv, .mov, any case).
-    static bool writes(const std::string& path);
+    // Refuses a codec its container does not take (FFV1 in .mp4).
+    static Status check_codec(const std::string& path, VideoCodec codec);
     // `threads` 0 lets the encoder choose.
     static Result<std::unique_ptr<LibavOutput>> open(OutputSet& outputs, const std::string& path,
                                                      const StreamTraits& traits, VideoCodec codec, int32_t threads,

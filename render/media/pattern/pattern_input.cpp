@@ -2,6 +2,8 @@
 
 #include "render/base/fit_frame.h"
 
+#include <algorithm>
+
 namespace vistrace {
 
 PatternInput::PatternInput(TestPattern pattern, int32_t width, int32_t height, int64_t length)
@@ -24,6 +26,11 @@ Result<bool> PatternInput::skip() {
     if (next_ >= length_) return false;
     ++next_;
     return true;
+}
+
+Status PatternInput::seek(int64_t number) {
+    next_ = std::clamp<int64_t>(number, 0, length_);
+    return Done{};
 }
 
 }  // namespace vistrace

@@ -1,27 +1,14 @@
 #include "render/compose/side_by_side.h"
+#include "render/session/position_stage.h"
 
 #include <gtest/gtest.h>
 
 #include "render/media/pattern/pattern_input.h"
 #include "render/pipeline/render_loop.h"
+#include "tests/render/capturing_output.h"
 #include "tests/render/monitor.h"
 
 namespace {
-
-class CapturingOutput final : public FrameOutput {
-public:
-    const std::string& name() const override { return name_; }
-    bool single_frame() const override { return false; }
-    Status write(int32_t, const HostFrame& picture) override {
-        frames.push_back(picture);
-        return Done{};
-    }
-    Status finish() override { return Done{}; }
-    std::vector<HostFrame> frames;
-
-private:
-    std::string name_ = "out";
-};
 
 // Whether the part of `composed` at (left, top) holds exactly the picture of `part`.
 testing::AssertionResult holds_at(const HostFrame& composed, int32_t left, int32_t top, const HostFrame& part) {
@@ -82,9 +69,12 @@ TEST(SideBySide, PositionDisplayAndMonitorPlacedExactly) {
         EmulatedHost host(GetFilterTable());
         c.configure(host);
         host.init();
-        SideBySideOutput side_by_side(captured, host);
+        PositionStage position(host);
+        SideBySideOutput side_by_side(captured, [&position]() -> const HostFrame& { return position.marked(); },
+                                      c.below);
         Progress quiet(false, std::nullopt);
-        const Result<int64_t> written = render_frames(input, side_by_side, host, FrameRange{}, quiet);
+        const Result<int64_t> written =
+            render_frames(input, side_by_side, host, FrameRange{}, quiet, StopToken(), {&position});
         host.exit();
         ASSERT_TRUE(written.ok()) << written.error();
         ASSERT_EQ(captured.frames.size(), 2u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/base/fit_frame.h"
+#include "tests/render/capturing_output.h"
 #include "tests/render/monitor.h"
 
 namespace {
@@ -43,25 +44,6 @@ private:
     int32_t count_, failing_frame_, next_ = 0;
 };
 
-class CapturingOutput final : public FrameOutput {
-public:
-    explicit CapturingOutput(bool single = false) : single_(single) {}
-    const std::string& name() const override { return name_; }
-    bool single_frame() const override { return single_; }
-    Status write(int32_t number, const HostFrame& picture) override {
-        numbers.push_back(number);
-        frames.push_back(picture);
-        return Done{};
-    }
-    Status finish() override { return Done{}; }
-    std::vector<int32_t> numbers;
-    std::vector<HostFrame> frames;
-
-private:
-    std::string name_ = "out.png";
-    bool single_;
-};
-
 // Renders the vectorscope of row 60 with lone points.
 void render(MemoryInput& input, CapturingOutput& output, int32_t span, FrameRange frames, Result<int64_t>& written) {
     EmulatedHost host(GetFilterTable());
@@ -71,7 +53,7 @@ void render(MemoryInput& input, CapturingOutput& output, int32_t span, FrameRang
     host.set_track(TRACK_SPAN, span);
     host.init();
     Progress quiet(false, std::nullopt);
-    written = render_frames(input, output, host, frames, quiet);
+    written = render_frames(input, output, host, frames, quiet, StopToken());
     host.exit();
 }
 

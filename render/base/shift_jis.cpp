@@ -1,4 +1,4 @@
-#include "render/cli/shift_jis.h"
+#include "render/base/shift_jis.h"
 
 #include <iconv.h>
 

@@ -1,0 +1,96 @@
+#include "render/session/open_media.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "render/media/format_registry.h"
+#include "render/media/libav/libav_open_policy.h"
+
+namespace vistrace {
+
+// A sixth of the total, one to three.
+int32_t conversion_threads(int32_t total) {
+    const int32_t all = total > 0 ? total : static_cast<int32_t>(std::thread::hardware_concurrency());
+    return std::clamp(all / 6, 1, 3);
+}
+
+// Half the total, at most four (more frame threads only delay the first frame and hold more
+// frames), 1 keeping everything on one thread.
+int32_t library_threads(int32_t total) {
+    const int32_t all = total > 0 ? total : static_cast<int32_t>(std::thread::hardware_concurrency());
+    return std::clamp(all / 2, 1, 4);
+}
+
+LibavLogLevel libav_log_level(const RenderJob& job) {
+    return job.quiet ? LibavLogLevel::None : job.verbose ? LibavLogLevel::Raw : LibavLogLevel::Messages;
+}
+
+Status check_names(const RenderJob& job) {
+    if (names_protocol(job.input) && local_path_of(job.input).empty() && !job.access.network) {
+        return Failure{"INPUT " + job.input + ": a network address; vistrace-render opens local files and pipes only, "
+                       "unless --allow-network is given"};
+    }
+    if (output_format_of(job.output) == nullptr) {
+        return Failure{job.output + ": unknown output format; name " + output_formats_listed()};
+    }
+    return LibavOutput::check_codec(job.output, job.codec == "ffv1" ? VideoCodec::Ffv1 : VideoCodec::H264);
+}
+
+Result<std::unique_ptr<FrameInput>> open_input(const RenderJob& job, const StopToken& stop) {
+    return open_input(InputRequest{.path = job.input,
+                                   .reading = job.reading(),
+                                   .start_number = job.start_number,
+                                   .pattern = job.pattern,
+                                   .pattern_width = job.pattern_width,
+                                   .pattern_height = job.pattern_height,
+                                   .pattern_length = job.pattern_length,
+                                   .decoder_threads = library_threads(job.threads),
+                                   .access = job.access,
+                                   .log_level = libav_log_level(job),
+                                   .stream = job.stream,
+                                   .stop = stop});
+}
+
+Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const RenderJob& job,
+                                                 const StreamTraits& traits) {
+    return open_output(outputs,
+                       OutputRequest{.path = job.output,
+                                     .y4m_depth = job.y4m_depth,
+                                     .codec = job.codec == "ffv1" ? VideoCodec::Ffv1 : VideoCodec::H264,
+                                     .encoder_threads = library_threads(job.threads),
+                                     .log_level = libav_log_level(job)},
+                       traits);
+}
+
+Result<AliasCheck> check_aliases(const RenderJob& job, const FrameInput& input) {
+    AliasCheck aliases;
+    if (job.input == "-") {
+        Status added = aliases.add_input("-", "standard input");
+        if (!added.ok()) return Failure{added.error()};
+    }
+    for (const std::string& path : input.files()) {
+        Status added = aliases.add_input(path, "input " + path);
+        if (!added.ok()) return Failure{added.error()};
+    }
+    const std::string output_label = "-o " + job.output;
+    if (SequencePattern::is_pattern(job.output)) {
+        Result<SequencePattern> pattern = SequencePattern::parse(job.output);
+        if (pattern.ok()) {
+            std::optional<int64_t> last = job.frames.last;
+            if (const std::optional<int64_t> count = input.frame_count()) {
+                last = std::min<int64_t>(last.value_or(*count - 1), *count - 1);
+            }
+            aliases.add_output_pattern(pattern.value(), output_label, job.frames.first, last);
+        }
+    } else if (!job.output.empty() && job.output != "/dev/null") {
+        Status added = aliases.add_output(job.output, output_label);
+        if (!added.ok()) return Failure{added.error()};
+    }
+    if (!job.stats.empty()) {
+        Status added = aliases.add_output(job.stats, "--stats " + job.stats);
+        if (!added.ok()) return Failure{added.error()};
+    }
+    return aliases;
+}
+
+}  // namespace vistrace
