@@ -23,6 +23,12 @@ constexpr const char* DESCRIPTION =
     "The output's name picks its format: .mp4, .mkv or .mov (H.264 4:2:0, or --codec ffv1), a .png file\n"
     "(one frame), a numbered .png pattern (one file per frame, numbered by frame), a .y4m file, - for Y4M on\n"
     "standard output, or /dev/null for none.\n\n"
+    "The waveform's graticule: grey lines at 0% (the bottom of the level axis), 50% and 100% of full scale\n"
+    "(host levels 0, 2048 and 4095; RGB 0, 128 and 255) and one at 75%; with --ccir601 three lines in its\n"
+    "place: black (code 16), white (235) and 75% of black to white (180.25). --guides adds two dashed lines\n"
+    "at --guide1 and --guide2. The vectorscope: the Cb and Cr axes, two dashed guide lines (a column at\n"
+    "--guide1, a row at --guide2), a grey hexagon through the six fully saturated colours and target marks\n"
+    "where 75% bars land.\n\n"
     "Example: vistrace-render clip.mp4 --vectorscope -o scope.mp4";
 
 bool parse_size(const std::string& text, int32_t& width, int32_t& height) {

@@ -88,14 +88,16 @@ RunOutcome Session::run(const StopToken& stop) {
         [&checked = aliases.value()](const std::string& path) { return checked.check_input(path, "input " + path); });
     const std::string notice = colour_notice(traits_.colour);
     if (!notice.empty()) say(input_name_ + ": " + notice);
-    if (!job.quiet && !job.input.empty()) say(input_name_ + ": " + colour_summary(traits_.colour));
     EmulatedHost& host = *host_;
     apply_settings(job.settings, host);
     // The band is in the frame's pixels: checked before anything is made, where the size is known already.
-    if (traits_.width > 0 && !job.every_line) {
-        const Status band = check_band(host, job.band_given, traits_.width, traits_.height);
+    std::string measured;
+    if (traits_.width > 0) {
+        const Status band = resolve_band(host, job.band_given, job.every_line, traits_.width, traits_.height);
         if (!band.ok()) return ended(RunEnd::Refused, band.error());
+        measured = "; measures " + measured_lines(host, traits_.width, traits_.height);
     }
+    if (!job.quiet && !job.input.empty()) say(input_name_ + ": " + colour_summary(traits_.colour) + measured);
 
     // Outputs take their names only when all of them are complete; until then,
     // and whatever ends the run, only temporaries exist. The output (and its

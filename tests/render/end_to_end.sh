@@ -105,7 +105,8 @@ echo "== progress: only on a terminal, silenced by --quiet"
   fail "progress on a file: $(cat stderr.txt)"
 if command -v script >/dev/null; then
   shown=$(script -qec "$render $work/in-420jpeg.y4m -o $work/tty.y4m" /dev/null)
-  [[ "$shown" == *"frame 5 of 5"*"fps"* ]] && pass "progress on a terminal" || fail "progress on a terminal: $shown"
+  [[ "$shown" == *"frame 5 of 5"*" fps, 0:0"?" elapsed, 0:00 left"* ]] &&
+    pass "progress on a terminal: frames, speed, time elapsed and left" || fail "progress on a terminal: $shown"
   shown=$(script -qec "$render $work/in-420jpeg.y4m -o $work/tty.y4m --quiet" /dev/null)
   [ -z "$shown" ] && pass "--quiet on a terminal" || fail "--quiet on a terminal: $shown"
 fi

@@ -34,8 +34,12 @@ for c in Y Cb Cr; do
 done
 [ "$(field coded.jsonl matrix)/$(field coded.jsonl host_colour)" = "bt709/coded" ] && pass "coded luma and chroma, named in the statistics" ||
   fail "statistics name $(field coded.jsonl matrix)/$(field coded.jsonl host_colour)"
-grep -q "hd.mp4: bt709 (from the stream), limited range (from the stream), chroma left" start.txt &&
-  pass "start line names the colour" || fail "start line: $(cat start.txt)"
+grep -q "hd.mp4: bt709 (from the stream), limited range (from the stream), chroma left.*; measures row 300 of 1080$" start.txt &&
+  pass "start line names the colour and the rows measured" || fail "start line: $(cat start.txt)"
+"$render" hd.mp4 --frames 0 --vertical --x 10 --width 5 --stats /dev/null 2>start.txt &&
+  grep -q "; measures columns 10 to 14 of 1920$" start.txt &&
+  "$render" hd.mp4 --frames 0 --every-line --stats /dev/null 2>start.txt && grep -q "; measures every row (1080)$" start.txt &&
+  pass "start line: columns 10 to 14, every row" || fail "start line of a band: $(cat start.txt)"
 "$render" hd.mp4 "${row[@]}" --quiet --stats /dev/null 2>quiet.txt
 [ ! -s quiet.txt ] && pass "no start line under --quiet" || fail "--quiet: $(cat quiet.txt)"
 
@@ -71,6 +75,8 @@ echo "== the whole HD frame is measurable"
 [ $? = 2 ] && grep -q -- "--y 1080: the 1920x1080 frame has rows 0..1079" err.txt && pass "--y past the frame" ||
   fail "--y 1080: $(cat err.txt)"
 "$render" --help | grep -q "the host's trackbar offers 0..575" && pass "--help names the host's ranges" || fail "--help"
+"$render" --help | grep -q "The waveform's graticule: grey lines at 0% (the bottom of the level axis), 50% and 100%" &&
+  pass "--help says what the graticule's lines mean" || fail "--help lacks the graticule"
 
 echo "== untagged HD, 10-bit ProRes"
 ff -f lavfi -i smptehdbars=size=1280x720:rate=25 -frames:v 2 -c:v libx264 -pix_fmt yuv420p untagged.mp4
