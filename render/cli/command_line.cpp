@@ -98,7 +98,7 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
         "-q,--quiet", options.quiet,
         "no progress line, start line or message of FFmpeg's libraries on standard error");
     app.add_flag("--verbose", options.verbose,
-                 "FFmpeg's libraries' own log lines as they write them, down to their verbose level (by default a "
+                 "FFmpeg's libraries' own log lines as they write them, down to their info level (by default a "
                  "few of their warnings and errors are shown as vistrace-render's messages)")
         ->excludes(quiet_option);
     std::string job_file;

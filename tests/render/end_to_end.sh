@@ -119,6 +119,7 @@ sed '1s/C444p16/C444p17/' in-444p16.y4m >c444p17.y4m
 printf 'YUV4MPEG2 W0 H144 C444\nFRAME\n' >zero.y4m
 printf 'YUV4MPEG2 W100000 H100000 C444\nFRAME\n' >huge.y4m
 printf '\x89PNG\r\n\x1a\nnot really' >broken.png
+printf '\xff\xd8\xff\xe0not really' >broken.jpg
 mkdir -p mixed
 cp png-rgb24.png mixed/f0.png && cp png-rgb24.png mixed/f1.png
 ff -f lavfi -i "testsrc2=size=64x48" -frames:v 1 mixed/f2.png
@@ -149,6 +150,7 @@ zero width|1|zero.y4m: header: width 0 is outside 1..8192|e.png|"$render" zero.y
 absurd size|1|huge.y4m: header: width 100000 is outside 1..8192|e.png|"$render" huge.y4m -o e.png
 empty standard input|1|standard input: empty input|e.y4m|"$render" - -o e.y4m </dev/null
 PNG that does not decode|1|broken.png: not a valid PNG|e.png|"$render" broken.png -o e.png
+JPEG that does not decode|1|broken.jpg: its first picture does not decode, so its size is unknown|e.y4m|"$render" broken.jpg -o e.y4m
 frames of changing size|1|mixed/f2.png: frame 2 is 64x48 but the sequence started at 176x144|e.y4m|"$render" mixed/f%d.png -o e.y4m
 trackbar out of range|2|--span: 6 is outside the range 0..5|e.png|"$render" --span 6 -o e.png
 column beyond the frame|2|--x 900: the 720x576 frame has columns 0..719|e.png|"$render" --vertical --x 900 -o e.png

@@ -42,7 +42,8 @@ LibavLog* log_of(void* context) {
 }
 
 void on_line(void* context, int level, const char* format, va_list arguments) {
-    if (context == nullptr || level > AV_LOG_VERBOSE) return;
+    // libavutil passes on only lines up to its process-wide level (info unless someone sets it).
+    if (context == nullptr || level > AV_LOG_INFO) return;
     const std::lock_guard lock(routing().mutex);
     LibavLog* log = log_of(context);
     if (log == nullptr) return;

@@ -14,7 +14,7 @@ namespace vistrace {
 enum class LibavLogLevel {
     None,      // -q: nothing of FFmpeg's
     Messages,  // warnings and errors as the renderer's own lines, a few per run
-    Raw,       // --verbose: every line down to FFmpeg's verbose level, as ffmpeg -v verbose prints it
+    Raw,       // --verbose: every line libavutil passes on (down to its info level), as FFmpeg writes it
 };
 
 class LibavLog {
