@@ -74,6 +74,12 @@ std::string csv_line(const std::vector<std::string>& cells) {
 
 }  // namespace
 
+StatsColour stats_colour_of(const ColourUse& use) {
+    const bool rgb = use.family_rgb;
+    return StatsColour{rgb ? "rgb" : std::string(colour_matrix_name(use.matrix)),
+                       rgb ? "full" : std::string(colour_range_name(use.range)), std::string(host_colour_name(use.host))};
+}
+
 std::optional<StatsFormat> stats_format_named(std::string_view name) {
     if (name == "jsonl") return StatsFormat::JsonLines;
     if (name == "csv") return StatsFormat::Csv;

@@ -10,6 +10,7 @@
 
 #include "render/base/result.h"
 #include "render/files/output_set.h"
+#include "render/conversion/colour_choice.h"
 #include "render/qc/band_statistics.h"
 
 namespace vistrace {
@@ -22,6 +23,9 @@ struct StatsColour {
     std::string range = "limited";
     std::string host = "bt601";  // what the plug-in was handed: "coded" or "bt601"
 };
+
+// The colour an input of `use` was read with, as the records name it.
+StatsColour stats_colour_of(const ColourUse& use);
 
 // "jsonl" or "csv".
 std::optional<StatsFormat> stats_format_named(std::string_view name);

@@ -55,19 +55,20 @@ RgbPicture rgb_picture(const HostFrame& frame) {
     return picture;
 }
 
-Session::Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input)
+Session::Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes)
     : job_(std::move(job)), messages_(std::move(messages)), input_(std::move(input)),
       input_name_(input_->name()), traits_(input_->traits()), frame_count_(input_->frame_count()),
-      host_(std::make_unique<EmulatedHost>(GetFilterTable(), own_instance())) {}
+      host_(std::make_unique<EmulatedHost>(GetFilterTable(), own_instance())), cache_(cache_bytes) {}
 
 Session::~Session() {
     if (initialised_) host_->exit();
 }
 
-Result<std::unique_ptr<Session>> Session::open(const RenderJob& job, MessageSink messages, const StopToken& stop) {
+Result<std::unique_ptr<Session>> Session::open(const RenderJob& job, MessageSink messages, const StopToken& stop,
+                                               size_t cache_bytes) {
     Result<std::unique_ptr<FrameInput>> input = open_input(job, stop);
     if (!input.ok()) return Failure{input.error()};
-    return std::unique_ptr<Session>(new Session(job, std::move(messages), std::move(input.value())));
+    return std::unique_ptr<Session>(new Session(job, std::move(messages), std::move(input.value()), cache_bytes));
 }
 
 void Session::say(const std::string& line) const {
@@ -121,10 +122,7 @@ RunOutcome Session::run(const StopToken& stop) {
         Result<std::unique_ptr<StatsWriter>> opened = StatsWriter::open(outputs, job.stats, job.stats_format, job.levels);
         if (!opened.ok()) return failed(RunEnd::Failed, opened.error());
         stats = std::move(opened.value());
-        const bool rgb = traits_.colour.family_rgb;
-        stats->set_colour(StatsColour{rgb ? "rgb" : std::string(colour_matrix_name(traits_.colour.matrix)),
-                                      rgb ? "full" : std::string(colour_range_name(traits_.colour.range)),
-                                      std::string(host_colour_name(traits_.colour.host))});
+        stats->set_colour(stats_colour_of(traits_.colour));
     }
     std::optional<RunSummary> summary;
     if (job.summary) summary.emplace(job.levels);
@@ -176,6 +174,10 @@ RunOutcome Session::run(const StopToken& stop) {
     RunOutcome outcome{RunEnd::Done, {}, rendered.value(), {}};
     if (summary) outcome.summary = summary->table();
     return outcome;
+}
+
+std::string Session::band_json(const BandStatistics& band) const {
+    return stats_json(band, job_.levels, stats_colour_of(traits_.colour));
 }
 
 Status Session::position_input(int32_t number) {

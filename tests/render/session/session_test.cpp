@@ -10,11 +10,14 @@
 
 #include "render/media/y4m/y4m_input.h"
 #include "render/media/frame_output.h"
+#include "render/media/pattern/pattern_input.h"
+#include "render/media/png/png_input.h"
 #include "render/pipeline/render_loop.h"
 #include "render/base/fit_frame.h"
 #include "render/session/frame_cache.h"
 #include "tests/render/capturing_output.h"
 #include "tests/render/monitor.h"
+#include "tests/render/png_test_files.h"
 
 namespace {
 
@@ -81,6 +84,7 @@ TEST(Session, FramesInAnyOrderAreTheFramesOfTheStraightRun) {
         EXPECT_EQ(shown.value().band.frame, number);
         EXPECT_EQ(shown.value().band.first_line, 20);
         EXPECT_EQ(shown.value().band.line_count, 4);
+        EXPECT_TRUE(session.value()->band_json(shown.value().band).starts_with("{\"frame\":" + std::to_string(number) + ","));
         EXPECT_FALSE(shown.value().marked.same_picture(shown.value().picture));
     }
     const Result<SessionFrame> past = session.value()->frame(FRAMES, settings);
@@ -134,6 +138,32 @@ TEST(Inputs, SeekGoesToAnyFrameBackOrForth) {
     EXPECT_FALSE(end.value());
 }
 
+TEST(Inputs, APngSequenceAndThePatternSeekToo) {
+    const std::string folder = testing::TempDir() + "/session_png_seek";
+    std::filesystem::create_directories(folder);
+    for (uint8_t k = 0; k < 4; ++k) {
+        const std::vector<uint8_t> png = encode_test_png(8, 6, SPNG_COLOR_TYPE_GRAYSCALE, 8, std::vector<uint8_t>(48, 40 * k));
+        std::ofstream(folder + "/" + std::to_string(k) + ".png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    Result<SequencePattern> pattern = SequencePattern::parse(folder + "/%d.png");
+    ASSERT_TRUE(pattern.ok()) << pattern.error();
+    PngInput sequence(std::move(pattern.value()), std::nullopt);
+    HostFrame frame, first;
+    ASSERT_TRUE(sequence.seek(2).ok());
+    ASSERT_TRUE(sequence.read(frame).value());
+    ASSERT_TRUE(sequence.seek(0).ok());
+    ASSERT_TRUE(sequence.read(first).value());
+    EXPECT_GT(frame.at(0, 0).y, first.at(0, 0).y);
+    ASSERT_TRUE(sequence.seek(4).ok());
+    EXPECT_FALSE(sequence.read(frame).value());
+
+    PatternInput bars(TestPattern::Bars75, 16, 8, 3);
+    ASSERT_TRUE(bars.seek(2).ok());
+    EXPECT_TRUE(bars.read(frame).value());
+    EXPECT_FALSE(bars.read(frame).value());
+}
+
 TEST(FrameCache, DropsTheFramesFarthestFromThoseInUseBeyondItsLimit) {
     const size_t one_frame = HostFrame::with_margin(WIDTH, HEIGHT).storage().size() * sizeof(YcPixel);
     FrameCache cache(3 * one_frame);
@@ -167,10 +197,12 @@ std::string run_as_process(const RenderJob& job, const std::string& name) {
 class TwoSessions : public testing::Test {
 protected:
     void SetUp() override {
-        first.input = write_clip("two_sessions.y4m");
+        // CTest runs each test as a process of its own, side by side: every file is the test's own.
+        const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        first.input = write_clip(test + ".y4m");
         first.settings.tracks[TRACK_SPAN] = 2;
         first.every_line = true;
-        first.output = testing::TempDir() + "/two_sessions_first.y4m";
+        first.output = testing::TempDir() + "/" + test + "_first.y4m";
         first.y4m_depth = 16;
         first.quiet = true;
         second.pattern = TestPattern::ChromaSweep;
@@ -181,15 +213,15 @@ protected:
         second.settings.checks[CHECK_VERTICAL] = true;
         second.settings.tracks[TRACK_X] = 30;
         second.settings.tracks[TRACK_WIDTH] = 40;
-        second.output = testing::TempDir() + "/two_sessions_second.y4m";
+        second.output = testing::TempDir() + "/" + test + "_second.y4m";
         second.quiet = true;
     }
     RenderJob first, second;
 };
 
 TEST_F(TwoSessions, OnTwoThreadsGiveWhatTwoProcessesGive) {
-    const std::string first_alone = run_as_process(first, "first");
-    const std::string second_alone = run_as_process(second, "second");
+    const std::string first_alone = run_as_process(first, "two_threads_first");
+    const std::string second_alone = run_as_process(second, "two_threads_second");
     ASSERT_FALSE(first_alone.empty());
     ASSERT_FALSE(second_alone.empty());
     std::filesystem::remove(first.output);
