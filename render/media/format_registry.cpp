@@ -70,7 +70,8 @@ const InputFormat INPUT_FORMATS[] = {
          return Result<std::unique_ptr<FrameInput>>(std::make_unique<PatternInput>(
              request.pattern, request.pattern_width, request.pattern_height, request.pattern_length));
      }},
-    // URLs, only with --allow-network (checked before anything is opened): FFmpeg's network protocols.
+    // URLs ("file:" names too), through FFmpeg's protocols; others than file: only with --allow-network,
+    // which the session checks before anything is opened.
     {"url", {}, {}, [](const InputFormat&, const InputProbe& probe) { return probe.url; }, open_libav},
     {"png-sequence", {".png"}, {},
      [](const InputFormat& format, const InputProbe& probe) {
@@ -147,7 +148,7 @@ Result<InputProbe> InputProbe::of(const std::string& path) {
     InputProbe probe;
     probe.path = path;
     probe.numbered = SequencePattern::is_pattern(path);
-    probe.url = names_protocol(path) && local_path_of(path).empty();
+    probe.url = names_protocol(path);
     if (probe.url || probe.numbered || path.empty() || path == "-") return probe;
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {

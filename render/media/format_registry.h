@@ -45,7 +45,7 @@ struct InputRequest {
 struct InputProbe {
     std::string path;
     bool numbered = false;  // a numbered sequence pattern such as frames/%04d.png
-    bool url = false;       // a name with a protocol other than file: (http://, tcp:, ...)
+    bool url = false;       // a name with a protocol (http://, tcp:, file:, ...)
     bool regular = false;   // a regular file; anything else (standard input, a FIFO) is not looked into
     std::string start;      // the first bytes of a regular file
 

@@ -301,6 +301,9 @@ an ffconcat list allowed|0|list.txt: |"$render" --allow-lists list.txt -o e.y4m
 a playlist allowed|0|playlist-named.mp4: |"$render" --allow-lists playlist-named.mp4 -o e.y4m
 CASES
 cmp -s clip.mp4 clip.orig && pass "no list replaced clip.mp4" || fail "clip.mp4 was replaced"
+"$render" file:clip.mp4 -q --stats file.jsonl && [ "$(wc -l <file.jsonl)" = 4 ] &&
+  "$render" file:clip.mp4 -q -o clip.mp4 2>err.txt; [ $? = 2 ] && grep -qF "are the same file" err.txt &&
+  pass "file:clip.mp4 is the local file, alias-checked as any" || fail "file: names: $(cat err.txt)"
 "$render" --allow-lists -q list.txt --stats list.jsonl && [ "$(wc -l <list.jsonl)" = 8 ] &&
   pass "--allow-lists reads every file of the list" || fail "--allow-lists: $(wc -l <list.jsonl) frames"
 # Servers on 127.0.0.1 only, each ending by itself: one serving this folder, one that accepts and never answers.
