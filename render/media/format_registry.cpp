@@ -67,8 +67,8 @@ Result<std::unique_ptr<FrameInput>> open_image_sequence(const InputRequest& requ
 const InputFormat INPUT_FORMATS[] = {
     {"pattern", {}, {}, [](const InputFormat&, const InputProbe& probe) { return probe.path.empty(); },
      [](const InputRequest& request) {
-         return Result<std::unique_ptr<FrameInput>>(std::make_unique<PatternInput>(
-             request.pattern, request.pattern_width, request.pattern_height, request.pattern_length));
+         return as_input(PatternInput::open(request.pattern, request.pattern_width, request.pattern_height,
+                                            request.pattern_length, request.reading));
      }},
     // URLs ("file:" names too), through FFmpeg's protocols; others than file: only with --allow-network,
     // which the session checks before anything is opened.

@@ -13,6 +13,7 @@
 #include "render/pipeline/threaded_output.h"
 #include "render/qc/band_report.h"
 #include "render/qc/run_summary.h"
+#include "render/compose/light_scale.h"
 #include "render/compose/side_by_side.h"
 #include "render/qc/stats_writer.h"
 #include "render/session/open_media.h"
@@ -57,7 +58,8 @@ RgbPicture rgb_picture(const HostFrame& frame) {
 
 Session::Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes)
     : job_(std::move(job)), messages_(std::move(messages)), input_(std::move(input)),
-      input_name_(input_->name()), traits_(input_->traits()), frame_count_(input_->frame_count()),
+      input_name_(input_->name()), traits_(input_->traits()),
+      light_meter_(light_meter_for(traits_, job_.nits_above)), frame_count_(input_->frame_count()),
       host_(std::make_unique<EmulatedHost>(GetFilterTable(), own_instance())), cache_(cache_bytes) {}
 
 Session::~Session() {
@@ -91,6 +93,13 @@ RunOutcome Session::run(const StopToken& stop) {
     if (!notice.empty()) say(input_name_ + ": " + notice);
     EmulatedHost& host = *host_;
     apply_settings(job.settings, host);
+    const std::optional<std::vector<LightMark>> light_marks = run_light_scale(job.light_scale, traits_, host);
+    if (job.light_scale != LightScaleChoice::Auto && job.light_scale != LightScaleChoice::Off && !light_marks) {
+        say("warning: --light-scale has no effect here: it is drawn beside the YC waveform of PQ and HLG input "
+            "handed over coded");
+    }
+    // The HDR reference white is the guide, unless the user placed the guides.
+    if (light_marks && !job.guide_levels_given) guide_on_reference_white(host, traits_, job.guide_display_given);
     // The band is in the frame's pixels: checked before anything is made, where the size is known already.
     std::string measured;
     if (traits_.width > 0) {
@@ -98,14 +107,20 @@ RunOutcome Session::run(const StopToken& stop) {
         if (!band.ok()) return ended(RunEnd::Refused, band.error());
         measured = "; measures " + measured_lines(host, traits_.width, traits_.height);
     }
-    if (!job.quiet && !job.input.empty()) say(input_name_ + ": " + colour_summary(traits_.colour) + measured);
+    if (!job.quiet && (!job.input.empty() || is_hdr(traits_.colour.transfer))) {
+        const std::string light = light_metadata_summary(traits_.light);
+        say(input_name_ + ": " + colour_summary(traits_.colour) + (light.empty() ? "" : "; " + light) + measured);
+    }
 
     // Outputs take their names only when all of them are complete; until then,
     // and whatever ends the run, only temporaries exist. The output (and its
     // threads) ends before the set abandons its files.
     OutputSet outputs;
     for (const NamedFile& file : aliases.value().inputs()) outputs.add_input(file.identity, file.label);
-    Result<std::unique_ptr<FrameOutput>> opened_output = open_output(outputs, job, traits_);
+    StreamTraits output_traits = traits_;
+    output_traits.keeps_input_colour = is_on(host.check(CHECK_POSITION)) && !job.side_by_side &&
+                                       is_hdr(traits_.colour.transfer) && hands_over_codes(traits_.colour);
+    Result<std::unique_ptr<FrameOutput>> opened_output = open_output(outputs, job, output_traits);
     if (!opened_output.ok()) return failed(RunEnd::Failed, opened_output.error());
     std::unique_ptr<FrameOutput> output = std::move(opened_output.value());
     std::unique_ptr<FrameInput> input = std::move(input_);
@@ -122,10 +137,14 @@ RunOutcome Session::run(const StopToken& stop) {
         Result<std::unique_ptr<StatsWriter>> opened = StatsWriter::open(outputs, job.stats, job.stats_format, job.levels);
         if (!opened.ok()) return failed(RunEnd::Failed, opened.error());
         stats = std::move(opened.value());
-        stats->set_colour(stats_colour_of(traits_.colour));
+        stats->set_colour(stats_colour_of(traits_.colour, job.nits_above));
+        stats->set_light(light_meter_.has_value());
     }
     std::optional<RunSummary> summary;
-    if (job.summary) summary.emplace(job.levels);
+    if (job.summary) {
+        summary.emplace(job.levels);
+        summary->set_light(job.nits_above, traits_.light.content);
+    }
 
     host.init();
     initialised_ = true;
@@ -134,7 +153,7 @@ RunOutcome Session::run(const StopToken& stop) {
     std::vector<FrameTap*> taps{&geometry};
     std::optional<BandReport> report;
     if (stats || summary) {
-        report.emplace(host, job.levels, stats.get(), summary ? &*summary : nullptr);
+        report.emplace(host, job.levels, stats.get(), summary ? &*summary : nullptr, light_meter_);
         taps.push_back(&*report);
     }
     std::optional<PositionStage> position;
@@ -145,6 +164,12 @@ RunOutcome Session::run(const StopToken& stop) {
         side_by_side.emplace(*destination, [&position]() -> const HostFrame& { return position->marked(); },
                              host_band_request(host).vertical);
         destination = &*side_by_side;
+    }
+    // The scale goes beside the monitor before the picture is put beside both.
+    std::optional<LightScaleOutput> scale;
+    if (light_marks) {
+        scale.emplace(*destination, host, *light_marks);
+        destination = &*scale;
     }
     Progress progress(progress_wanted(job.quiet), frames_to_render(frame_count_, job.frames));
     const Result<int64_t> rendered = render_frames(*input, *destination, host, job.frames, progress, stop, taps);
@@ -177,7 +202,7 @@ RunOutcome Session::run(const StopToken& stop) {
 }
 
 std::string Session::band_json(const BandStatistics& band) const {
-    return stats_json(band, job_.levels, stats_colour_of(traits_.colour));
+    return stats_json(band, job_.levels, stats_colour_of(traits_.colour, job_.nits_above));
 }
 
 Status Session::position_input(int32_t number) {
@@ -253,8 +278,9 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     SessionFrame shown;
     shown.number = number;
     shown.picture = *current;
-    shown.band = measure_band(number, *current, host_scope_settings(host, current->width(), current->height()),
-                              job_.levels);
+    const ScopeSettings band_settings = host_scope_settings(host, current->width(), current->height());
+    shown.band = measure_band(number, *current, band_settings, job_.levels);
+    if (light_meter_) shown.band.light = light_meter_->measure(*current, band_settings);
     PositionStage position(host);
     host.set_frame_source([this](int32_t wanted) { return cache_.find(wanted); });
     if (Status marked = position.see(number, *current); !marked.ok()) return Failure{marked.error()};
@@ -265,6 +291,10 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     const EmulatedHost::Outcome outcome = host.process(number, edit_, temp_);
     host.set_frame_source(nullptr);
     shown.monitor = outcome.result_in_temp ? temp_ : edit_;
+    if (const std::optional<std::vector<LightMark>> marks = run_light_scale(job_.light_scale, traits_, host)) {
+        compose_light_scale(shown.monitor, *marks, is_on(host.check(CHECK_VERTICAL)), is_on(host.check(CHECK_INVERT)),
+                            shown.scaled_monitor);
+    }
     return shown;
 }
 

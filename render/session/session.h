@@ -19,6 +19,7 @@
 #include "emuhost/emulated_host.h"
 #include "emuhost/host_frame.h"
 #include "render/media/frame_input.h"
+#include "render/qc/band_light.h"
 #include "render/qc/band_statistics.h"
 #include "render/session/frame_cache.h"
 #include "render/session/render_job.h"
@@ -61,7 +62,10 @@ struct SessionFrame {
     HostFrame picture;  // the frame as it reaches the plug-in
     HostFrame marked;   // the picture with the measured lines marked (position display)
     HostFrame monitor;  // what the plug-in made of it under the settings asked for
-    BandStatistics band;  // the measured lines' figures, as --stats writes them
+    // The monitor with the light scale beside it (PQ and HLG handed over
+    // coded, YC waveform, the job's light scale not off); empty otherwise.
+    HostFrame scaled_monitor;
+    BandStatistics band;  // the measured lines' figures, as --stats writes them (light included)
 };
 
 class Session {
@@ -110,6 +114,7 @@ private:
     std::unique_ptr<FrameInput> input_;  // null once run() took it
     std::string input_name_;
     StreamTraits traits_;
+    std::optional<LightMeter> light_meter_;  // PQ and HLG input
     std::optional<int64_t> frame_count_;
     std::unique_ptr<EmulatedHost> host_;
     bool initialised_ = false;

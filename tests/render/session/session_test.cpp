@@ -115,6 +115,30 @@ TEST(Session, SettingsChangeFromFrameToFrameAndTheBandFollows) {
     EXPECT_EQ(rgb.bytes[0], 191);  // the first bar, 75% white
 }
 
+TEST(Session, HdrFramesCarryTheirLightAndAScaledMonitorForTheViewer) {
+    RenderJob job = job_of("");
+    job.pattern = TestPattern::Bt2111Hlg;
+    job.pattern_width = 160;
+    job.pattern_height = 120;
+    Result<std::unique_ptr<Session>> session = Session::open(job, nullptr);
+    ASSERT_TRUE(session.ok()) << session.error();
+    EXPECT_EQ(session.value()->traits().colour.transfer, ColourTransfer::Hlg);
+    EXPECT_EQ(session.value()->traits().colour.primaries, ColourPrimaries::Bt2020);
+    SettingValues settings = SettingValues::defaults();
+    settings.tracks[TRACK_Y] = 10;
+    Result<SessionFrame> shown = session.value()->frame(0, settings);
+    ASSERT_TRUE(shown.ok()) << shown.error();
+    ASSERT_TRUE(shown.value().band.light);
+    EXPECT_NEAR(shown.value().band.light->max_nits, 203.0, 2.0);  // the 75% white bar, HLG's reference white
+    EXPECT_EQ(shown.value().monitor.width(), 160);
+    EXPECT_GT(shown.value().scaled_monitor.width(), 160);
+    // The vectorscope has no scale.
+    settings.checks[CHECK_VECTORSCOPE] = true;
+    shown = session.value()->frame(0, settings);
+    ASSERT_TRUE(shown.ok()) << shown.error();
+    EXPECT_EQ(shown.value().scaled_monitor.width(), 0);
+}
+
 TEST(Inputs, SeekGoesToAnyFrameBackOrForth) {
     const std::string path = write_clip("session_seek.y4m");
     Result<std::unique_ptr<Y4mInput>> straight = Y4mInput::open(path, ColourReading{});
