@@ -13,10 +13,12 @@ struct CommandLine {
     bool print_job = false;  // --print-job: the job as JSON on standard output, nothing run
 };
 
-// Exit codes: 0 done, 1 a failure while rendering, 2 a bad command line, 141 a reader downstream gone,
-// 128 + N stopped by signal N.
+// Exit codes: 0 done, 1 a failure while rendering, 2 a bad command line,
+// 3 done on damaged input (frames corrupt, missing or cut off), 141 a reader
+// downstream gone, 128 + N stopped by signal N.
 inline constexpr int EXIT_RENDER_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;
+inline constexpr int EXIT_DAMAGED_INPUT = 3;
 // A closed pipe downstream: 128 + SIGPIPE, as a tool that SIGPIPE ends gives.
 inline constexpr int EXIT_READER_GONE = 141;
 

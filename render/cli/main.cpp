@@ -79,5 +79,5 @@ int main(int argc, char** argv) {
         case RunEnd::ReaderGone: return EXIT_READER_GONE;
     }
     std::fputs(outcome.summary.c_str(), stderr);
-    return 0;
+    return outcome.damaged ? EXIT_DAMAGED_INPUT : 0;
 }

@@ -47,7 +47,7 @@ std::string measured_lines(const EmulatedHost& host, int32_t width, int32_t heig
            std::to_string(settings.first_line + settings.line_count - 1) + of;
 }
 
-Status BandGeometry::see(int32_t, const HostFrame& picture) {
+Status BandGeometry::see(const FrameFacts&, const HostFrame& picture) {
     if (picture.width() == width_ && picture.height() == height_) return Done{};
     width_ = picture.width();
     height_ = picture.height();
