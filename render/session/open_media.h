@@ -19,6 +19,8 @@ namespace vistrace {
 int32_t conversion_threads(int32_t total);
 // Threads of the decoder and of the encoder.
 int32_t library_threads(int32_t total);
+// Plug-in instances tracing frames side by side.
+int32_t plugin_threads(int32_t total);
 
 // How much of FFmpeg's own log the job shows: none under quiet, raw under verbose, else a few messages.
 LibavLogLevel libav_log_level(const RenderJob& job);
