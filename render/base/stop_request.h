@@ -1,5 +1,6 @@
 #pragma once
-// The stop signals (SIGINT, SIGTERM, SIGHUP), their names, and holding them
+// The stop signals (SIGINT, SIGTERM, SIGHUP and every other that would end
+// the process), their names, and holding them
 // back while a step must not be cut in two. Which signal asked the process
 // to stop is the command line's (cli/stop_signals.h); a run sees only the
 // stop token it is handed (stop_token.h).
@@ -9,12 +10,14 @@
 
 namespace vistrace {
 
-// The signals that ask a run to stop.
-inline constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-// The same as a set, for signal masks.
+// The signals that ask a run to stop: every one whose default action ends the process and that may
+// be caught, and the real-time signals besides.
+inline constexpr int STOP_SIGNALS[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                                       SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSTKFLT};
+// The same with the real-time signals, as a set for signal masks.
 sigset_t stop_signal_set();
 
-// "SIGINT", "SIGTERM", "SIGHUP"; safe to call from a signal handler.
+// "SIGINT", "SIGTERM", "SIGRTMIN+3"; safe to call from a signal handler.
 const char* signal_name(int signal_number);
 // "stopped by SIGTERM; no output file was made or replaced": the line for a
 // run stopped by `reason` (a signal number; any other reason leaves "by ..." out).

@@ -5,6 +5,7 @@
 
 #include "render/base/file_extension.h"
 #include "render/base/frame_limits.h"
+#include "render/base/printable_text.h"
 #include "render/cli/setting_options.h"
 #include "render/session/open_media.h"
 #include "vistrace_version.h"
@@ -17,14 +18,20 @@ constexpr const char* DESCRIPTION =
     "Runs the vistrace plug-in (the \"vadi\" waveform monitor and vectorscope) through the emulated host on\n"
     "every frame of a video and writes the monitor.\n\n"
     "INPUT is any video file FFmpeg's libraries read (mp4, mov, mkv, mxf, avi, ...), a Y4M file, - for\n"
-    "Y4M on standard input, a PNG file, or a numbered PNG sequence such as frames/%04d.png. Without INPUT a\n"
+    "Y4M on standard input, a PNG file, or a numbered image sequence such as frames/%04d.png. Without INPUT a\n"
     "built-in test pattern is rendered. Colour matrix, range and chroma siting come from the stream.\n"
     "The output's name picks its format: .mp4, .mkv or .mov (H.264 4:2:0, or --codec ffv1), a .png file\n"
     "(one frame), a numbered .png pattern (one file per frame, numbered by frame), a .y4m file, - for Y4M on\n"
     "standard output, or /dev/null for none.\n\n"
+    "The waveform's graticule: grey lines at 0% (the bottom of the level axis), 50% and 100% of full scale\n"
+    "(host levels 0, 2048 and 4095; RGB 0, 128 and 255) and one at 75%; with --ccir601 three lines in its\n"
+    "place: black (code 16), white (235) and 75% of black to white (180.25). --guides adds two dashed lines\n"
+    "at --guide1 and --guide2. The vectorscope: the Cb and Cr axes, two dashed guide lines (a column at\n"
+    "--guide1, a row at --guide2), a grey hexagon through the six fully saturated colours and target marks\n"
+    "where 75% bars land.\n\n"
     "Exit status: 0 done; 1 the run failed (nothing written); 2 a bad command line; 3 the input was\n"
     "damaged (frames corrupt, missing or cut off): every frame that decoded was rendered and the outputs\n"
-    "kept, and warnings name the frames; 128+N stopped by signal N.\n\n"
+    "kept, and warnings name the frames; 141 a reader downstream went away; 128+N stopped by signal N.\n\n"
     "Example: vistrace-render clip.mp4 --vectorscope -o scope.mp4";
 
 bool parse_size(const std::string& text, int32_t& width, int32_t& height) {
@@ -85,7 +92,7 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
                 host_colour = "auto", transfer = "auto", primaries = "auto", light_scale = "auto",
                 field_order = "auto";
     app.add_option("input", options.input,
-                   "video file, Y4M file, - for Y4M on standard input, PNG file or numbered PNG sequence");
+                   "video file, Y4M file, - for Y4M on standard input, PNG file or numbered image sequence");
     CLI::Option* output_option = app.add_option(
         "-o,--output", options.output,
         "output: .mp4/.mkv/.mov, .png file, numbered .png pattern, .y4m file, - or /dev/null (needed unless "
@@ -93,7 +100,13 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
     app.add_option("--frames", frames,
                    "frames to render: P, A-B or A-, each a frame number counted from 0 (in presentation order), "
                    "a time from the first frame such as 12.5s, or a timecode such as 00:01:02:03 (default: all)");
-    app.add_flag("-q,--quiet", options.quiet, "no progress line on standard error");
+    CLI::Option* quiet_option = app.add_flag(
+        "-q,--quiet", options.quiet,
+        "no progress line, start line or message of FFmpeg's libraries on standard error");
+    app.add_flag("--verbose", options.verbose,
+                 "FFmpeg's libraries' own log lines as they write them, down to their info level (by default a "
+                 "few of their warnings and errors are shown as vistrace-render's messages)")
+        ->excludes(quiet_option);
     std::string job_file;
     CLI::Option* job_option =
         app.add_option("--job", job_file, "run the job FILE describes (JSON, as --print-job writes it); no other "
@@ -116,7 +129,8 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
             ->capture_default_str()
             ->group(input_group);
     app.add_option("--range", range,
-                   "colour range of the input: auto (the stream's tag, limited when untagged), limited, full")
+                   "colour range of the input: auto (the stream's tag; untagged: limited, grey full as in FFmpeg), "
+                   "limited, full")
         ->check(CLI::IsMember({"auto", "limited", "full"}))
         ->capture_default_str()
         ->group(input_group);
@@ -169,9 +183,28 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
     std::string start_number;
     CLI::Option* start_option =
         app.add_option("--start-number", start_number,
-                       "first number of an input PNG sequence, 0 to 2147483647 (default: 0, or 1 when there is "
-                       "no file 0)")
+                       "first number of an input image sequence, 0 to 2147483647 (default: the lowest number of "
+                       "a file of the sequence in its folder)")
             ->group(input_group);
+    app.add_option("--stream", options.stream,
+                   "the video stream to decode of a file FFmpeg's libraries read, by its index in the file (as "
+                   "ffprobe numbers them); by default the one they choose as best: the stream marked default, "
+                   "else the video stream of the largest picture")
+        ->check(CLI::Range(0, 65535))
+        ->group(input_group);
+    app.add_flag("--allow-network", options.access.network,
+                 "let INPUT be a URL (http://, https://, tcp://, rtsp://, ...) read through FFmpeg's network "
+                 "protocols; off by default, when only local files and pipes are opened")
+        ->group(input_group);
+    app.add_option("--network-timeout", options.access.network_timeout_seconds,
+                   "seconds a network connection or read may wait before the run fails, 1 to 3600")
+        ->check(CLI::Range(1, 3600))
+        ->capture_default_str()
+        ->group(input_group);
+    app.add_flag("--allow-lists", options.access.lists,
+                 "read playlists and lists of other files (HLS .m3u8, DASH .mpd, ffconcat); off by default. "
+                 "No file they name may be an output of the run")
+        ->group(input_group);
     app.add_option("--y4m-depth", options.y4m_depth, "bits per sample of Y4M output, 4:4:4: 8 or 16")
         ->check(CLI::IsMember({8, 16}))
         ->capture_default_str()
@@ -261,7 +294,8 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "vistrace-render: %s\nRun vistrace-render --help for the options.\n", e.what());
+        std::fprintf(stderr, "vistrace-render: %s\nRun vistrace-render --help for the options.\n",
+                     printable_text(e.what()).c_str());
         return EXIT_USAGE;
     }
 
@@ -284,20 +318,20 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
     options.band_given = BandGiven{app.count("--x") > 0, app.count("--y") > 0, app.count("--width") > 0};
     const std::optional<TestPattern> pattern = test_pattern_named(pattern_name);
     if (!pattern) {
-        std::fprintf(stderr, "vistrace-render: --pattern %s: not one of %s\n", pattern_name.c_str(),
+        std::fprintf(stderr, "vistrace-render: --pattern %s: not one of %s\n", printable_text(pattern_name).c_str(),
                      pattern_choices().c_str());
         return EXIT_USAGE;
     }
     options.pattern = *pattern;
     if (!parse_size(size, options.pattern_width, options.pattern_height)) {
-        std::fprintf(stderr, "vistrace-render: --size %s: expected WxH, each from 1 to %d\n", size.c_str(),
+        std::fprintf(stderr, "vistrace-render: --size %s: expected WxH, each from 1 to %d\n", printable_text(size).c_str(),
                      MAX_FRAME_WIDTH);
         return EXIT_USAGE;
     }
     if (!frames.empty()) {
         Result<FrameSelection> parsed = parse_frame_range(frames);
         if (!parsed.ok()) {
-            std::fprintf(stderr, "vistrace-render: %s\n", parsed.error().c_str());
+            std::fprintf(stderr, "vistrace-render: %s\n", printable_text(parsed.error()).c_str());
             return EXIT_USAGE;
         }
         options.frames = parsed.value();
@@ -314,7 +348,7 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
         if (error != std::errc() || end != start_number.data() + start_number.size() || number < 0 ||
             number > INT32_MAX) {
             std::fprintf(stderr, "vistrace-render: --start-number %s: expected a number from 0 to %d\n",
-                         start_number.c_str(), INT32_MAX);
+                         printable_text(start_number).c_str(), INT32_MAX);
             return EXIT_USAGE;
         }
         options.start_number = number;

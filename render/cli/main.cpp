@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <iostream>
 
+#include "render/base/printable_text.h"
 #include "render/cli/command_line.h"
 #include "render/cli/stop_signals.h"
+#include "render/session/open_media.h"
 #include "render/session/session.h"
 
 using namespace vistrace;
@@ -30,7 +32,8 @@ void hold_closed_standard_descriptors() {
     }
 }
 
-void say(const std::string& line) { std::fprintf(stderr, "vistrace-render: %s\n", line.c_str()); }
+// One line on standard error, names in it escaped (printable_text).
+void say(const std::string& line) { std::fprintf(stderr, "vistrace-render: %s\n", printable_text(line).c_str()); }
 
 int stopped(const StopToken& stop) {
     say(stopped_message(stop.reason()));
@@ -55,6 +58,10 @@ int main(int argc, char** argv) {
         return std::cout ? 0 : EXIT_RENDER_FAILED;
     }
 
+    if (const Status runnable = check_names(command_line.job); !runnable.ok()) {
+        say(runnable.error());
+        return EXIT_USAGE;
+    }
     Result<std::unique_ptr<Session>> session = Session::open(command_line.job, say, stop);
     // Opening a FIFO waits for its writer; a stop signal ends that wait.
     if (!session.ok()) {
@@ -68,6 +75,8 @@ int main(int argc, char** argv) {
         case RunEnd::Stopped: return stopped(stop);
         case RunEnd::Refused: say(outcome.message); return EXIT_USAGE;
         case RunEnd::Failed: say(outcome.message); return EXIT_RENDER_FAILED;
+        // As other command-line tools end when their reader goes: quietly.
+        case RunEnd::ReaderGone: return EXIT_READER_GONE;
     }
     std::fputs(outcome.summary.c_str(), stderr);
     return outcome.damaged ? EXIT_DAMAGED_INPUT : 0;

@@ -13,7 +13,7 @@ namespace vistrace {
 namespace {
 
 // A crash cannot be stopped cleanly, but its temporaries can still go.
-constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
 void write_text(const char* text) {
     // Only write() is allowed here; a short write just shortens the line.
@@ -48,12 +48,15 @@ void install_stop_signals() {
     action.sa_handler = on_stop_signal;
     action.sa_mask = stop_signal_set();  // one handler at a time
     action.sa_flags = 0;                 // no SA_RESTART: a blocked read or write returns to the run
-    for (const int signal_number : STOP_SIGNALS) {
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        if (sigismember(&action.sa_mask, signal_number) != 1) continue;
         // One ignored when the run started stays ignored: nohup, or SIGINT for a shell's background job.
         struct sigaction current {};
         if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         sigaction(signal_number, &action, nullptr);
     }
+    // Past the file size limit (ulimit -f) a write fails with EFBIG, reported with the file's name.
+    std::signal(SIGXFSZ, SIG_IGN);
     struct sigaction fatal {};
     fatal.sa_handler = on_fatal_signal;
     sigemptyset(&fatal.sa_mask);

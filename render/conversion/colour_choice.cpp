@@ -35,6 +35,8 @@ ColourUse decide_colour(const StreamColour& stream, const ColourReading& reading
     } else if (stream.range) {
         use.range = *stream.range;
         use.range_source = ColourSource::Stream;
+    } else if (stream.luma_only) {
+        use.range = ColourRange::Full;
     }
     if (reading.transfer) {
         use.transfer = *reading.transfer;
@@ -131,6 +133,10 @@ std::string colour_summary(const ColourUse& use) {
 }
 
 std::string colour_notice(const ColourUse& use) {
+    if (use.family_grey && use.range_source == ColourSource::Assumed) {
+        return "no colour range tagged; luma-only pictures are read as full range, as FFmpeg reads them "
+               "(--range limited to read them otherwise)";
+    }
     if (use.family_rgb || use.family_grey || use.matrix_source != ColourSource::Assumed ||
         use.height <= SD_MAX_HEIGHT) {
         return {};

@@ -33,6 +33,7 @@ struct StreamColour {
     std::optional<ChromaLocation> siting;
     std::optional<ColourTransfer> transfer;
     std::optional<ColourPrimaries> primaries;
+    bool luma_only = false;  // untagged, read as full range as FFmpeg reads grey
 };
 
 // Where a choice came from.
@@ -75,7 +76,7 @@ void apply_colour(const ColourUse& use, PictureFormat& format);
 
 // "bt709 limited (from the stream), chroma left, monitors: YC waveform coded"-like summary for the start line.
 std::string colour_summary(const ColourUse& use);
-// The notice for untagged HD read as BT.709, or empty.
+// The notice for untagged HD read as BT.709 or untagged grey read as full range, or empty.
 std::string colour_notice(const ColourUse& use);
 
 std::string_view chroma_location_name(ChromaLocation location);

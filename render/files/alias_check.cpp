@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "render/files/output_set.h"
+#include "render/files/output_target.h"
 
 namespace vistrace {
 
@@ -30,9 +31,12 @@ Status AliasCheck::add_input(const std::string& path, const std::string& label) 
 
 Status AliasCheck::add_output(const std::string& path, const std::string& label) {
     if (path.empty()) return Failure{label + ": an empty name names no file"};
-    Result<FileIdentity> identity = path == "-" ? identity_of_descriptor(1) : identity_of(path);
+    Result<FileIdentity> identity = OutputTarget::identity_for(path);
     if (!identity.ok()) return Failure{label + ": " + identity.error()};
+    Result<FileIdentity> place = OutputTarget::place_for(path);
+    if (!place.ok()) return Failure{label + ": " + place.error()};
     outputs_.push_back({identity.value(), label});
+    output_places_.push_back(place.value());
     return Done{};
 }
 
@@ -49,7 +53,7 @@ Status AliasCheck::check() const {
             }
         }
         for (size_t j = 0; j < i; ++j) {
-            if (outputs_[j].identity == outputs_[i].identity) {
+            if (output_places_[j] == output_places_[i]) {
                 return Failure{same_file_message(outputs_[i].label, outputs_[j].label, false)};
             }
         }
@@ -57,6 +61,29 @@ Status AliasCheck::check() const {
     for (const Pattern& pattern : patterns_) {
         Status checked = check_pattern(pattern);
         if (!checked.ok()) return checked;
+    }
+    return Done{};
+}
+
+Status AliasCheck::check_input(const std::string& path, const std::string& label) const {
+    const Result<FileIdentity> identity = identity_of(path);
+    if (!identity.ok()) return Done{};  // nothing to protect; opening it will say what is wrong
+    for (const NamedFile& output : outputs_) {
+        if (output.identity == identity.value()) return Failure{same_file_message(output.label, label, true)};
+    }
+    // A file in a pattern's folder under a name the pattern gives a frame it writes.
+    const Result<std::string> followed = follow_links(path);
+    if (!followed.ok()) return Done{};
+    const Result<FileIdentity> file_folder = identity_of(folder_of(followed.value()));
+    for (const Pattern& pattern : patterns_) {
+        const std::optional<std::string> folder = pattern.pattern.folder();
+        if (!folder || !file_folder.ok()) continue;
+        const Result<FileIdentity> pattern_folder = identity_of(folder->empty() ? "." : *folder);
+        const std::string name = *folder + name_in_folder(followed.value());
+        if (pattern_folder.ok() && pattern_folder.value() == file_folder.value() &&
+            pattern.writes(pattern.pattern.number_of(name))) {
+            return Failure{same_file_message(pattern.label + " (" + name + ")", label, true)};
+        }
     }
     return Done{};
 }

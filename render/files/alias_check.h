@@ -33,6 +33,8 @@ public:
                             std::optional<int64_t> last);
     // The first alias, as "A and B are the same file; ...".
     Status check() const;
+    // Whether an input file opened during the run is one of the outputs.
+    Status check_input(const std::string& path, const std::string& label) const;
     const std::vector<NamedFile>& inputs() const { return inputs_; }
 
 private:
@@ -47,6 +49,7 @@ private:
 
     std::vector<NamedFile> inputs_;
     std::vector<NamedFile> outputs_;
+    std::vector<FileIdentity> output_places_;  // where each output lands (OutputTarget::place_for)
     std::vector<Pattern> patterns_;
 };
 

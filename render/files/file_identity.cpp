@@ -76,6 +76,17 @@ Result<FileIdentity> identity_of(const std::string& path) {
     return FileIdentity{status.st_dev, status.st_ino, name_in_folder(followed.value())};
 }
 
+Result<FileIdentity> location_of(const std::string& path) {
+    Result<std::string> followed = follow_links(path);
+    if (!followed.ok()) return Failure{followed.error()};
+    const std::string folder = folder_of(followed.value());
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) {
+        return Failure{"cannot create a file in " + folder + ": " + std::strerror(errno)};
+    }
+    return FileIdentity{status.st_dev, status.st_ino, name_in_folder(followed.value())};
+}
+
 Result<FileIdentity> identity_of_descriptor(int descriptor) {
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) return Failure{std::strerror(errno)};

@@ -32,6 +32,10 @@ std::string name_in_folder(const std::string& path);
 
 // Failures give the system's reason only; the caller names the file.
 Result<FileIdentity> identity_of(const std::string& path);
+// Where a rename to `path` would put a file: its folder's device and inode and its name, links
+// followed, whether the file exists or not. Unlike identity_of(), another process replacing the file
+// there (and the file system giving its inode number to another file) never changes it.
+Result<FileIdentity> location_of(const std::string& path);
 // The file behind an open descriptor (standard input or output).
 Result<FileIdentity> identity_of_descriptor(int descriptor);
 

@@ -1,6 +1,9 @@
 #include "render/files/output_set.h"
 
+#include <set>
+
 #include "render/base/stop_request.h"
+#include "render/files/folder_locks.h"
 
 namespace vistrace {
 
@@ -12,20 +15,25 @@ std::string same_file_message(const std::string& output_label, const std::string
 
 void OutputSet::add_input(const FileIdentity& identity, const std::string& label) {
     const std::lock_guard lock(mutex_);
-    known_.emplace(identity, Known{label, true});
+    inputs_.emplace(identity, label);
 }
 
 Result<OutputTarget*> OutputSet::open(const std::string& path, const std::string& label) {
     // Checked before opening: opening a FIFO or a socket is already a write of sorts.
     Result<FileIdentity> identity = OutputTarget::identity_for(path);
     if (!identity.ok()) return Failure{label + ": " + identity.error()};
+    Result<FileIdentity> place = OutputTarget::place_for(path);
+    if (!place.ok()) return Failure{label + ": " + place.error()};
     const std::lock_guard lock(mutex_);
-    if (const auto found = known_.find(identity.value()); found != known_.end()) {
-        return Failure{same_file_message(label, found->second.label, found->second.input)};
+    if (const auto found = inputs_.find(identity.value()); found != inputs_.end()) {
+        return Failure{same_file_message(label, found->second, true)};
+    }
+    if (const auto found = outputs_.find(place.value()); found != outputs_.end()) {
+        return Failure{same_file_message(label, found->second, false)};
     }
     Result<std::unique_ptr<OutputTarget>> opened = OutputTarget::open(path, label);
     if (!opened.ok()) return Failure{opened.error()};
-    known_.emplace(opened.value()->identity(), Known{label, false});
+    outputs_.emplace(place.value(), label);
     targets_.push_back(std::move(opened.value()));
     return targets_.back().get();
 }
@@ -40,24 +48,39 @@ Status OutputSet::commit() {
         }
     }
     const StopSignalsHeld held;
+    std::set<std::string> folders;
     for (const std::unique_ptr<OutputTarget>& target : targets_) {
-        Status committed = target->commit();
-        // Those renamed before stay: their files are complete, and what they replaced is gone.
+        if (!target->direct()) folders.insert(folder_of(target->writing_path()));
+    }
+    const FolderLocks locked({folders.begin(), folders.end()});
+    for (size_t i = 0; i < targets_.size(); ++i) {
+        Status committed = targets_[i]->commit();
         if (!committed.ok()) {
+            // All or nothing: those renamed before give back what they replaced.
+            for (size_t j = i; j-- > 0;) targets_[j]->restore();
             for (const std::unique_ptr<OutputTarget>& each : targets_) each->abandon();
             return committed;
         }
     }
+    for (const std::unique_ptr<OutputTarget>& target : targets_) target->drop_replaced();
     targets_.clear();
-    std::erase_if(known_, [](const auto& entry) { return !entry.second.input; });
+    outputs_.clear();
     return Done{};
+}
+
+bool OutputSet::reader_gone() {
+    const std::lock_guard lock(mutex_);
+    for (const std::unique_ptr<OutputTarget>& target : targets_) {
+        if (target->reader_gone()) return true;
+    }
+    return false;
 }
 
 void OutputSet::abandon() {
     const std::lock_guard lock(mutex_);
     for (const std::unique_ptr<OutputTarget>& target : targets_) target->abandon();
     targets_.clear();
-    std::erase_if(known_, [](const auto& entry) { return !entry.second.input; });
+    outputs_.clear();
 }
 
 }  // namespace vistrace

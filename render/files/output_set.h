@@ -38,22 +38,26 @@ public:
     // file as an input or an output already opened. The set owns it.
     Result<OutputTarget*> open(const std::string& path, const std::string& label);
     // Finishes every target not finished yet; if all succeed, renames every
-    // temporary over its name with the stop signals held. Otherwise abandons
-    // them all and returns the first failure, with the system's reason.
+    // temporary over its name with the stop signals held and the folders
+    // locked against other runs' commits. Otherwise abandons them all and
+    // returns the first failure, with the system's reason. A rename that
+    // fails after others succeeded puts back what those replaced.
     Status commit();
     // Removes every temporary (what went straight into a device or standard
     // output stays written).
     void abandon();
+    // Whether an output failed because its reader went away (a closed pipe downstream).
+    bool reader_gone();
 
 private:
-    struct Known {
-        std::string label;
-        bool input;
-    };
     std::mutex mutex_;
-    // Every input and every target so far, by identity: a sequence of many
-    // thousand PNG files is checked in log time per file.
-    std::map<FileIdentity, Known> known_;
+    // Every input by identity, and every target so far by where it lands
+    // (OutputTarget::place_for): a sequence of many thousand PNG files is
+    // checked in log time per file. An output's identity is taken just before
+    // it is opened, so files other processes replace meanwhile cannot be
+    // mistaken for one another.
+    std::map<FileIdentity, std::string> inputs_;
+    std::map<FileIdentity, std::string> outputs_;
     std::vector<std::unique_ptr<OutputTarget>> targets_;
 };
 

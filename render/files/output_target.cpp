@@ -101,6 +101,17 @@ Result<FileIdentity> OutputTarget::identity_for(const std::string& path) {
     return path == "-" ? identity_of_descriptor(STDOUT_DESCRIPTOR) : identity_of(path);
 }
 
+Result<FileIdentity> OutputTarget::place_for(const std::string& path) {
+    if (path == "-") return identity_of_descriptor(STDOUT_DESCRIPTOR);
+    Result<std::string> followed = follow_links(path);
+    if (!followed.ok()) return Failure{followed.error()};
+    struct stat status {};
+    if (::stat(followed.value().c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        return identity_of(followed.value());
+    }
+    return location_of(followed.value());
+}
+
 Status OutputTarget::create_temporary(std::optional<mode_t> mode) {
     std::string name = name_in_folder(final_path_);
     if (name.size() > MAX_NAME_IN_TEMPORARY) name.resize(MAX_NAME_IN_TEMPORARY);
@@ -147,7 +158,10 @@ std::string OutputTarget::writing_path() const {
     return standard_output() ? "/dev/stdout" : final_path_;
 }
 
-Failure OutputTarget::write_error() const { return Failure{label_ + ": cannot write: " + std::strerror(errno)}; }
+Failure OutputTarget::write_error() const {
+    if (errno == EPIPE) reader_gone_ = true;
+    return Failure{label_ + ": cannot write: " + std::strerror(errno)};
+}
 
 Status OutputTarget::finish() {
     if (finished_) return Done{};
@@ -170,15 +184,51 @@ Status OutputTarget::finish() {
 
 Status OutputTarget::commit() {
     if (direct() || listed_ == nullptr) return Done{};
+    // The file replaced stays reachable under a hidden name until every output of the set has its name.
+    const std::string kept = folder_of(final_path_) + "/." + name_in_folder(temporary_).substr(1) + ".old";
+    temporary_files::Entry* kept_entry = temporary_files::add(kept);
+    if (::link(final_path_.c_str(), kept.c_str()) == 0) {
+        replaced_ = kept;
+    } else {
+        temporary_files::release(kept_entry);
+        kept_entry = nullptr;
+    }
     if (::rename(temporary_.c_str(), final_path_.c_str()) != 0) {
-        return Failure{label_ + ": cannot give the finished file its name: " + std::strerror(errno)};
+        const int error = errno;
+        if (!replaced_.empty()) ::unlink(replaced_.c_str());
+        temporary_files::release(kept_entry);
+        replaced_.clear();
+        return Failure{label_ + ": cannot give the finished file its name: " + std::strerror(error)};
     }
     temporary_files::release(listed_);
-    listed_ = nullptr;
+    listed_ = kept_entry;
+    committed_ = true;
     return Done{};
 }
 
+void OutputTarget::restore() {
+    if (!committed_) return;
+    committed_ = false;
+    if (!replaced_.empty()) {
+        ::rename(replaced_.c_str(), final_path_.c_str());
+    } else {
+        ::unlink(final_path_.c_str());
+    }
+    replaced_.clear();
+    temporary_files::release(listed_);
+    listed_ = nullptr;
+}
+
+void OutputTarget::drop_replaced() {
+    committed_ = false;
+    if (!replaced_.empty()) ::unlink(replaced_.c_str());
+    replaced_.clear();
+    temporary_files::release(listed_);
+    listed_ = nullptr;
+}
+
 void OutputTarget::abandon() {
+    if (committed_) return;  // restore() or drop_replaced() decide
     if (stream_ != nullptr && !standard_output()) std::fclose(stream_);
     else if (descriptor_ >= 0 && !standard_output()) ::close(descriptor_);
     stream_ = nullptr;

@@ -42,6 +42,10 @@ public:
     static Result<std::unique_ptr<OutputTarget>> open(const std::string& path, const std::string& label);
     // The file `path` would end up as, found without opening anything.
     static Result<FileIdentity> identity_for(const std::string& path);
+    // Where `path` would end up, for telling two outputs apart: a regular file (or a new one) by its
+    // folder and name, which another process's renames cannot change; a device, FIFO, socket or
+    // standard output by the file itself.
+    static Result<FileIdentity> place_for(const std::string& path);
     ~OutputTarget();
     OutputTarget(const OutputTarget&) = delete;
     OutputTarget& operator=(const OutputTarget&) = delete;
@@ -63,14 +67,21 @@ public:
 
     // "<label>: cannot write: <reason>", the reason taken from errno now.
     Failure write_error() const;
+    // Whether a write failed because nothing reads the pipe or socket any more (EPIPE).
+    bool reader_gone() const { return reader_gone_; }
     // Flushes and closes the file, so every write error has been seen (a
     // network file system reports some only at close); the temporary keeps
     // its name. Nothing may be written afterwards. Repeating it does nothing.
     // There is no fsync: like ffmpeg, a run does not wait for the disk, so
     // after a system crash an output may hold less than was written.
     Status finish();
-    // Gives a finished temporary its name. Only OutputSet calls it.
+    // Gives a finished temporary its name, keeping the file it replaces under a hidden name of its
+    // own until drop_replaced() or restore(). Only OutputSet calls these.
     Status commit();
+    // Puts back what commit() replaced (or removes the new file where there was none).
+    void restore();
+    // Removes the file commit() replaced.
+    void drop_replaced();
     // Removes the temporary; a direct target is just closed. Repeating it, or
     // calling it after commit(), does nothing.
     void abandon();
@@ -89,9 +100,12 @@ private:
     FileIdentity identity_;
     std::string temporary_;   // empty when direct
     temporary_files::Entry* listed_ = nullptr;
+    std::string replaced_;    // the file commit() replaced, kept by a hard link until the set is committed
+    bool committed_ = false;
     int descriptor_ = -1;
     std::FILE* stream_ = nullptr;
     bool finished_ = false;
+    mutable bool reader_gone_ = false;
 };
 
 }  // namespace vistrace

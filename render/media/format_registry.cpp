@@ -8,7 +8,9 @@
 
 #include "render/base/file_extension.h"
 #include "render/files/sequence_pattern.h"
+#include "render/files/sequence_files.h"
 #include "render/media/libav/libav_input.h"
+#include "render/media/libav/libav_open_policy.h"
 #include "render/media/null_output.h"
 #include "render/media/pattern/pattern_input.h"
 #include "render/media/png/png_input.h"
@@ -40,8 +42,26 @@ Result<std::unique_ptr<FrameInput>> open_png_sequence(const InputRequest& reques
     return std::unique_ptr<FrameInput>(std::move(input));
 }
 
+LibavOpening opening_of(const InputRequest& request) {
+    return LibavOpening{.access = request.access,
+                        .log_level = request.log_level,
+                        .stream = request.stream,
+                        .sequence = std::nullopt,
+                        .stop = request.stop};
+}
+
 Result<std::unique_ptr<FrameInput>> open_libav(const InputRequest& request) {
-    return as_input(LibavInput::open(request.path, request.reading, request.decoder_threads, request.stop));
+    return as_input(LibavInput::open(request.path, request.reading, request.decoder_threads, opening_of(request)));
+}
+
+// The files of the sequence are found as for PNG; FFmpeg's image2 reads exactly those.
+Result<std::unique_ptr<FrameInput>> open_image_sequence(const InputRequest& request) {
+    Result<SequencePattern> pattern = SequencePattern::parse(request.path);
+    if (!pattern.ok()) return Failure{pattern.error()};
+    LibavOpening opening = opening_of(request);
+    opening.sequence = find_sequence(std::move(pattern.value()), request.start_number);
+    if (opening.sequence->count == 0) return Failure{request.path + ": no file of the sequence exists"};
+    return as_input(LibavInput::open(request.path, request.reading, request.decoder_threads, opening));
 }
 
 const InputFormat INPUT_FORMATS[] = {
@@ -50,6 +70,9 @@ const InputFormat INPUT_FORMATS[] = {
          return as_input(PatternInput::open(request.pattern, request.pattern_width, request.pattern_height,
                                             request.pattern_length, request.reading));
      }},
+    // URLs ("file:" names too), through FFmpeg's protocols; others than file: only with --allow-network,
+    // which the session checks before anything is opened.
+    {"url", {}, {}, [](const InputFormat&, const InputProbe& probe) { return probe.url; }, open_libav},
     {"png-sequence", {".png"}, {},
      [](const InputFormat& format, const InputProbe& probe) {
          return probe.numbered && format.has_extension_of(probe.path);
@@ -57,7 +80,7 @@ const InputFormat INPUT_FORMATS[] = {
      open_png_sequence},
     // Other numbered images (JPEG, TIFF, DPX, ...) are FFmpeg's image sequences.
     {"image-sequence", {}, {}, [](const InputFormat&, const InputProbe& probe) { return probe.numbered; },
-     open_libav},
+     open_image_sequence},
     {"png", {".png"}, std::string_view("\x89PNG\r\n\x1a\n", 8),
      [](const InputFormat& format, const InputProbe& probe) {
          return probe.regular && probe.starts_with(format.signature);
@@ -83,7 +106,8 @@ const InputFormat INPUT_FORMATS[] = {
 const OutputFormat OUTPUT_FORMATS[] = {
     {"libav", {".mp4", ".mkv", ".mov"}, {}, OutputFormat::Numbered::Either, "a .mp4, .mkv or .mov file",
      [](OutputSet& outputs, const OutputRequest& request, const StreamTraits& traits) {
-         return as_output(LibavOutput::open(outputs, request.path, traits, request.codec, request.encoder_threads));
+         return as_output(LibavOutput::open(outputs, request.path, traits, request.codec, request.encoder_threads,
+                                            request.log_level));
      }},
     {"png", {".png"}, {}, OutputFormat::Numbered::No, "a .png file",
      [](OutputSet& outputs, const OutputRequest& request, const StreamTraits&) {
@@ -96,7 +120,8 @@ const OutputFormat OUTPUT_FORMATS[] = {
          if (!pattern.ok()) return Failure{pattern.error()};
          return std::unique_ptr<FrameOutput>(std::make_unique<PngOutput>(outputs, std::move(pattern.value())));
      }},
-    {"y4m", {".y4m"}, {"-"}, OutputFormat::Numbered::Either, "a .y4m file, - for Y4M on standard output",
+    {"y4m", {".y4m"}, {"-", "/dev/stdout"}, OutputFormat::Numbered::Either,
+     "a .y4m file, - (or /dev/stdout) for Y4M on standard output",
      [](OutputSet& outputs, const OutputRequest& request, const StreamTraits& traits) {
          return as_output(Y4mOutput::open(outputs, request.path, traits, request.y4m_depth));
      }},
@@ -117,28 +142,18 @@ bool has_any_extension(const std::vector<std::string_view>& extensions, std::str
                        [&](std::string_view extension) { return has_extension(path, extension); });
 }
 
-// "a, b, c, or d": every output format, for the message about a name none of them writes.
-std::string output_formats_listed() {
-    std::string listed;
-    const std::span<const OutputFormat> formats = output_formats();
-    for (size_t i = 0; i < formats.size(); ++i) {
-        if (i > 0) listed += i + 1 == formats.size() ? ", or " : ", ";
-        listed += formats[i].described;
-    }
-    return listed;
-}
-
 }  // namespace
 
 Result<InputProbe> InputProbe::of(const std::string& path) {
     InputProbe probe;
     probe.path = path;
     probe.numbered = SequencePattern::is_pattern(path);
-    if (probe.numbered || path.empty() || path == "-") return probe;
+    probe.url = names_protocol(path);
+    if (probe.url || probe.numbered || path.empty() || path == "-") return probe;
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
-        return Failure{path + ": is a directory; name a Y4M or PNG file, or a numbered PNG sequence such as " + path +
-                       "/%04d.png"};
+        return Failure{path + ": is a directory; name a video, Y4M or PNG file, or a numbered image sequence such as " +
+                       path + "/%04d.png"};
     }
     // Only a regular file is looked into: what is read from a FIFO is gone.
     probe.regular = std::filesystem::is_regular_file(path, error);
@@ -162,6 +177,17 @@ bool OutputFormat::recognises(std::string_view path) const {
     if (!has_any_extension(extensions, path)) return false;
     const bool is_numbered = SequencePattern::is_pattern(path);
     return numbered == Numbered::Either || is_numbered == (numbered == Numbered::Yes);
+}
+
+// "a, b, c, or d": every output format, for the message about a name none of them writes.
+std::string output_formats_listed() {
+    std::string listed;
+    const std::span<const OutputFormat> formats = output_formats();
+    for (size_t i = 0; i < formats.size(); ++i) {
+        if (i > 0) listed += i + 1 == formats.size() ? ", or " : ", ";
+        listed += formats[i].described;
+    }
+    return listed;
 }
 
 std::span<const InputFormat> input_formats() { return INPUT_FORMATS; }

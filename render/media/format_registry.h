@@ -18,6 +18,8 @@
 #include "render/files/output_set.h"
 #include "render/media/frame_input.h"
 #include "render/media/frame_output.h"
+#include "render/media/input_access.h"
+#include "render/media/libav/libav_log.h"
 #include "render/media/libav/libav_output.h"
 #include "render/media/pattern/test_patterns.h"
 #include "render/media/stream_traits.h"
@@ -28,11 +30,14 @@ namespace vistrace {
 struct InputRequest {
     std::string path;  // empty for the built-in pattern, "-" for Y4M on standard input
     ColourReading reading;
-    std::optional<int64_t> start_number;  // of a numbered PNG sequence
+    std::optional<int64_t> start_number;  // of a numbered image sequence
     TestPattern pattern = TestPattern::Bars75;
     int32_t pattern_width = 720, pattern_height = 576;
     int64_t pattern_length = 1;
     int32_t decoder_threads = 1;  // FFmpeg's decoder's own
+    InputAccess access;           // what FFmpeg's libraries may open beyond the input itself
+    LibavLogLevel log_level = LibavLogLevel::Messages;
+    int32_t stream = -1;          // the video stream FFmpeg's libraries decode; -1 for their choice
     StopToken stop;               // ends a wait for a slow source (a FIFO's writer, a network read)
 };
 
@@ -40,6 +45,7 @@ struct InputRequest {
 struct InputProbe {
     std::string path;
     bool numbered = false;  // a numbered sequence pattern such as frames/%04d.png
+    bool url = false;       // a name with a protocol (http://, tcp:, file:, ...)
     bool regular = false;   // a regular file; anything else (standard input, a FIFO) is not looked into
     std::string start;      // the first bytes of a regular file
 
@@ -64,6 +70,7 @@ struct OutputRequest {
     int32_t y4m_depth = 8;
     VideoCodec codec = VideoCodec::H264;
     int32_t encoder_threads = 1;  // FFmpeg's encoder's own
+    LibavLogLevel log_level = LibavLogLevel::Messages;
 };
 
 struct OutputFormat {
@@ -90,6 +97,9 @@ const OutputFormat* find_output_format(std::string_view name);
 const InputFormat& input_format_of(const InputProbe& probe);
 // The format that writes `path`, by its extension or its whole name; null when none does.
 const OutputFormat* output_format_of(std::string_view path);
+
+// "a, b, c, or d": every output format, for a message about a name none of them writes.
+std::string output_formats_listed();
 
 // The input of `request`, in the format that recognises it.
 Result<std::unique_ptr<FrameInput>> open_input(const InputRequest& request);

@@ -3,6 +3,7 @@
 // of the material.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +77,10 @@ public:
     // The files the input reads, which no output may replace (standard input
     // and built-in patterns have none).
     virtual std::vector<std::string> files() const { return {}; }
+    // Whether the input may read `path`; failure says why not.
+    using FileCheck = std::function<Status(const std::string& path)>;
+    // For inputs that open further files while reading (a playlist's segments): each is checked first.
+    virtual void refuse_files(FileCheck) {}
 };
 
 // The facts of frame `number` of an input that counts its frames at its rate.

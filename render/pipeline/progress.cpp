@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <string>
+
 namespace vistrace {
 
 namespace {
@@ -29,14 +32,35 @@ void Progress::finish() {
     std::fputc('\n', stderr);
 }
 
+namespace {
+
+// "0:07" or "1:02:07".
+std::string clock_text(double seconds) {
+    const auto whole = static_cast<long long>(seconds + 0.5);
+    char text[32];
+    if (whole >= 3600) {
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    }
+    return text;
+}
+
+}  // namespace
+
 void Progress::print() {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double fps = seconds > 0.0 ? static_cast<double>(done_) / seconds : 0.0;
+    const std::string elapsed = clock_text(seconds);
     if (total_) {
-        std::fprintf(stderr, "\rframe %lld of %lld, %.1f fps ", static_cast<long long>(done_),
-                     static_cast<long long>(*total_), fps);
+        // The rest at the speed so far; none before the first frame gives a speed.
+        const int64_t left = std::max<int64_t>(*total_ - done_, 0);
+        const std::string estimate = fps > 0.0 ? ", " + clock_text(static_cast<double>(left) / fps) + " left" : "";
+        std::fprintf(stderr, "\rframe %lld of %lld, %.1f fps, %s elapsed%s ", static_cast<long long>(done_),
+                     static_cast<long long>(*total_), fps, elapsed.c_str(), estimate.c_str());
     } else {
-        std::fprintf(stderr, "\rframe %lld, %.1f fps ", static_cast<long long>(done_), fps);
+        std::fprintf(stderr, "\rframe %lld, %.1f fps, %s elapsed ", static_cast<long long>(done_), fps,
+                     elapsed.c_str());
     }
     std::fflush(stderr);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A one-line report on standard error while frames are rendered: frames done,
-// frames per second and the total where known. Shown only when standard
-// error is a terminal.
+// frames per second, the time elapsed, and where the total is known the total
+// and an estimate of the time left at the speed so far. Shown only when
+// standard error is a terminal.
 
 #include <chrono>
 #include <cstdint>

@@ -36,6 +36,7 @@ public:
     int64_t frame_at_seconds(double seconds) const override { return input_->frame_at_seconds(seconds); }
     std::optional<TimecodeClock> timecode_clock() const override { return input_->timecode_clock(); }
     std::vector<std::string> files() const override { return input_->files(); }
+    void refuse_files(FileCheck check) override { input_->refuse_files(std::move(check)); }
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
     // Before the first read the input itself skips (and may seek).

@@ -35,6 +35,18 @@ Status resolve_band(EmulatedHost& host, const BandGiven& given, bool every_line,
     return Done{};
 }
 
+std::string measured_lines(const EmulatedHost& host, int32_t width, int32_t height) {
+    const ScopeSettings settings = host_scope_settings(host, width, height);
+    const bool vertical = settings.vertical();
+    const int32_t extent = vertical ? width : height;
+    const std::string kind = vertical ? "column" : "row";
+    if (settings.line_count >= extent) return "every " + kind + " (" + std::to_string(extent) + ")";
+    const std::string of = " of " + std::to_string(extent);
+    if (settings.line_count == 1) return kind + " " + std::to_string(settings.first_line) + of;
+    return kind + "s " + std::to_string(settings.first_line) + " to " +
+           std::to_string(settings.first_line + settings.line_count - 1) + of;
+}
+
 Status BandGeometry::see(const FrameFacts&, const HostFrame& picture) {
     if (picture.width() == width_ && picture.height() == height_) return Done{};
     width_ = picture.width();

@@ -3,6 +3,8 @@
 // against each frame geometry the plug-in sees, and --every-line turned into
 // the band of every row (or column) of it.
 
+#include <string>
+
 #include "emuhost/emulated_host.h"
 #include "render/pipeline/frame_tap.h"
 
@@ -20,6 +22,10 @@ Status check_band(const EmulatedHost& host, const BandGiven& given, int32_t widt
 // Sets the band of every line into `host` for a width x height frame, or
 // checks the given band against it.
 Status resolve_band(EmulatedHost& host, const BandGiven& given, bool every_line, int32_t width, int32_t height);
+
+// "rows 100 to 107 of 576" or "row 100 of 576", "every column (720)": what the plug-in measures in a
+// width x height frame with the host's settings as they stand (the band resolved already).
+std::string measured_lines(const EmulatedHost& host, int32_t width, int32_t height);
 
 // Resolves the band whenever the frame's geometry changes.
 class BandGeometry final : public FrameTap {

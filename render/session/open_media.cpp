@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "render/media/format_registry.h"
+#include "render/media/libav/libav_open_policy.h"
 
 namespace vistrace {
 
@@ -27,6 +28,21 @@ int32_t plugin_threads(int32_t total) {
     return std::clamp(all / 3, 1, 4);
 }
 
+LibavLogLevel libav_log_level(const RenderJob& job) {
+    return job.quiet ? LibavLogLevel::None : job.verbose ? LibavLogLevel::Raw : LibavLogLevel::Messages;
+}
+
+Status check_names(const RenderJob& job) {
+    if (names_protocol(job.input) && local_path_of(job.input).empty() && !job.access.network) {
+        return Failure{"INPUT " + job.input + ": a network address; vistrace-render opens local files and pipes only, "
+                       "unless --allow-network is given"};
+    }
+    if (output_format_of(job.output) == nullptr) {
+        return Failure{job.output + ": unknown output format; name " + output_formats_listed()};
+    }
+    return LibavOutput::check_codec(job.output, job.codec == "ffv1" ? VideoCodec::Ffv1 : VideoCodec::H264);
+}
+
 Result<std::unique_ptr<FrameInput>> open_input(const RenderJob& job, const StopToken& stop) {
     return open_input(InputRequest{.path = job.input,
                                    .reading = job.reading(),
@@ -36,6 +52,9 @@ Result<std::unique_ptr<FrameInput>> open_input(const RenderJob& job, const StopT
                                    .pattern_height = job.pattern_height,
                                    .pattern_length = job.pattern_length,
                                    .decoder_threads = library_threads(job.threads),
+                                   .access = job.access,
+                                   .log_level = libav_log_level(job),
+                                   .stream = job.stream,
                                    .stop = stop});
 }
 
@@ -45,7 +64,8 @@ Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const Rende
                        OutputRequest{.path = job.output,
                                      .y4m_depth = job.y4m_depth,
                                      .codec = job.codec == "ffv1" ? VideoCodec::Ffv1 : VideoCodec::H264,
-                                     .encoder_threads = library_threads(job.threads)},
+                                     .encoder_threads = library_threads(job.threads),
+                                     .log_level = libav_log_level(job)},
                        traits);
 }
 

@@ -8,6 +8,7 @@
 #include "render/media/frame_input.h"
 #include "render/files/alias_check.h"
 #include "render/media/frame_output.h"
+#include "render/media/libav/libav_log.h"
 #include "render/files/output_set.h"
 #include "render/session/render_job.h"
 #include "render/base/stop_token.h"
@@ -20,6 +21,12 @@ int32_t conversion_threads(int32_t total);
 int32_t library_threads(int32_t total);
 // Plug-in instances tracing frames side by side.
 int32_t plugin_threads(int32_t total);
+
+// How much of FFmpeg's own log the job shows: none under quiet, raw under verbose, else a few messages.
+LibavLogLevel libav_log_level(const RenderJob& job);
+// Refuses, before anything is opened, a job whose names cannot run: a URL without the network
+// allowed, an output name no format writes, FFV1 into .mp4.
+Status check_names(const RenderJob& job);
 
 // `stop` ends a wait for a slow source (a FIFO's writer, a network read).
 Result<std::unique_ptr<FrameInput>> open_input(const RenderJob& job, const StopToken& stop);

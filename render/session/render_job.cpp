@@ -163,6 +163,14 @@ Status read_job(Fields& fields, RenderJob& job) {
         if (!range.ok()) return Failure{fields.at("frames") + ": " + range.error()};
         job.frames = range.value();
     }
+    VISTRACE_READ(read_object(fields, "access", [&](Fields& access) {
+        VISTRACE_READ(access.boolean("network", job.access.network));
+        VISTRACE_READ(access.integer("network_timeout", job.access.network_timeout_seconds, 1, 3600));
+        return access.boolean("lists", job.access.lists);
+    }));
+    if (const Json* stream = fields.find("stream"); stream != nullptr && !stream->is_null()) {
+        VISTRACE_READ(fields.integer("stream", job.stream, 0, 65535));
+    }
     VISTRACE_READ(read_object(fields, "colour", [&](Fields& colour) {
         size_t range = job.range ? static_cast<size_t>(*job.range) + 1 : 0;
         VISTRACE_READ(colour.choice("range", RANGE_NAMES, range));
@@ -226,6 +234,7 @@ Status read_job(Fields& fields, RenderJob& job) {
     }));
     VISTRACE_READ(fields.integer("threads", job.threads, 0, 256));
     VISTRACE_READ(fields.boolean("quiet", job.quiet));
+    VISTRACE_READ(fields.boolean("verbose", job.verbose));
     return fields.complete();
 }
 
@@ -265,6 +274,11 @@ nlohmann::ordered_json RenderJob::to_json() const {
           {"length", pattern_length}}},
         {"start_number", start_number ? Json(*start_number) : Json(nullptr)},
         {"frames", frames_text(frames)},
+        {"access",
+         {{"network", access.network},
+          {"network_timeout", access.network_timeout_seconds},
+          {"lists", access.lists}}},
+        {"stream", stream >= 0 ? Json(stream) : Json(nullptr)},
         {"colour",
          {{"range", optional_name(range, colour_range_name)},
           {"matrix", optional_name(matrix, colour_matrix_name)},
@@ -291,6 +305,7 @@ nlohmann::ordered_json RenderJob::to_json() const {
           {"nits_above", nits_above}}},
         {"threads", threads},
         {"quiet", quiet},
+        {"verbose", verbose},
     };
 }
 

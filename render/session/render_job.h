@@ -14,6 +14,7 @@
 #include "render/base/frame_range.h"
 #include "render/compose/light_scale.h"
 #include "render/conversion/colour_choice.h"
+#include "render/media/input_access.h"
 #include "render/media/pattern/test_patterns.h"
 #include "render/qc/stats_writer.h"
 #include "render/base/result.h"
@@ -28,8 +29,10 @@ struct RenderJob {
     int32_t pattern_width = 720;
     int32_t pattern_height = 576;
     int64_t pattern_length = 1;
-    std::optional<int64_t> start_number;  // of an input PNG sequence; none: 0, or 1 when there is no file 0
+    std::optional<int64_t> start_number;  // of an input image sequence; none: the lowest number in its folder
     FrameSelection frames;  // numbers, times or timecodes, resolved against the input when it is open
+    InputAccess access;   // the network and lists of other files, both off unless asked for
+    int32_t stream = -1;  // the video stream of a file FFmpeg's libraries read; -1 for their choice
 
     // How its colour is read; none is the stream's say (or the automatic choice).
     std::optional<ColourRange> range;
@@ -62,20 +65,23 @@ struct RenderJob {
     double nits_above = 1000.0;  // PQ and HLG: the light whose exceedance the figures count
 
     int32_t threads = 0;  // 0: as many as the machine has; 1: everything on one thread
-    bool quiet = false;   // no progress line, no colour line
+    bool quiet = false;   // no progress line, no colour line, no message of FFmpeg's libraries
+    bool verbose = false; // FFmpeg's libraries' own log lines as they write them
 
     // How the input is read, the automatic host colour resolved.
     ColourReading reading() const;
 
     // The job as JSON, every field written out:
     //   {"input": "clip.mp4", "pattern": {"name": "bars75", "width": 720, "height": 576, "length": 1},
-    //    "start_number": null, "frames": "0-", "colour": {"range": "auto", "matrix": "auto", "transfer": "auto",
+    //    "start_number": null, "frames": "0-", "access": {"network": false, "network_timeout": 10, "lists": false},
+    //    "stream": null, "colour": {"range": "auto", "matrix": "auto", "transfer": "auto",
     //    "primaries": "auto", "host": "auto", "levels": "nominal",
     //    "field_order": "auto"}, "settings": {"x": 100, ...},
     //    "every_line": false, "band_given": {"x": false, "y": false, "width": false},
     //    "guides_given": {"levels": false, "display": false}, "output": {"path": "out.mp4", "y4m_depth": 8,
     //    "codec": "h264", "side_by_side": false, "light_scale": "auto"}, "statistics": {"path": "",
-    //    "format": "jsonl", "summary": false, "nits_above": 1000.0}, "threads": 0, "quiet": false}
+    //    "format": "jsonl", "summary": false, "nits_above": 1000.0}, "threads": 0, "quiet": false,
+    //    "verbose": false}
     nlohmann::ordered_json to_json() const;
     // A job from JSON; fields left out keep their defaults. Refuses unknown
     // fields and values no option takes, naming `source` and the field.

@@ -108,12 +108,11 @@ RunOutcome Session::run(const StopToken& stop) {
     const Result<AliasCheck> aliases = check_aliases(job, frames, *input_);
     if (!aliases.ok()) return failed(RunEnd::Failed, aliases.error());
     if (const Status distinct = aliases.value().check(); !distinct.ok()) return ended(RunEnd::Refused, distinct.error());
+    // Files a playlist names as it is read are checked as they are opened.
+    input_->refuse_files(
+        [&checked = aliases.value()](const std::string& path) { return checked.check_input(path, "input " + path); });
     const std::string notice = colour_notice(traits_.colour);
     if (!notice.empty()) say(input_name_ + ": " + notice);
-    if (!job.quiet && (!job.input.empty() || is_hdr(traits_.colour.transfer))) {
-        const std::string light = light_metadata_summary(traits_.light);
-        say(input_name_ + ": " + colour_summary(traits_.colour) + (light.empty() ? "" : "; " + light));
-    }
     EmulatedHost& host = *host_;
     apply_settings(job.settings, host);
     const std::optional<std::vector<LightMark>> light_marks = run_light_scale(job.light_scale, traits_, host);
@@ -124,9 +123,15 @@ RunOutcome Session::run(const StopToken& stop) {
     // The HDR reference white is the guide, unless the user placed the guides.
     if (light_marks && !job.guide_levels_given) guide_on_reference_white(host, traits_, job.guide_display_given);
     // The band is in the frame's pixels: checked before anything is made, where the size is known already.
-    if (traits_.width > 0 && !job.every_line) {
-        const Status band = check_band(host, job.band_given, traits_.width, traits_.height);
+    std::string measured;
+    if (traits_.width > 0) {
+        const Status band = resolve_band(host, job.band_given, job.every_line, traits_.width, traits_.height);
         if (!band.ok()) return ended(RunEnd::Refused, band.error());
+        measured = "; measures " + measured_lines(host, traits_.width, traits_.height);
+    }
+    if (!job.quiet && (!job.input.empty() || is_hdr(traits_.colour.transfer))) {
+        const std::string light = light_metadata_summary(traits_.light);
+        say(input_name_ + ": " + colour_summary(traits_.colour) + (light.empty() ? "" : "; " + light) + measured);
     }
 
     // Outputs take their names only when all of them are complete; until then,
@@ -202,14 +207,18 @@ RunOutcome Session::run(const StopToken& stop) {
         render_frames(*input, *destination, plugin_lanes, frames, progress, stop, {&damage});
     lanes.clear();
     progress.finish();
+    // A reader downstream that went away ends the run quietly; the temporaries go with the set.
+    const auto write_failed = [&](const std::string& message) {
+        return outputs.reader_gone() ? ended(RunEnd::ReaderGone) : failed(RunEnd::Failed, message);
+    };
     if (stop.stop_requested()) return ended(RunEnd::Stopped);
-    if (!rendered.ok()) return failed(RunEnd::Failed, rendered.error());
-    if (const Status finished = destination->finish(); !finished.ok()) return failed(RunEnd::Failed, finished.error());
+    if (!rendered.ok()) return write_failed(rendered.error());
+    if (const Status finished = destination->finish(); !finished.ok()) return write_failed(finished.error());
     if (stats) {
-        if (const Status written = stats->finish(); !written.ok()) return failed(RunEnd::Failed, written.error());
+        if (const Status written = stats->finish(); !written.ok()) return write_failed(written.error());
     }
     if (stop.stop_requested()) return ended(RunEnd::Stopped);
-    if (const Status committed = outputs.commit(); !committed.ok()) return ended(RunEnd::Failed, committed.error());
+    if (const Status committed = outputs.commit(); !committed.ok()) return write_failed(committed.error());
     // Frames asked for past the end of the material: say what the run did render.
     const int64_t last_rendered = rendered.value().last;
     if (frames.last && last_rendered < *frames.last) {

@@ -39,6 +39,7 @@ enum class RunEnd {
     Failed,   // reading, rendering or writing failed
     Refused,  // the job cannot run as given (an output that is an input, a band outside the frame)
     Stopped,  // the stop token asked; no output was made or replaced
+    ReaderGone,  // the reader of a pipe written into went away (`-o - | head`); nothing was committed
 };
 
 struct RunOutcome {

@@ -105,7 +105,8 @@ echo "== progress: only on a terminal, silenced by --quiet"
   fail "progress on a file: $(cat stderr.txt)"
 if command -v script >/dev/null; then
   shown=$(script -qec "$render $work/in-420jpeg.y4m -o $work/tty.y4m" /dev/null)
-  [[ "$shown" == *"frame 5 of 5"*"fps"* ]] && pass "progress on a terminal" || fail "progress on a terminal: $shown"
+  [[ "$shown" == *"frame 5 of 5"*" fps, 0:0"?" elapsed, 0:00 left"* ]] &&
+    pass "progress on a terminal: frames, speed, time elapsed and left" || fail "progress on a terminal: $shown"
   shown=$(script -qec "$render $work/in-420jpeg.y4m -o $work/tty.y4m --quiet" /dev/null)
   [ -z "$shown" ] && pass "--quiet on a terminal" || fail "--quiet on a terminal: $shown"
 fi
@@ -118,6 +119,7 @@ sed '1s/C444p16/C444p17/' in-444p16.y4m >c444p17.y4m
 printf 'YUV4MPEG2 W0 H144 C444\nFRAME\n' >zero.y4m
 printf 'YUV4MPEG2 W100000 H100000 C444\nFRAME\n' >huge.y4m
 printf '\x89PNG\r\n\x1a\nnot really' >broken.png
+printf '\xff\xd8\xff\xe0not really' >broken.jpg
 mkdir -p mixed
 cp png-rgb24.png mixed/f0.png && cp png-rgb24.png mixed/f1.png
 ff -f lavfi -i "testsrc2=size=64x48" -frames:v 1 mixed/f2.png
@@ -148,6 +150,7 @@ zero width|1|zero.y4m: header: width 0 is outside 1..8192|e.png|"$render" zero.y
 absurd size|1|huge.y4m: header: width 100000 is outside 1..8192|e.png|"$render" huge.y4m -o e.png
 empty standard input|1|standard input: empty input|e.y4m|"$render" - -o e.y4m </dev/null
 PNG that does not decode|1|broken.png: not a valid PNG|e.png|"$render" broken.png -o e.png
+JPEG that does not decode|1|broken.jpg: its first picture does not decode, so its size is unknown|e.y4m|"$render" broken.jpg -o e.y4m
 frames of changing size|1|mixed/f2.png: frame 2 is 64x48 but the sequence started at 176x144|e.y4m|"$render" mixed/f%d.png -o e.y4m
 trackbar out of range|2|--span: 6 is outside the range 0..5|e.png|"$render" --span 6 -o e.png
 column beyond the frame|2|--x 900: the 720x576 frame has columns 0..719|e.png|"$render" --vertical --x 900 -o e.png
@@ -156,12 +159,27 @@ checkbox value|2|--vectorscope: 2 is not a checkbox value (0 or 1)|e.png|"$rende
 many frames into one PNG|1|e.png: a single PNG file holds one frame but in-444.y4m has more|e.png|"$render" in-444.y4m -o e.png
 frames past the end|1|--frames starts at frame 10 but the material has 5 frames, the last being frame 4|e.y4m|"$render" in-444.y4m --frames 10- -o e.y4m
 bad frame range|2|--frames 3-1: the last frame comes before the first|e.y4m|"$render" in-444.y4m --frames 3-1 -o e.y4m
-unknown output format|1|e.avi: unknown output format|e.avi|"$render" -o e.avi
+unknown output format|2|e.avi: unknown output format|e.avi|"$render" missing.y4m -o e.avi
+unknown output format webm|2|e.webm: unknown output format|e.webm|"$render" missing.y4m -o e.webm
+FFV1 into mp4 before the input is opened|2|e.mp4: FFV1 does not go into .mp4|e.mp4|"$render" missing.y4m --codec ffv1 -o e.mp4
+a name with control characters|1|bad\x1b[31mname\n.y4m: cannot open|e.y4m|"$render" $'bad\x1b[31mname\n.y4m' -o e.y4m
 unwritable output|1|/nonexistent/e.png: cannot create|/nonexistent/e.png|"$render" -o /nonexistent/e.png
 pattern size with an input|2|--size: applies only to the built-in pattern|e.png|"$render" in-444.y4m --size 64x64 -o e.png
 bad pattern size|2|--size 0x10: expected WxH|e.png|"$render" --size 0x10 -o e.png
 no output|2|--output is required|e.png|"$render"
 CASES
+
+echo "== standard output by name, a reader that goes away, names that hold control characters"
+"$render" in-444.y4m -o /dev/stdout 2>err.txt >stdout.y4m && [ "$(probe stdout.y4m)" = "176,144,$frames" ] &&
+  pass "-o /dev/stdout is Y4M on standard output" || fail "-o /dev/stdout: $(cat err.txt)"
+"$render" --length 50 -o - --stats gone.jsonl 2>err.txt | head -c 100 >/dev/null
+status=${PIPESTATUS[0]}
+[ "$status" = 141 ] && [ ! -s err.txt ] && [ ! -e gone.jsonl ] && ! compgen -G ".gone.jsonl.*" >/dev/null &&
+  pass "a reader that stops early: exit 141, no message, nothing committed" ||
+  fail "closed pipe downstream: exit $status, \"$(cat err.txt)\""
+"$render" $'bad\x1b[31mname\n.y4m' -o e.y4m 2>err.txt
+! grep -q $'\x1b' err.txt && [ "$(wc -l <err.txt)" = 1 ] && pass "a name's escape sequence and newline are shown escaped" ||
+  fail "control characters printed raw: $(od -c err.txt | head -n 3)"
 
 echo "== a failing stream to standard output ends after its last complete frame"
 "$render" truncated.y4m -o - >partial.y4m 2>/dev/null

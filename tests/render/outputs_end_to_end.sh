@@ -99,6 +99,38 @@ for n in 1 2 3; do "$render" --size 320x240 --length 20 -q -o runs/same.y4m & do
 wait
 [ "$(frames_of runs/same.y4m)" = 20 ] && [ "$(listing runs)" = "same.y4m " ] &&
   pass "three runs writing one output at once: one whole stream, nothing else" || fail "concurrent runs: $(listing runs)"
+# Ten runs writing one PNG pattern at once, three times: the files each replaces (whose inode numbers
+# the file system hands to the next files made) are never taken for one another.
+mkdir -p many && rm -f many/* && : >many-errors.txt
+for _ in 1 2 3; do
+  for _ in $(seq 10); do "$render" --size 64x48 --length 30 -q -o 'many/s%03d.png' 2>>many-errors.txt & done
+  wait
+done
+[ ! -s many-errors.txt ] && [ "$(ls -A many | wc -l)" = 30 ] &&
+  pass "ten runs at once writing one pattern, three times: none refused, no temporary left" ||
+  fail "concurrent pattern runs: $(sort many-errors.txt | uniq -c | head -n 3); $(ls -A many | wc -l) files"
+# Two runs of different pictures committing one pattern at once: the sequence is always one run's.
+mixed=0
+for _ in 1 2 3 4 5 6; do
+  rm -rf one && mkdir one
+  "$render" --pattern bars75 --size 16x16 --length 3000 -q -o 'one/%04d.png' &
+  "$render" --pattern ramp --size 16x16 --length 3000 -q -o 'one/%04d.png' &
+  wait
+  [ "$(md5sum one/*.png | awk '{print $1}' | sort -u | wc -l)" = 1 ] || mixed=$((mixed + 1))
+done
+[ "$mixed" = 0 ] && pass "two runs committing one pattern at once: each time the whole sequence is one run's" ||
+  fail "two runs committing one pattern: $mixed of 6 sequences mixed"
+# A rename that fails after another succeeded: what that one replaced comes back.
+rm -rf dA dB && mkdir dA dB && echo old >dB/out.y4m
+"$render" --size 64x48 --length 3000 -q --stats dA/s.jsonl -o dB/out.y4m 2>stderr.txt &
+pid=$!
+wait_for_temporary dA && rm -rf dA
+wait "$pid"
+status=$?
+[ "$status" = 1 ] && grep -qF -- "--stats dA/s.jsonl: cannot give the finished file its name" stderr.txt &&
+  [ "$(cat dB/out.y4m)" = old ] && [ "$(listing dB)" = "out.y4m " ] &&
+  pass "a later rename fails: the earlier output is put back as it was ($(cat stderr.txt))" ||
+  fail "failed later rename: exit $status, $(cat stderr.txt), dB holds $(head -c 20 dB/out.y4m) and \"$(listing dB)\""
 cd .. || exit 1
 
 echo "== aliases: refused with both names, exit 2, nothing touched"
@@ -146,7 +178,7 @@ echo "== stop signals: at a frame boundary, temporaries removed, one line, 128 +
 # be missed, the run ends on its own after a few seconds, having written at most about 200 MB.
 set -m
 mkdir -p stop
-for signal in INT TERM HUP; do
+for signal in INT TERM HUP QUIT USR1 USR2 ALRM XCPU VTALRM PROF RTMIN+3; do
   rm -rf stop && mkdir stop
   "$render" --size 64x48 --length 20000 -q -o stop/out.y4m --stats stop/st.jsonl 2>stderr.txt &
   pid=$!
@@ -162,6 +194,12 @@ for signal in INT TERM HUP; do
     fail "SIG$signal: exit $status, left \"$(listing stop)\", said \"$(cat stderr.txt)\""
   fi
 done
+# Past the file size limit a write fails with the system's reason; nothing is left.
+rm -rf stop && mkdir stop
+(ulimit -f 2000; "$render" --size 320x240 --length 100 -q -o stop/big.y4m --stats stop/st.jsonl) 2>stderr.txt
+status=$?
+[ "$status" = 1 ] && grep -qF "stop/big.y4m: cannot write: File too large" stderr.txt && [ -z "$(listing stop)" ] &&
+  pass "past ulimit -f: $(cat stderr.txt)" || fail "past ulimit -f: exit $status, left \"$(listing stop)\", said \"$(cat stderr.txt)\""
 # A read that does not return: where the C++ library retries it after the first signal, the run
 # cannot reach a frame boundary and the second signal ends it at once; either way it ends clean.
 rm -rf stop && mkdir stop && mkfifo stop/feed
@@ -240,6 +278,83 @@ SCRIPT
 else
   skip "disk full (needs root and unshare for a tmpfs in a private mount namespace)"
 fi
+
+echo "== inputs: local files and pipes only; lists and the network only when asked for"
+mkdir -p lists && cd lists || exit 1
+ff -f lavfi -i "testsrc2=size=64x48:rate=25" -frames:v 4 -pix_fmt yuv420p clip.mp4
+cp clip.mp4 clip.orig
+ff -f lavfi -i "testsrc2=size=64x48:rate=25" -frames:v 4 -pix_fmt yuv420p -f hls -hls_time 0.04 play.m3u8
+cp play.m3u8 playlist-named.mp4
+printf 'ffconcat version 1.0\nfile clip.mp4\nfile clip.mp4\n' >list.txt
+printf 'ffconcat version 1.0\nfile play.m3u8\n' >nested.txt
+# name | exit code | message part | command...
+check_cases e.y4m <<CASES
+a URL|2|INPUT http://127.0.0.1:9/img%d.jpg: a network address; vistrace-render opens local files and pipes only, unless --allow-network|"$render" 'http://127.0.0.1:9/img%d.jpg' -o e.y4m
+a tcp pattern|2|INPUT tcp://127.0.0.1:9/%d: a network address|"$render" 'tcp://127.0.0.1:9/%d' -o e.y4m
+an ffconcat list|1|list.txt: a playlist or list of other files (concat); vistrace-render reads such lists only with --allow-lists|"$render" list.txt -o e.y4m
+an HLS playlist|1|play.m3u8: a playlist or list of other files (hls)|"$render" play.m3u8 -o e.y4m
+a playlist named .mp4|1|playlist-named.mp4: a playlist or list of other files (hls)|"$render" playlist-named.mp4 -o e.y4m
+a list naming the output|2|-o clip.mp4 and input clip.mp4 are the same file|"$render" --allow-lists list.txt -o clip.mp4
+a playlist naming the statistics|2|--stats play0.ts and input play0.ts are the same file|"$render" --allow-lists play.m3u8 --stats play0.ts -o e.y4m
+a list inside a list|1|nested.txt: names play.m3u8, a list in turn (hls)|"$render" --allow-lists nested.txt -o e.y4m
+an ffconcat list allowed|0|list.txt: |"$render" --allow-lists list.txt -o e.y4m
+a playlist allowed|0|playlist-named.mp4: |"$render" --allow-lists playlist-named.mp4 -o e.y4m
+CASES
+cmp -s clip.mp4 clip.orig && pass "no list replaced clip.mp4" || fail "clip.mp4 was replaced"
+"$render" file:clip.mp4 -q --stats file.jsonl && [ "$(wc -l <file.jsonl)" = 4 ] &&
+  "$render" file:clip.mp4 -q -o clip.mp4 2>err.txt; [ $? = 2 ] && grep -qF "are the same file" err.txt &&
+  pass "file:clip.mp4 is the local file, alias-checked as any" || fail "file: names: $(cat err.txt)"
+"$render" --allow-lists -q list.txt --stats list.jsonl && [ "$(wc -l <list.jsonl)" = 8 ] &&
+  pass "--allow-lists reads every file of the list" || fail "--allow-lists: $(wc -l <list.jsonl) frames"
+# Servers on 127.0.0.1 only, each ending by itself: one serving this folder, one that accepts and never answers.
+serve() {
+  python3 - "$@" <<'PY' &
+import http.server, socket, sys, threading, time
+kind = sys.argv[1]
+if kind == "files":
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), http.server.SimpleHTTPRequestHandler)
+    server.RequestHandlerClass.log_message = lambda *a: None
+    port = server.server_address[1]
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+else:
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(16)
+    port = listener.getsockname()[1]
+    held = []
+    threading.Thread(target=lambda: [held.append(listener.accept()) for _ in range(16)], daemon=True).start()
+open(sys.argv[2], "w").write(str(port))
+time.sleep(60)
+PY
+}
+serve files files.port; files_server=$!
+serve silent silent.port; silent_server=$!
+for _ in $(seq 1 100); do [ -s files.port ] && [ -s silent.port ] && break; sleep 0.05; done
+files_url=http://127.0.0.1:$(cat files.port)
+silent_url=http://127.0.0.1:$(cat silent.port)
+"$render" --allow-network "$files_url/clip.mp4" -q --stats net.jsonl 2>err.txt && [ "$(wc -l <net.jsonl)" = 4 ] &&
+  pass "--allow-network reads a URL from a server on 127.0.0.1" || fail "--allow-network: $(cat err.txt)"
+rm -f e.y4m
+"$render" --allow-network --network-timeout 1 "$silent_url/clip.mp4" -q -o e.y4m 2>err.txt
+status=$?
+[ "$status" = 1 ] && grep -qF "cannot open: Connection timed out" err.txt && [ ! -e e.y4m ] &&
+  pass "a server that never answers: --network-timeout 1 gives $(cat err.txt)" ||
+  fail "silent server: exit $status, $(cat err.txt)"
+set -m
+"$render" --allow-network "$silent_url/clip.mp4" -q -o e.y4m 2>err.txt &
+pid=$!
+sleep 0.5
+kill -TERM "$pid"
+sleep 0.3
+kill -0 "$pid" 2>/dev/null && { kill -KILL "$pid"; fail "the first SIGTERM did not end a waiting network read"; }
+wait "$pid"
+status=$?
+set +m
+[ "$status" = 143 ] && grep -qF "stopped by SIGTERM" err.txt && pass "SIGTERM ends a waiting network read at once" ||
+  fail "SIGTERM while waiting on the network: exit $status, $(cat err.txt)"
+kill "$files_server" "$silent_server" 2>/dev/null
+wait "$files_server" "$silent_server" 2>/dev/null
+cd .. || exit 1
 
 echo "== Y4M by its conventions"
 sed '1s/ C420jpeg//' in420.y4m >noc.y4m

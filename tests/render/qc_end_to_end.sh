@@ -105,6 +105,15 @@ same_frames pair.y4m crop=720:576:720:0 monitor.y4m "" && pass "right half is th
 same_frames pair-v-2.png crop=720:576:0:0 marked-v.png "" &&
   same_frames pair-v-2.png crop=720:576:0:576 monitor-v.png "" &&
   pass "PNG: picture above, vectorscope below" || fail "PNG side by side differs from the separate renders"
+# A band wider than 16 lines is marked at its edges: the rest of the picture is as a band of one line leaves it.
+"$render" bars75.y4m --quiet --every-line --side-by-side --frames 0 -o wide.y4m
+"$render" bars75.y4m --quiet --y 0 --width 1 --position --frames 0 -o top.y4m
+"$render" bars75.y4m --quiet --y 575 --width 1 --position --frames 0 -o bottom.y4m
+same_frames wide.y4m crop=720:1:0:0 top.y4m crop=720:1:0:0 &&
+  same_frames wide.y4m crop=720:1:0:575 bottom.y4m crop=720:1:0:575 &&
+  same_frames wide.y4m crop=720:574:0:1 top.y4m crop=720:574:0:1 &&
+  pass "--every-line beside the monitor: rows 0 and 575 marked, the picture between them as it is" ||
+  fail "a wide band beside the monitor is not marked at its edges only"
 ffmpeg -nostdin -loglevel error -i clip.mp4 -f yuv4mpegpipe - |
   "$render" - --side-by-side --stats - -o pair.mp4.y4m --quiet >/dev/null
 [ "$(size pair.mp4.y4m)" = "640,240" ] && pass "side by side from a pipe" || fail "from a pipe: $(size pair.mp4.y4m)"

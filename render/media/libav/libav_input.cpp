@@ -13,6 +13,7 @@ extern "C" {
 #include <filesystem>
 
 #include "render/base/frame_limits.h"
+#include "render/media/libav/libav_open_policy.h"
 #include "render/media/libav/packet_index.h"
 
 namespace vistrace {
@@ -74,6 +75,8 @@ std::optional<DirectLayout> direct_layout(AVPixelFormat pixel_format) {
 AVPixelFormat repack_target(AVPixelFormat pixel_format) {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(pixel_format);
     const bool deep = desc != nullptr && desc->comp[0].depth > 8;
+    // A palette's entries are RGB: the picture goes through them, not through its indices.
+    if (desc != nullptr && (desc->flags & AV_PIX_FMT_FLAG_PAL) != 0) return AV_PIX_FMT_GBRP;
     if (desc != nullptr && (desc->flags & AV_PIX_FMT_FLAG_RGB) != 0) return deep ? AV_PIX_FMT_GBRP16LE : AV_PIX_FMT_GBRP;
     if (desc != nullptr && desc->nb_components <= 2) return deep ? AV_PIX_FMT_GRAY16LE : AV_PIX_FMT_GRAY8;
     if (desc != nullptr && desc->log2_chroma_w == 1 && desc->log2_chroma_h == 1) {
@@ -184,19 +187,51 @@ LibavInput::~LibavInput() {
 }
 
 std::vector<std::string> LibavInput::files() const {
+    std::vector<std::string> files;
+    if (sequence_) files = sequence_->paths();
     std::error_code error;
-    if (!std::filesystem::is_regular_file(name_, error)) return {};
-    return {name_};
+    for (const std::vector<std::string>* paths : {static_cast<const std::vector<std::string>*>(&opened_), &listed_files_}) {
+        for (const std::string& path : *paths) {
+            if (std::filesystem::is_regular_file(path, error)) files.push_back(path);
+        }
+    }
+    return files;
 }
 
 Failure LibavInput::failure(const std::string& what, int error) const {
+    if (!refusal_.empty()) return Failure{refusal_};
     return Failure{name_ + ": " + what + (error < 0 ? ": " + error_text(error) : "")};
 }
 
+int LibavInput::open_nested(AVFormatContext* format, AVIOContext** io, const char* url, int flags,
+                            AVDictionary** options) {
+    const auto& input = *static_cast<const LibavInput*>(format->opaque);
+    const std::string path = local_path_of(url);
+    if (!path.empty()) {
+        if (input.check_) {
+            const Status allowed = input.check_(path);
+            if (!allowed.ok()) {
+                input.refusal_ = allowed.error();
+                return AVERROR(EPERM);
+            }
+        }
+        if (std::find(input.opened_.begin(), input.opened_.end(), path) == input.opened_.end()) {
+            input.opened_.push_back(path);
+        }
+    }
+    // What libavformat's own opener does: the whitelist of the input applies to every file it opens.
+    AVDictionary* own = nullptr;
+    AVDictionary** used = options != nullptr ? options : &own;
+    av_dict_set(used, "protocol_whitelist", format->protocol_whitelist, 0);
+    const int opened = avio_open2(io, url, flags, &format->interrupt_callback, used);
+    av_dict_free(&own);
+    return opened;
+}
+
 Result<std::unique_ptr<LibavInput>> LibavInput::open(const std::string& path, const ColourReading& reading,
-                                                     int32_t decoder_threads, const StopToken& stop) {
-    std::unique_ptr<LibavInput> input(new LibavInput(path, stop));
-    const Status opened = input->open_stream(reading, decoder_threads);
+                                                     int32_t decoder_threads, const LibavOpening& opening) {
+    std::unique_ptr<LibavInput> input(new LibavInput(path, opening));
+    const Status opened = input->open_stream(reading, decoder_threads, opening.stream);
     if (!opened.ok()) return Failure{opened.error()};
     return input;
 }
@@ -209,16 +244,34 @@ Status LibavInput::open_format(AVFormatContext*& format) const {
         return static_cast<const StopToken*>(token)->stop_requested() ? 1 : 0;
     };
     format->interrupt_callback.opaque = const_cast<StopToken*>(&stop_);
-    const int level = av_log_get_level();
-    // The library's own lines would repeat what the messages below say, less clearly.
-    av_log_set_level(AV_LOG_QUIET);
-    int error = avformat_open_input(&format, name_.c_str(), nullptr, nullptr);
+    format->opaque = const_cast<LibavInput*>(this);
+    format->io_open = open_nested;
+    // Only the run's own context speaks through its log; a second pass (the index) says nothing new.
+    if (&format == &format_) const_cast<LibavLog&>(log_).route(format);
+    AVDictionary* options = open_options(access_);
+    const AVInputFormat* forced = nullptr;
+    if (sequence_) {
+        // The files found are the sequence: from its first number, read until its count (decode()).
+        forced = av_find_input_format("image2");
+        av_dict_set(&options, "pattern_type", "sequence", 0);
+        av_dict_set(&options, "start_number", std::to_string(sequence_->first).c_str(), 0);
+    }
+    int error = avformat_open_input(&format, name_.c_str(), forced, &options);
+    av_dict_free(&options);
     if (error < 0) {
-        av_log_set_level(level);
+        if (!refusal_.empty()) return Failure{refusal_};
+        if (stop_.stop_requested()) return failure("stopped", error);
+        const std::string local = local_path_of(name_);
+        const std::string list = access_.lists || local.empty() ? "" : list_format_of(local);
+        if (!list.empty()) {
+            return Failure{name_ + ": a playlist or list of other files (" + list +
+                           "); vistrace-render reads such lists only with --allow-lists, which checks every "
+                           "file they name"};
+        }
+        if (local.empty()) return failure("cannot open", error);
         return failure("not a video file FFmpeg's libraries read", error);
     }
     error = avformat_find_stream_info(format, nullptr);
-    av_log_set_level(level);
     if (error < 0) return failure("cannot read the stream layout", error);
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         if (static_cast<int>(i) != stream_index_ && stream_index_ >= 0) format->streams[i]->discard = AVDISCARD_ALL;
@@ -230,9 +283,12 @@ Status LibavInput::open_decoder(int32_t threads) {
     avcodec_free_context(&codec_);
     codec_ = avcodec_alloc_context3(decoder_);
     if (codec_ == nullptr) return failure("out of memory", AVERROR(ENOMEM));
+    log_.route(codec_);
     int error = avcodec_parameters_to_context(codec_, format_->streams[stream_index_]->codecpar);
     if (error < 0) return failure("cannot set up the decoder", error);
     codec_->thread_count = threads;
+    // The decoder refuses a larger picture before allocating it, wherever in the stream it comes.
+    codec_->max_pixels = int64_t{MAX_FRAME_WIDTH} * MAX_FRAME_HEIGHT;
     codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     // A damaged frame is shown as the decoder concealed it, flagged, not dropped.
     codec_->flags |= AV_CODEC_FLAG_OUTPUT_CORRUPT;
@@ -251,13 +307,45 @@ Status LibavInput::on_one_thread() {
     return reposition(std::max(previous_ + 1, wanted_), false);
 }
 
-Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_threads) {
+Status LibavInput::choose_stream(int32_t stream, const AVCodec*& decoder) {
+    if (stream < 0) {
+        stream_index_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+        if (stream_index_ == AVERROR_STREAM_NOT_FOUND) return failure("holds no video stream", 0);
+        if (stream_index_ < 0 || decoder == nullptr) return failure("no decoder for its video stream", stream_index_);
+        return Done{};
+    }
+    std::string videos;
+    for (unsigned i = 0; i < format_->nb_streams; ++i) {
+        if (format_->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        videos += (videos.empty() ? "" : ", ") + std::to_string(i);
+    }
+    const bool video = static_cast<unsigned>(stream) < format_->nb_streams &&
+                       format_->streams[stream]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    if (!video) {
+        return failure("--stream " + std::to_string(stream) + ": no video stream of that number; its video streams " +
+                           (videos.empty() ? "are none" : "are " + videos),
+                       0);
+    }
+    stream_index_ = stream;
+    decoder = avcodec_find_decoder(format_->streams[stream]->codecpar->codec_id);
+    if (decoder == nullptr) return failure("no decoder for its video stream " + std::to_string(stream), 0);
+    return Done{};
+}
+
+Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_threads, int32_t chosen) {
     if (Status opened = open_format(format_); !opened.ok()) return opened;
-    av_log_set_level(AV_LOG_ERROR);
+    if (reads_a_list(*format_->iformat) && std::string_view(format_->iformat->name) == "concat") {
+        listed_files_ = concat_entries(local_path_of(name_));
+        // The concat demuxer opens its files on its own: each must be no list in turn, and allowed.
+        for (const std::string& path : listed_files_) {
+            if (const std::string list = list_format_of(path); !list.empty()) {
+                return Failure{name_ + ": names " + path + ", a list in turn (" + list +
+                               "); lists inside lists are not read"};
+            }
+        }
+    }
     const AVCodec* decoder = nullptr;
-    stream_index_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-    if (stream_index_ == AVERROR_STREAM_NOT_FOUND) return failure("holds no video stream", 0);
-    if (stream_index_ < 0 || decoder == nullptr) return failure("no decoder for its video stream", stream_index_);
+    if (Status chose = choose_stream(chosen, decoder); !chose.ok()) return chose;
     const AVStream* stream = format_->streams[stream_index_];
     for (unsigned i = 0; i < format_->nb_streams; ++i) {
         if (static_cast<int>(i) != stream_index_) format_->streams[i]->discard = AVDISCARD_ALL;
@@ -269,6 +357,9 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     decoder_ = decoder;
     if (Status opened = open_decoder(decoder_threads); !opened.ok()) return opened;
     const AVCodecParameters& parameters = *stream->codecpar;
+    if (parameters.width == 0 || parameters.height == 0) {
+        return failure("its first picture does not decode, so its size is unknown", 0);
+    }
     if (parameters.width < 1 || parameters.height < 1 || parameters.width > MAX_FRAME_WIDTH ||
         parameters.height > MAX_FRAME_HEIGHT) {
         return failure("its pictures are " + std::to_string(parameters.width) + "x" +
@@ -282,6 +373,8 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
                         transfer_of(parameters.color_trc), primaries_of(parameters.color_primaries)};
     if (parameters.color_range == AVCOL_RANGE_JPEG || full_range_format(pixel_format)) tagged.range = ColourRange::Full;
     if (parameters.color_range == AVCOL_RANGE_MPEG) tagged.range = ColourRange::Limited;
+    const AVPixFmtDescriptor* description = av_pix_fmt_desc_get(pixel_format);
+    tagged.luma_only = description->nb_components <= 2 && (description->flags & AV_PIX_FMT_FLAG_PAL) == 0;
     traits_.colour = decide_colour(tagged, reading, parameters.height, ChromaLocation::Left);
 
     AVRational rate = stream->avg_frame_rate;
@@ -308,6 +401,7 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     traits_.colour.family_grey = format.family == ColourFamily::Grey;
     if (format.family != ColourFamily::Yuv) traits_.colour.host = HostColour::Bt601;
     if (format.family == ColourFamily::Yuv) apply_colour(traits_.colour, format);
+    if (format.family == ColourFamily::Grey) format.range = traits_.colour.range;
     if (format.family == ColourFamily::Rgb) {
         // No matrix, but light and gamut to convert into the host's.
         format.transfer = traits_.colour.transfer;
@@ -341,11 +435,9 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
             avformat_close_input(&pass);
             return opened;
         }
-        // The demuxer's complaints about damage come again, and clearer, when it is decoded.
-        const int level = av_log_get_level();
-        av_log_set_level(AV_LOG_QUIET);
+        // The demuxer's complaints about damage come again, and clearer, when it is decoded: the
+        // pass's context is routed to no run, so they are not shown twice.
         Result<PacketIndex> index = PacketIndex::build(*pass, stream_index_, stop_);
-        av_log_set_level(level);
         avformat_close_input(&pass);
         if (!index.ok()) return Failure{index.error()};
         index_ = std::move(index.value());
@@ -360,6 +452,8 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
             frame_count_ = index_->frame_count();
             listed_ = std::max(index_->frame_count(), listing ? stream->nb_frames : 0);
         }
+    } else if (sequence_) {
+        frame_count_ = sequence_->count;
     } else if (stream->nb_frames > 0) {
         frame_count_ = stream->nb_frames;
     } else if (format_->duration > 0 && (format_->iformat->flags & AVFMT_NOTIMESTAMPS) == 0) {
@@ -462,8 +556,11 @@ Result<bool> LibavInput::decode() {
             note_end();
             return false;
         }
-        error = av_read_frame(format_, packet_);
+        // A sequence ends at its first missing number, where the demuxer would fail on the gap.
+        error = sequence_ && packets_read_ >= sequence_->count ? AVERROR_EOF : av_read_frame(format_, packet_);
+        if (error >= 0 && packet_->stream_index == stream_index_) ++packets_read_;
         if (error < 0) {
+            if (!refusal_.empty()) return Failure{refusal_};
             if (error == AVERROR_EXIT && stop_.stop_requested()) return Failure{name_ + ": stopped"};
             if (error != AVERROR_EOF) read_error_ = error_text(error);
             draining_ = true;
@@ -525,6 +622,7 @@ Status LibavInput::rewind() {
     draining_ = false;
     at_end_ = false;
     read_error_.clear();
+    packets_read_ = 0;
     counted_ = 0;
     previous_ = -1;
     return Done{};
@@ -641,6 +739,7 @@ std::optional<PictureFormat> picture_of(AVPixelFormat pixel_format, int32_t widt
         format.range = colour.range;
         format.siting = colour.siting;
     }
+    if (format.family == ColourFamily::Grey) format.range = colour.range;
     format.transfer = colour.transfer;
     format.primaries = colour.primaries;
     return format;

@@ -5,14 +5,19 @@
 // converted into host frames with the colour the stream describes.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "render/conversion/colour_choice.h"
 #include "render/conversion/host_conversion.h"
+#include "render/base/stop_token.h"
 #include "render/base/timecode.h"
+#include "render/files/sequence_files.h"
 #include "render/media/frame_input.h"
+#include "render/media/input_access.h"
+#include "render/media/libav/libav_log.h"
 #include "render/media/libav/packet_index.h"
 
 struct AVFormatContext;
@@ -20,21 +25,36 @@ struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
 struct AVCodec;
+struct AVIOContext;
+struct AVDictionary;
 
 namespace vistrace {
 
+// How a file is opened through FFmpeg's libraries.
+struct LibavOpening {
+    InputAccess access;
+    LibavLogLevel log_level = LibavLogLevel::Messages;
+    int32_t stream = -1;  // the index of the video stream to decode; -1 for FFmpeg's choice
+    // An image sequence (JPEG, TIFF, DPX, ...) comes with its files, found as for any sequence; it is
+    // read through FFmpeg's image2 demuxer.
+    std::optional<SequenceFiles> sequence;
+    StopToken stop;  // ends a read that waits
+};
+
 class LibavInput final : public FrameInput {
 public:
-    // `decoder_threads` 0 lets the decoder choose; `stop` ends a read that waits.
+    // `decoder_threads` 0 lets the decoder choose.
     static Result<std::unique_ptr<LibavInput>> open(const std::string& path, const ColourReading& reading,
-                                                    int32_t decoder_threads, const StopToken& stop = {});
+                                                    int32_t decoder_threads, const LibavOpening& opening = {});
     ~LibavInput() override;
 
     const std::string& name() const override { return name_; }
     const StreamTraits& traits() const override { return traits_; }
     std::optional<int64_t> frame_count() const override { return frame_count_; }
-    // The file read; none for an image sequence (its files are named by a pattern).
+    // Every local file opened so far (a playlist's segments included), every file a concat list
+    // names and every file of an image sequence.
     std::vector<std::string> files() const override;
+    void refuse_files(FileCheck check) override { check_ = std::move(check); }
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
     Result<int64_t> skip_to(int64_t count, const StopToken& stop) override;
@@ -51,8 +71,15 @@ public:
     Result<std::unique_ptr<CodedFrame>> read_coded() override;
 
 private:
-    LibavInput(std::string name, const StopToken& stop) : name_(std::move(name)), stop_(stop) {}
-    Status open_stream(const ColourReading& reading, int32_t decoder_threads);
+    LibavInput(std::string name, const LibavOpening& opening)
+        : name_(std::move(name)), log_(opening.log_level, name_), access_(opening.access),
+          sequence_(opening.sequence), stop_(opening.stop) {}
+    Status open_stream(const ColourReading& reading, int32_t decoder_threads, int32_t stream);
+    // The stream asked for, or FFmpeg's best.
+    Status choose_stream(int32_t stream, const AVCodec*& decoder);
+    // Every file libavformat opens, the input itself included, goes through here.
+    static int open_nested(AVFormatContext* format, AVIOContext** io, const char* url, int flags,
+                           AVDictionary** options);
     // A decoder of `threads` threads (0 as many as it likes), in place of any before.
     Status open_decoder(int32_t threads);
     // After damage that frame threads met: one thread from the key frame before the next frame.
@@ -77,6 +104,14 @@ private:
     Failure failure(const std::string& what, int error) const;
 
     std::string name_;
+    LibavLog log_;  // outlives the contexts, which may log as they are freed
+    InputAccess access_;
+    std::optional<SequenceFiles> sequence_;
+    int64_t packets_read_ = 0;  // of the video stream, for a sequence's end
+    mutable std::vector<std::string> opened_;  // local files opened, in order, each once
+    std::vector<std::string> listed_files_;    // the files a concat list names
+    FileCheck check_;
+    mutable std::string refusal_;  // why check_ refused a file, for the message of the failing read
     StopToken stop_;
     StreamTraits traits_;
     std::optional<int64_t> frame_count_;

@@ -126,18 +126,24 @@ void set_input_tags(const ColourUse& colour, AVCodecContext& codec) {
 
 }  // namespace
 
+Status LibavOutput::check_codec(const std::string& path, VideoCodec codec) {
+    if (codec == VideoCodec::Ffv1 && lower_extension(path) == ".mp4") {
+        return Failure{path + ": FFV1 does not go into .mp4; name a .mkv or .mov file"};
+    }
+    return Done{};
+}
+
 Failure LibavOutput::failure(const std::string& what, int error) const {
     return Failure{name_ + ": " + what + (error < 0 ? ": " + error_text(error) : "")};
 }
 
 Result<std::unique_ptr<LibavOutput>> LibavOutput::open(OutputSet& outputs, const std::string& path,
-                                                       const StreamTraits& traits, VideoCodec codec, int32_t threads) {
-    if (codec == VideoCodec::Ffv1 && lower_extension(path) == ".mp4") {
-        return Failure{path + ": FFV1 does not go into .mp4; name a .mkv or .mov file"};
-    }
+                                                       const StreamTraits& traits, VideoCodec codec, int32_t threads,
+                                                       LibavLogLevel log_level) {
+    if (Status taken = check_codec(path, codec); !taken.ok()) return Failure{taken.error()};
     Result<OutputTarget*> target = outputs.open(path, path);
     if (!target.ok()) return Failure{target.error()};
-    return std::unique_ptr<LibavOutput>(new LibavOutput(*target.value(), traits, codec, threads));
+    return std::unique_ptr<LibavOutput>(new LibavOutput(*target.value(), traits, codec, threads, log_level));
 }
 
 LibavOutput::~LibavOutput() {
@@ -151,11 +157,10 @@ LibavOutput::~LibavOutput() {
 }
 
 Status LibavOutput::start(int32_t width, int32_t height) {
-    // The libraries' own notes (x264's settings) are not the user's business; errors come back as messages.
-    av_log_set_level(AV_LOG_ERROR);
     const char* container = container_of(name_);
     int error = avformat_alloc_output_context2(&format_, nullptr, container, nullptr);
     if (error < 0 || format_ == nullptr) return failure("cannot set up the container", error);
+    log_.route(format_);
 
     constexpr int IO_BUFFER = 1 << 16;
     auto* buffer = static_cast<unsigned char*>(av_malloc(IO_BUFFER));
@@ -178,6 +183,7 @@ Status LibavOutput::start(int32_t width, int32_t height) {
     if (stream == nullptr || codec_ == nullptr || packet_ == nullptr) {
         return failure("out of memory", AVERROR(ENOMEM));
     }
+    log_.route(codec_);
 
     if (!ffv1) {
         av_opt_set(codec_->priv_data, "preset", "fast", 0);

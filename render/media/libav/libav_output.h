@@ -14,6 +14,7 @@
 #include "render/conversion/output_conversion.h"
 #include "render/files/output_set.h"
 #include "render/media/converting_output.h"
+#include "render/media/libav/libav_log.h"
 #include "render/media/stream_traits.h"
 
 struct AVFormatContext;
@@ -28,9 +29,12 @@ enum class VideoCodec { H264, Ffv1 };
 
 class LibavOutput final : public ConvertingOutput {
 public:
+    // Refuses a codec its container does not take (FFV1 in .mp4).
+    static Status check_codec(const std::string& path, VideoCodec codec);
     // `threads` 0 lets the encoder choose.
     static Result<std::unique_ptr<LibavOutput>> open(OutputSet& outputs, const std::string& path,
-                                                     const StreamTraits& traits, VideoCodec codec, int32_t threads);
+                                                     const StreamTraits& traits, VideoCodec codec, int32_t threads,
+                                                     LibavLogLevel log_level);
     ~LibavOutput() override;
 
     const std::string& name() const override { return name_; }
@@ -40,8 +44,10 @@ public:
     Status finish() override;
 
 private:
-    LibavOutput(OutputTarget& target, const StreamTraits& traits, VideoCodec codec, int32_t threads)
-        : target_(target), name_(target.label()), traits_(traits), codec_choice_(codec), threads_(threads) {}
+    LibavOutput(OutputTarget& target, const StreamTraits& traits, VideoCodec codec, int32_t threads,
+                LibavLogLevel log_level)
+        : target_(target), name_(target.label()), log_(log_level, name_), traits_(traits), codec_choice_(codec),
+          threads_(threads) {}
     Status start(int32_t width, int32_t height);
     // Sends `frame` (null to drain) and writes every packet the encoder has ready.
     Status encode(AVFrame* frame);
@@ -49,6 +55,7 @@ private:
 
     OutputTarget& target_;
     std::string name_;
+    LibavLog log_;  // outlives the contexts, which may log as they are freed
     StreamTraits traits_;
     VideoCodec codec_choice_;
     int32_t threads_;

@@ -9,34 +9,15 @@
 
 namespace vistrace {
 
-namespace {
-
-bool exists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
-}
-
-}  // namespace
-
 PngInput::PngInput(std::string path) : name_(std::move(path)), frame_count_(1) {}
 
 PngInput::PngInput(SequencePattern pattern, std::optional<int64_t> start_number)
-    : name_(pattern.text()), pattern_(std::move(pattern)) {
-    first_number_ = start_number.value_or(!exists(pattern_->path(0)) && exists(pattern_->path(1)) ? 1 : 0);
-    int64_t count = 0;
-    while (exists(pattern_->path(first_number_ + count))) ++count;
-    frame_count_ = count;
-}
+    : name_(pattern.text()), sequence_(find_sequence(std::move(pattern), start_number)),
+      frame_count_(sequence_->count) {}
 
-std::string PngInput::path_of(int64_t index) const {
-    return pattern_ ? pattern_->path(first_number_ + index) : name_;
-}
+std::string PngInput::path_of(int64_t index) const { return sequence_ ? sequence_->path(index) : name_; }
 
-std::vector<std::string> PngInput::files() const {
-    std::vector<std::string> paths;
-    for (int64_t index = 0; index < *frame_count_; ++index) paths.push_back(path_of(index));
-    return paths;
-}
+std::vector<std::string> PngInput::files() const { return sequence_ ? sequence_->paths() : std::vector{name_}; }
 
 Result<bool> PngInput::read(HostFrame& frame) {
     if (next_ >= *frame_count_) return false;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "render/files/sequence_pattern.h"
+#include "render/files/sequence_files.h"
 #include "render/media/frame_input.h"
 #include "render/media/png/png_reader.h"
 
@@ -17,8 +17,7 @@ class PngInput final : public FrameInput {
 public:
     // A single file.
     explicit PngInput(std::string path);
-    // A sequence; its first number is `start_number`, or the first of 0 and 1
-    // whose file exists.
+    // A sequence (files/sequence_files.h); its first number is `start_number`, or the lowest its folder holds.
     PngInput(SequencePattern pattern, std::optional<int64_t> start_number);
 
     const std::string& name() const override { return name_; }
@@ -33,8 +32,7 @@ public:
 private:
     std::string path_of(int64_t index) const;
     std::string name_;
-    std::optional<SequencePattern> pattern_;
-    int64_t first_number_ = 0;
+    std::optional<SequenceFiles> sequence_;
     StreamTraits traits_;
     std::optional<int64_t> frame_count_;
     int64_t next_ = 0;  // index of the next frame within the material

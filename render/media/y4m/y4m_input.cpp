@@ -42,6 +42,7 @@ StreamColour stream_colour_of(const Y4mFormat& format) {
     StreamColour colour;
     if (format.range == StreamRange::Limited) colour.range = ColourRange::Limited;
     if (format.range == StreamRange::Full) colour.range = ColourRange::Full;
+    colour.luma_only = format.mono;
     switch (format.siting) {
         case ChromaSiting::Centred: colour.siting = ChromaLocation::Centre; break;
         case ChromaSiting::LeftCosited:

@@ -65,8 +65,8 @@ TEST_F(InputFormats, AreRecognisedBySignatureThenName) {
 TEST_F(InputFormats, ADirectoryIsRefusedWithTheSequenceToName) {
     const Result<InputProbe> probe = InputProbe::of(folder_.string());
     ASSERT_FALSE(probe.ok());
-    EXPECT_EQ(probe.error(), folder_.string() + ": is a directory; name a Y4M or PNG file, or a numbered PNG "
-                                                "sequence such as " + folder_.string() + "/%04d.png");
+    EXPECT_EQ(probe.error(), folder_.string() + ": is a directory; name a video, Y4M or PNG file, or a "
+                                                "numbered image sequence such as " + folder_.string() + "/%04d.png");
 }
 
 TEST(OutputFormats, AreRecognisedByExtensionOrWholeName) {
@@ -91,7 +91,7 @@ TEST(OutputFormats, AnUnknownNameIsToldEveryFormat) {
     const Result<std::unique_ptr<FrameOutput>> output = open_output(outputs, OutputRequest{.path = "x.avi"}, {});
     ASSERT_FALSE(output.ok());
     EXPECT_EQ(output.error(), "x.avi: unknown output format; name a .mp4, .mkv or .mov file, a .png file, a numbered "
-                              ".png pattern such as out-%04d.png, a .y4m file, - for Y4M on standard output, or "
+                              ".png pattern such as out-%04d.png, a .y4m file, - (or /dev/stdout) for Y4M on standard output, or "
                               "/dev/null");
 }
 
