@@ -34,12 +34,15 @@
 #include "render/input/png_input.h"
 #include "render/output/png_output.h"
 #include "render/pipeline/render_loop.h"
+#include "render/qc/qc_report_json.h"
+#include "render/qc/qc_tap.h"
 #include "render/qc/run_summary.h"
 #include "render/qc/side_by_side.h"
 #include "render/pipeline/stop_signals.h"
 #include "render/qc/stats_writer.h"
 #include "render/input/y4m_input.h"
 #include "render/output/y4m_output.h"
+#include "vistrace_version.h"
 
 using namespace vistrace;
 
@@ -197,6 +200,10 @@ Result<AliasCheck> check_aliases(const RenderOptions& options, const FrameInput&
         Status added = aliases.add_output(options.stats, "--stats " + options.stats);
         if (!added.ok()) return Failure{added.error()};
     }
+    if (!options.report.empty()) {
+        Status added = aliases.add_output(options.report, "--report " + options.report);
+        if (!added.ok()) return Failure{added.error()};
+    }
     return aliases;
 }
 
@@ -209,6 +216,23 @@ int stopped() {
 int stopped(OutputSet& outputs) {
     outputs.abandon();
     return stopped();
+}
+
+// The stream as the run read it, for the QC report.
+QcStream qc_stream(const FrameInput& input, const LevelMapping levels) {
+    const StreamTraits& traits = input.traits();
+    QcStream stream;
+    stream.input = input.name();
+    stream.width = traits.width;
+    stream.height = traits.height;
+    stream.frame_rate = traits.frame_rate;
+    stream.bit_depth = traits.encoding.bit_depth;
+    const bool rgb = traits.colour.family_rgb;
+    stream.matrix = rgb ? "rgb" : std::string(colour_matrix_name(traits.colour.matrix));
+    stream.range = rgb ? "full" : std::string(colour_range_name(traits.colour.range));
+    stream.levels = level_mapping_name(levels);
+    stream.host_colour = host_colour_name(traits.colour.host);
+    return stream;
 }
 
 // The output's threads end before its files go.
@@ -233,6 +257,12 @@ int main(int argc, char** argv) {
     Result<std::unique_ptr<FrameInput>> input = open_input(options);
     // Opening a FIFO waits for its writer; a stop signal ends that wait.
     if (!input.ok()) return stop_signal() ? stopped() : fail(input.error());
+    std::optional<QcRun> qc_run;
+    if (options.verdict) {
+        Result<QcLimits> limits = limits_named(options.limits);
+        if (!limits.ok()) return fail(limits.error(), EXIT_USAGE);
+        qc_run.emplace(std::move(limits.value()), FrameClock(input.value()->traits().frame_rate));
+    }
     const Result<AliasCheck> aliases = check_aliases(options, *input.value());
     if (!aliases.ok()) return fail(aliases.error());
     if (const Status distinct = aliases.value().check(); !distinct.ok()) return fail(distinct.error(), EXIT_USAGE);
@@ -280,6 +310,13 @@ int main(int argc, char** argv) {
     }
     std::optional<RunSummary> summary;
     if (options.summary) summary.emplace(options.reading.levels);
+    OutputTarget* report_file = nullptr;
+    if (!options.report.empty()) {
+        Result<OutputTarget*> opened = outputs.open(options.report, "--report " + options.report);
+        if (!opened.ok()) return stop_signal() ? stopped(outputs, output.value()) : fail(opened.error());
+        if (opened.value()->stream() == nullptr) return fail(opened.value()->write_error().message);
+        report_file = opened.value();
+    }
 
     host.init();
     FrameOutput* destination = output.value().get();
@@ -295,6 +332,14 @@ int main(int argc, char** argv) {
         report.emplace(host, options.reading.levels, stats.get(), summary ? &*summary : nullptr);
         taps.push_back(&*report);
     }
+    std::optional<QcTap> qc_tap;
+    if (qc_run) {
+        // The picture as the plug-in is handed it: in the stream's matrix, or converted into BT.601.
+        const ColourMatrix matrix =
+            traits.colour.host == HostColour::Coded ? traits.colour.matrix : ColourMatrix::Bt601;
+        qc_tap.emplace(host, options.qc_area, signal_scale(traits.encoding, matrix), *qc_run);
+        taps.push_back(&*qc_tap);
+    }
     Progress progress(progress_wanted(options.quiet), frames_to_render(*input.value(), options.frames));
     const Result<int64_t> rendered =
         render_frames(*input.value(), *destination, host, options.frames, progress, taps);
@@ -307,6 +352,18 @@ int main(int argc, char** argv) {
     if (stats) {
         const Status written = stats->finish();
         if (!written.ok()) return stop_signal() ? stopped(outputs, output.value()) : fail(written.error());
+    }
+    std::optional<QcReport> qc_report;
+    if (qc_run) {
+        qc_report = qc_run->report(qc_stream(*input.value(), options.reading.levels), qc_tap->settings(),
+                                   "vistrace-render " VISTRACE_VERSION);
+    }
+    if (report_file != nullptr) {
+        const std::string text = qc_report_text(*qc_report);
+        if (std::fwrite(text.data(), 1, text.size(), report_file->stream()) != text.size()) {
+            const Failure error = report_file->write_error();
+            return stop_signal() ? stopped(outputs, output.value()) : fail(error.message);
+        }
     }
     if (stop_signal()) return stopped(outputs, output.value());
     const Status committed = outputs.commit();
@@ -322,5 +379,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vistrace-render: warning: %s\n", warning.c_str());
     }
     if (summary) std::fputs(summary->table().c_str(), stderr);
+    if (qc_report) {
+        std::fputs(verdict_text(*qc_report).c_str(), stderr);
+        if (!qc_report->passed) return EXIT_CHECK_FAILED;
+    }
     return 0;
 }

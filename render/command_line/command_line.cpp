@@ -179,6 +179,25 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
                  "print a table of the whole run's figures and its frames most outside the legal levels on "
                  "standard error at the end")
         ->group(qc_group);
+    CLI::Option* report_option =
+        app.add_option("--report", options.report,
+                       "the QC report: stream facts, settings, limits, the verdict of the run and of each check, "
+                       "failing frames as ranges with timecodes, every frame's figures; FILE.json")
+            ->type_name("FILE")
+            ->group(qc_group);
+    CLI::Option* limits_option =
+        app.add_option("--limits", options.limits,
+                       "limits of the verdict: r103 (EBU R 103: Y and R, G, B within 5..246 of 16..235 after a "
+                       "low-pass, 1% of the area may lie outside), nominal (16..235, no tolerance) or a JSON file "
+                       "of a house standard; the exit status is 4 when the verdict is \"failed\"")
+            ->type_name("r103|nominal|FILE")
+            ->capture_default_str()
+            ->group(qc_group);
+    std::string qc_area = "picture";
+    app.add_option("--qc-area", qc_area, "what the verdict measures: picture (every pixel) or band (the measured lines)")
+        ->check(CLI::IsMember({"picture", "band"}))
+        ->capture_default_str()
+        ->group(qc_group);
     app.add_flag("--side-by-side", options.side_by_side,
                  "write the picture with the measured lines marked (the position display) and the monitor beside "
                  "it; with --vertical the monitor goes below")
@@ -241,8 +260,14 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
         }
         options.frames = parsed.value();
     }
-    if (options.output.empty() && options.stats.empty() && !options.summary) {
-        std::fprintf(stderr, "vistrace-render: %s is required unless --stats or --summary is given\n"
+    options.verdict = report_option->count() > 0 || limits_option->count() > 0;
+    options.qc_area = qc_area == "band" ? QcArea::Band : QcArea::Picture;
+    if (!options.report.empty() && !has_extension(options.report, ".json")) {
+        std::fprintf(stderr, "vistrace-render: --report %s: name a .json file\n", options.report.c_str());
+        return EXIT_USAGE;
+    }
+    if (options.output.empty() && options.stats.empty() && !options.summary && !options.verdict) {
+        std::fprintf(stderr, "vistrace-render: %s is required unless --stats, --summary, --report or --limits is given\n"
                              "Run vistrace-render --help for the options.\n",
                      output_option->get_name().c_str());
         return EXIT_USAGE;

@@ -13,6 +13,8 @@
 #include "render/input/test_patterns.h"
 #include "render/command_line/band_geometry.h"
 #include "render/conversion/colour_choice.h"
+#include "render/exit_status.h"
+#include "render/qc/qc_tap.h"
 
 namespace vistrace {
 
@@ -37,6 +39,10 @@ struct RenderOptions {
     BandGiven band_given;     // which of --x, --y, --width the command line set
     int32_t threads = 0;      // 0: as many as the machine has
     std::string codec = "h264";  // for .mp4, .mkv, .mov output
+    bool verdict = false;         // judge the run (--report or --limits given)
+    std::string report;           // the QC report's file, empty for none
+    std::string limits = "r103";  // a preset's name or a JSON file
+    QcArea qc_area = QcArea::Picture;
 };
 
 // Which frames each monitor sees when --host-colour is auto: the YC
@@ -46,9 +52,6 @@ HostColour automatic_host_colour(const SettingValues& settings, bool side_by_sid
 // True when `path` ends in `extension` (".y4m"), in any case, after at least one other character.
 bool has_extension(std::string_view path, std::string_view extension);
 
-// Exit codes: 0 done, 1 a failure while rendering, 2 a bad command line.
-inline constexpr int EXIT_RENDER_FAILED = 1;
-inline constexpr int EXIT_USAGE = 2;
 
 // The options, or the exit code when the run ends here (after --help, or
 // after a message on standard error about a bad command line).
