@@ -16,7 +16,7 @@ ff -f lavfi -i "testsrc2=size=1280x720:rate=25:duration=2" -vf "$bt709,format=yu
 # A 110% white patch (10-bit code 1028) over 5% of the picture (256 x 180 of 1280 x 720) in frames 10..19.
 ff -f lavfi -i "testsrc2=size=1280x720:rate=25:duration=2" -f lavfi -i "color=c=white:size=256x180:rate=25" \
   -filter_complex "[0]$bt709,format=yuv444p10le[a];[1]format=yuv444p10le,lutyuv=y=1028:u=512:v=512[b];
-                   [a][b]overlay=x=100:y=100:shortest=1:enable='between(n,10,19)',format=yuv422p10le" \
+                   [a][b]overlay=x=100:y=100:format=yuv444p10:shortest=1:enable='between(n,10,19)',format=yuv422p10le" \
   -c:v ffv1 -colorspace bt709 -color_range tv patch.mkv
 # 1 s moving, 6 s black, 6 s of one frame held, 1 s moving.
 ff -f lavfi -i "testsrc2=size=320x240:rate=25:duration=1" -f lavfi -i "color=c=black:size=320x240:rate=25:duration=6" \
