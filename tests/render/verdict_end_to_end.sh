@@ -13,10 +13,11 @@ start_work_dir "$work"
 bt709="scale=out_color_matrix=bt709:out_range=tv"
 ff -f lavfi -i "testsrc2=size=1280x720:rate=25:duration=2" -vf "$bt709,format=yuv420p" -c:v libx264 \
   -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv good.mp4
-# A 110% white patch (10-bit code 1028) over 5% of the picture (256 x 180 of 1280 x 720) in frames 10..19.
+# A white patch as far above white as limited range goes (10-bit code 1019, 109%; 110% lies past the
+# codes) over 5% of the picture (256 x 180 of 1280 x 720) in frames 10..19.
 ff -f lavfi -i "testsrc2=size=1280x720:rate=25:duration=2" -f lavfi -i "color=c=white:size=256x180:rate=25" \
-  -filter_complex "[0]$bt709,format=yuv444p10le[a];[1]format=yuv444p10le,lutyuv=y=1028:u=512:v=512[b];
-                   [a][b]overlay=x=100:y=100:format=yuv444p10:shortest=1:enable='between(n,10,19)',format=yuv422p10le" \
+  -filter_complex "[0]$bt709,format=yuv422p10le[a];[1]format=yuv422p10le,lutyuv=y=1019:u=512:v=512[b];
+                   [a][b]overlay=x=100:y=100:format=yuv422p10:shortest=1:enable='between(n,10,19)',format=yuv422p10le" \
   -c:v ffv1 -colorspace bt709 -color_range tv patch.mkv
 # 1 s moving, 6 s black, 6 s of one frame held, 1 s moving.
 ff -f lavfi -i "testsrc2=size=320x240:rate=25:duration=1" -f lavfi -i "color=c=black:size=320x240:rate=25:duration=6" \
@@ -38,7 +39,7 @@ PY
 [ $? = 4 ] && grep -q "QC failed (limits nominal" err.txt && pass "the same clip fails nominal, exit 4" ||
   fail "nominal: $(cat err.txt)"
 
-echo "== a 110% white patch over 5% of the picture fails, with its frames named"
+echo "== a 109% white patch over 5% of the picture fails, with its frames named"
 "$render" patch.mkv -q --report patch.json 2>err.txt
 status=$?
 python3 - patch.json <<'PY' && [ $status = 4 ] && pass "frames 10-19 fail, exit 4" || fail "patch: exit $status; $(cat err.txt)"
@@ -50,7 +51,7 @@ assert [(s["first"], s["last"], s["first_timecode"], s["last_timecode"]) for s i
 luma = r["checks"]["luma"]
 assert luma["verdict"] == "failed" and 10 <= luma["worst"]["frame"] <= 19 and 0.045 < luma["worst"]["share"] < 0.05
 frame = r["frames"][12]
-assert frame["fails"][0] == "luma" and abs(frame["luma"]["highest"] - 110.0) < 0.1, frame
+assert frame["fails"][0] == "luma" and abs(frame["luma"]["highest"] - 109.02) < 0.01, frame
 PY
 grep -q "luma: failed, frames 10-19 (00:00:00:10-00:00:00:19)" err.txt && pass "the verdict line names them" ||
   fail "verdict line: $(cat err.txt)"
