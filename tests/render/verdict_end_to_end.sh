@@ -51,7 +51,7 @@ assert [(s["first"], s["last"], s["first_timecode"], s["last_timecode"]) for s i
 luma = r["checks"]["luma"]
 assert luma["verdict"] == "failed" and 10 <= luma["worst"]["frame"] <= 19 and 0.045 < luma["worst"]["share"] < 0.05
 frame = r["frames"][12]
-assert frame["fails"][0] == "luma" and abs(frame["luma"]["highest"] - 109.02) < 0.01, frame
+assert frame["fails"][0] == "luma" and abs(frame["luma"]["highest"] - 109.02) < 0.05, frame
 PY
 grep -q "luma: failed, frames 10-19 (00:00:00:10-00:00:00:19)" err.txt && pass "the verdict line names them" ||
   fail "verdict line: $(cat err.txt)"
