@@ -9,8 +9,9 @@ namespace vistrace {
 namespace {
 
 // The conversion service gets no record to find its host by; the host whose
-// call is running is the one asked.
-EmulatedHost* running_host = nullptr;
+// call is running on this thread is the one asked, so hosts on other threads
+// (other sessions) are never confused with it.
+thread_local EmulatedHost* running_host = nullptr;
 
 int64_t address(const void* pointer) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(pointer)); }
 

@@ -2,8 +2,13 @@
 
 #include "vistrace_version.h"
 
-#include "host/filter_settings.h"
+#include <array>
+#include <cstddef>
+#include <tuple>
+#include <type_traits>
+
 #include "host/callbacks.h"
+#include "host/settings_table.h"
 
 namespace vistrace {
 
@@ -14,45 +19,34 @@ namespace {
 const char FILTER_NAME[] = "\x76\x61\x64\x69";  // "vadi", waveform display
 const char FILTER_INFORMATION[] = "vadi: waveform monitor and vectorscope (vistrace) " VISTRACE_VERSION;
 
-const char* track_labels[TRACK_COUNT] = {
-    "\x58",  // X
-    "\x59",  // Y
-    "\x95\x9d",  // width
-    "\x91\x4f\x8c\xe3",  // before and after
-    "\x95\x5c\x8e\xa6",  // display
-    "\x96\xda\x88\xc0\x31",  // guide 1
-    "\x96\xda\x88\xc0\x32",  // guide 2
-};
-const char* check_labels[CHECK_COUNT] = {
-    "\x90\x46\x83\x78\x83\x4e\x83\x67\x83\x8b\x95\x5c\x8e\xa6",  // colour vector display
-    "\x52\x47\x42\x95\x5c\x8e\xa6",  // RGB display
-    "\x8f\x63\x95\xfb\x8c\xfc\x95\x5c\x8e\xa6",  // vertical display
-    "\x88\xca\x92\x75\x95\x5c\x8e\xa6",  // position display
-    "\x59\x43\x62\x43\x72\x82\xf0\x38\x62\x69\x74\x90\xb8\x93\x78\x82\xc9\x8a\xdb\x82\xdf\x82\xe9",  // round YCbCr to 8-bit precision
-    "\x95\xe2\x8f\x95\x90\xfc\x82\xf0\x43\x43\x49\x52\x36\x30\x31\x97\x70\x82\xc9\x82\xb7\x82\xe9",  // auxiliary lines for CCIR 601
-    "\x93\x5f\x82\xcc\x8a\xd4\x82\xf0\x90\xfc\x82\xc5\x82\xc2\x82\xc8\x82\xaa\x82\xc8\x82\xa2",  // do not join the points with lines
-    "\x42\x57\x94\xbd\x93\x5d\x95\x5c\x8e\xa6",  // black and white inverted
-    "\x96\xda\x88\xc0\x90\xfc\x95\x5c\x8e\xa6",  // guide line display
-};
+template <typename Records, typename Field>
+constexpr auto column(const Records& records, Field field) {
+    std::array<std::remove_cvref_t<decltype(records[0].*field)>, std::tuple_size_v<Records>> values{};
+    for (size_t i = 0; i < values.size(); ++i) values[i] = records[i].*field;
+    return values;
+}
 
-// The host may write to the table and its arrays, so they are plain statics.
-int32_t track_defaults[TRACK_COUNT] = {100, 100, 1, 0, 0, 100, 200};
-int32_t track_minimums[TRACK_COUNT] = {0, 0, 1, 0, 0, 0, 0};
-int32_t track_maximums[TRACK_COUNT] = {855, 575, 856, MAX_SPAN, 3, 4095, 4095};
-int32_t check_defaults[CHECK_COUNT] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+// The host may write to the table and its arrays, so they are plain statics,
+// filled from the settings table when the module is built.
+constinit std::array<const char*, TRACK_COUNT> track_labels = column(TRACK_SETTINGS, &TrackSetting::label);
+constinit std::array<const char*, CHECK_COUNT> check_labels = column(CHECK_SETTINGS, &CheckSetting::label);
+constinit std::array<int32_t, TRACK_COUNT> track_defaults = column(TRACK_SETTINGS, &TrackSetting::default_value);
+constinit std::array<int32_t, TRACK_COUNT> track_minimums = column(TRACK_SETTINGS, &TrackSetting::minimum);
+constinit std::array<int32_t, TRACK_COUNT> track_maximums = column(TRACK_SETTINGS, &TrackSetting::maximum);
+constinit std::array<int32_t, CHECK_COUNT> check_defaults = column(CHECK_SETTINGS, &CheckSetting::default_value);
 
-FilterTable filter_table = {
+constinit FilterTable filter_table = {
     .flags = FILTER_FLAGS,
     .unused1 = {},
     .name = FILTER_NAME,
     .track_count = TRACK_COUNT,
-    .track_labels = track_labels,
-    .track_defaults = track_defaults,
-    .track_minimums = track_minimums,
-    .track_maximums = track_maximums,
+    .track_labels = track_labels.data(),
+    .track_defaults = track_defaults.data(),
+    .track_minimums = track_minimums.data(),
+    .track_maximums = track_maximums.data(),
     .check_count = CHECK_COUNT,
-    .check_labels = check_labels,
-    .check_defaults = check_defaults,
+    .check_labels = check_labels.data(),
+    .check_defaults = check_defaults.data(),
     .process = process_frame,
     .init = on_init,
     .exit = on_exit,

@@ -25,17 +25,19 @@ Status check_band(const EmulatedHost& host, const BandGiven& given, int32_t widt
     return Done{};
 }
 
+Status resolve_band(EmulatedHost& host, const BandGiven& given, bool every_line, int32_t width, int32_t height) {
+    if (!every_line) return check_band(host, given, width, height);
+    const bool vertical = is_on(host.check(CHECK_VERTICAL));
+    host.set_track(vertical ? TRACK_X : TRACK_Y, 0);
+    host.set_track(TRACK_WIDTH, vertical ? width : height);
+    return Done{};
+}
+
 Status BandGeometry::see(int32_t, const HostFrame& picture) {
-    if (checked_) return Done{};
-    checked_ = true;
-    const bool vertical = is_on(host_.check(CHECK_VERTICAL));
-    const int32_t extent = vertical ? picture.width() : picture.height();
-    if (every_line_) {
-        host_.set_track(vertical ? TRACK_X : TRACK_Y, 0);
-        host_.set_track(TRACK_WIDTH, extent);
-        return Done{};
-    }
-    return check_band(host_, given_, picture.width(), picture.height());
+    if (picture.width() == width_ && picture.height() == height_) return Done{};
+    width_ = picture.width();
+    height_ = picture.height();
+    return resolve_band(host_, given_, every_line_, width_, height_);
 }
 
 }  // namespace vistrace

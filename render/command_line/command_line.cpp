@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cstdio>
 
-#include "host/filter_table.h"
+#include "render/command_line/setting_options.h"
 #include "render/input/frame_limits.h"
+#include "render/session/open_media.h"
+
 #include "vistrace_version.h"
 
 namespace vistrace {
@@ -35,17 +37,6 @@ bool parse_size(const std::string& text, int32_t& width, int32_t& height) {
 }
 
 }  // namespace
-
-bool has_extension(std::string_view path, std::string_view extension) {
-    if (path.size() <= extension.size()) return false;
-    const std::string_view end = path.substr(path.size() - extension.size());
-    for (size_t i = 0; i < end.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(end[i])) != std::tolower(static_cast<unsigned char>(extension[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 namespace {
 
@@ -80,13 +71,9 @@ void warn_about_ignored_settings(const CLI::App& app, const SettingValues& setti
 
 }  // namespace
 
-HostColour automatic_host_colour(const SettingValues& settings, bool side_by_side) {
-    const bool yc_waveform = !settings.checks[CHECK_VECTORSCOPE] && !settings.checks[CHECK_RGB];
-    return yc_waveform && !settings.checks[CHECK_POSITION] && !side_by_side ? HostColour::Coded : HostColour::Bt601;
-}
-
-std::variant<RenderOptions, int> parse_command_line(int argc, const char* const* argv) {
-    RenderOptions options;
+std::variant<CommandLine, int> parse_command_line(int argc, const char* const* argv) {
+    CommandLine command_line;
+    RenderJob& options = command_line.job;
     CLI::App app{DESCRIPTION, "vistrace-render"};
     app.get_formatter()->column_width(34);
     app.set_version_flag("--version", "vistrace-render " VISTRACE_VERSION "\n" VISTRACE_COPYRIGHT,
@@ -102,6 +89,14 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
         "--stats or --summary is given)");
     app.add_option("--frames", frames, "frames to render, counted from 0: N, A-B or A- (default: all)");
     app.add_flag("-q,--quiet", options.quiet, "no progress line on standard error");
+    std::string job_file;
+    CLI::Option* job_option =
+        app.add_option("--job", job_file, "run the job FILE describes (JSON, as --print-job writes it); no other "
+                                          "option but --print-job goes with it")
+            ->type_name("FILE");
+    CLI::Option* print_job_option = app.add_flag(
+        "--print-job", command_line.print_job,
+        "print the job the command line describes as JSON on standard output, and run nothing");
 
     const char* input_group = "Input";
     CLI::Option* pattern_option =
@@ -179,14 +174,14 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
                  "print a table of the whole run's figures and its frames most outside the legal levels on "
                  "standard error at the end")
         ->group(qc_group);
-    CLI::Option* report_option =
-        app.add_option("--report", options.report,
-                       "the QC report: stream facts, settings, limits, the verdict of the run and of each check, "
-                       "failing frames as ranges with timecodes, every frame's figures; FILE.json")
-            ->type_name("FILE")
-            ->group(qc_group);
+    app.add_option("--report", options.report,
+                   "the QC report: stream facts, settings, limits, the verdict of the run and of each check, "
+                   "failing frames as ranges with timecodes, every frame's figures; FILE.json")
+        ->type_name("FILE")
+        ->group(qc_group);
+    std::string limits = "r103";
     CLI::Option* limits_option =
-        app.add_option("--limits", options.limits,
+        app.add_option("--limits", limits,
                        "limits of the verdict: r103 (EBU R 103: Y and R, G, B within 5..246 of 16..235 after a "
                        "low-pass, 1% of the area may lie outside), nominal (16..235, no tolerance) or a JSON file "
                        "of a house standard; the exit status is 4 when the verdict is \"failed\"")
@@ -203,7 +198,7 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
                  "it; with --vertical the monitor goes below")
         ->group(qc_group);
 
-    add_setting_options(app, *GetFilterTable(), options.settings);
+    add_setting_options(app, options.settings);
     app.add_flag("--every-line", options.every_line,
                  "measure every row of the frame (with --vertical every column): --y 0 (--x 0) and --width the "
                  "frame's height (width)")
@@ -218,6 +213,15 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
                 if (value.empty()) {
                     throw CLI::ValidationError(option->get_positional() ? "INPUT" : option->get_name(),
                                                "an empty value names nothing");
+                }
+            }
+        }
+        if (job_option->count() > 0) {
+            for (const CLI::Option* option : app.get_options()) {
+                if (option != job_option && option != print_job_option && option->count() > 0) {
+                    throw CLI::ValidationError(job_option->get_name(),
+                                               "the job file says everything; " + option->get_name() +
+                                                   " goes in it");
                 }
             }
         }
@@ -238,6 +242,21 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
         return EXIT_USAGE;
     }
 
+    if (job_option->count() > 0) {
+        Result<RenderJob> job = RenderJob::read_file(job_file);
+        if (!job.ok()) {
+            std::fprintf(stderr, "vistrace-render: %s\n", job.error().c_str());
+            return EXIT_USAGE;
+        }
+        options = std::move(job.value());
+        if (options.output.empty() && options.stats.empty() && !options.summary && !options.verdict()) {
+            std::fprintf(stderr, "vistrace-render: %s: the job writes nothing: give output.path, statistics.path, "
+                                 "statistics.summary, qc.report or qc.limits\n",
+                         job_file.c_str());
+            return EXIT_USAGE;
+        }
+        return command_line;
+    }
     warn_about_ignored_settings(app, options.settings);
     options.band_given = BandGiven{app.count("--x") > 0, app.count("--y") > 0, app.count("--width") > 0};
     const std::optional<TestPattern> pattern = test_pattern_named(pattern_name);
@@ -260,13 +279,13 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
         }
         options.frames = parsed.value();
     }
-    options.verdict = report_option->count() > 0 || limits_option->count() > 0;
+    if (limits_option->count() > 0) options.limits = limits;
     options.qc_area = qc_area == "band" ? QcArea::Band : QcArea::Picture;
     if (!options.report.empty() && !has_extension(options.report, ".json")) {
         std::fprintf(stderr, "vistrace-render: --report %s: name a .json file\n", options.report.c_str());
         return EXIT_USAGE;
     }
-    if (options.output.empty() && options.stats.empty() && !options.summary && !options.verdict) {
+    if (options.output.empty() && options.stats.empty() && !options.summary && !options.verdict()) {
         std::fprintf(stderr, "vistrace-render: %s is required unless --stats, --summary, --report or --limits is given\n"
                              "Run vistrace-render --help for the options.\n",
                      output_option->get_name().c_str());
@@ -283,19 +302,18 @@ std::variant<RenderOptions, int> parse_command_line(int argc, const char* const*
         }
         options.start_number = number;
     }
-    if (range == "limited") options.reading.range = ColourRange::Limited;
-    if (range == "full") options.reading.range = ColourRange::Full;
-    if (matrix == "bt601") options.reading.matrix = ColourMatrix::Bt601;
-    if (matrix == "bt709") options.reading.matrix = ColourMatrix::Bt709;
-    if (matrix == "bt2020") options.reading.matrix = ColourMatrix::Bt2020;
-    options.reading.host = host_colour == "coded"   ? HostColour::Coded
-                           : host_colour == "bt601" ? HostColour::Bt601
-                                                    : automatic_host_colour(options.settings, options.side_by_side);
-    if (levels == "codes") options.reading.levels = LevelMapping::Codes;
+    if (range == "limited") options.range = ColourRange::Limited;
+    if (range == "full") options.range = ColourRange::Full;
+    if (matrix == "bt601") options.matrix = ColourMatrix::Bt601;
+    if (matrix == "bt709") options.matrix = ColourMatrix::Bt709;
+    if (matrix == "bt2020") options.matrix = ColourMatrix::Bt2020;
+    if (host_colour == "coded") options.host_colour = HostColour::Coded;
+    if (host_colour == "bt601") options.host_colour = HostColour::Bt601;
+    if (levels == "codes") options.levels = LevelMapping::Codes;
     const bool csv_name = has_extension(options.stats, ".csv");
     options.stats_format = stats_format_named(stats_format.empty() ? (csv_name ? "csv" : "jsonl") : stats_format)
                                .value_or(StatsFormat::JsonLines);
-    return options;
+    return command_line;
 }
 
 }  // namespace vistrace

@@ -1,13 +1,11 @@
 #include "render/input/frame_input.h"
 
-#include "render/pipeline/stop_signals.h"
-
 namespace vistrace {
 
-Result<int64_t> FrameInput::skip_to(int64_t count) {
+Result<int64_t> FrameInput::skip_to(int64_t count, const StopToken& stop) {
     int64_t passed = 0;
     while (passed < count) {
-        if (const int signal_number = stop_signal()) return Failure{stopped_message(signal_number)};
+        if (stop.stop_requested()) return Failure{name() + ": stopped"};
         Result<bool> skipped = skip();
         if (!skipped.ok()) return Failure{skipped.error()};
         if (!skipped.value()) break;
@@ -15,5 +13,7 @@ Result<int64_t> FrameInput::skip_to(int64_t count) {
     }
     return passed;
 }
+
+Status FrameInput::seek(int64_t) { return Failure{name() + ": cannot go to a frame out of order"}; }
 
 }  // namespace vistrace

@@ -11,6 +11,7 @@
 #include "emuhost/host_frame.h"
 #include "render/conversion/colour_choice.h"
 #include "render/result.h"
+#include "render/stop_token.h"
 #include "render/conversion/yc_encoding.h"
 
 namespace vistrace {
@@ -54,8 +55,12 @@ public:
     virtual Result<bool> skip() = 0;
     // Passes over the first `count` frames, so the next read gives frame
     // `count`; returns the frames the material turned out to have when it
-    // ends before. Inputs that can seek do so instead of reading.
-    virtual Result<int64_t> skip_to(int64_t count);
+    // ends before. Inputs that can seek do so instead of reading. A stop
+    // request ends the skipping as a failure.
+    virtual Result<int64_t> skip_to(int64_t count, const StopToken& stop);
+    // Makes the next read give frame `number`, before or after the frames
+    // read so far, or the end when the material has no such frame.
+    virtual Status seek(int64_t number);
 
     // Inputs that read a frame apart from converting it, so that conversions
     // run on other threads: read_coded() gives the next frame (null at the

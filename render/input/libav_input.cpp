@@ -11,7 +11,6 @@ extern "C" {
 #include <filesystem>
 
 #include "render/input/frame_limits.h"
-#include "render/pipeline/stop_signals.h"
 
 namespace vistrace {
 
@@ -133,8 +132,8 @@ Failure LibavInput::failure(const std::string& what, int error) const {
 }
 
 Result<std::unique_ptr<LibavInput>> LibavInput::open(const std::string& path, const ColourReading& reading,
-                                                     int32_t decoder_threads) {
-    std::unique_ptr<LibavInput> input(new LibavInput(path));
+                                                     int32_t decoder_threads, const StopToken& stop) {
+    std::unique_ptr<LibavInput> input(new LibavInput(path, stop));
     const Status opened = input->open_stream(reading, decoder_threads);
     if (!opened.ok()) return Failure{opened.error()};
     return input;
@@ -145,8 +144,11 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     av_log_set_level(AV_LOG_QUIET);
     format_ = avformat_alloc_context();
     if (format_ == nullptr) return failure("out of memory", AVERROR(ENOMEM));
-    // A stop signal ends a read that waits (a slow device or network source).
-    format_->interrupt_callback.callback = [](void*) { return stop_signal() != 0 ? 1 : 0; };
+    // A stop request ends a read that waits (a slow device or network source).
+    format_->interrupt_callback.callback = [](void* token) {
+        return static_cast<const StopToken*>(token)->stop_requested() ? 1 : 0;
+    };
+    format_->interrupt_callback.opaque = &stop_;
     int error = avformat_open_input(&format_, name_.c_str(), nullptr, nullptr);
     if (error < 0) return failure("not a video file FFmpeg's libraries read", error);
     error = avformat_find_stream_info(format_, nullptr);
@@ -275,7 +277,7 @@ Result<bool> LibavInput::skip() {
     return got;
 }
 
-Result<int64_t> LibavInput::skip_to(int64_t count) {
+Result<int64_t> LibavInput::skip_to(int64_t count, const StopToken& stop) {
     const AVStream* stream = format_->streams[stream_index_];
     const bool seekable = count > 0 && next_number_ == 0 && !pending_ && format_->pb != nullptr &&
                           (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0 &&
@@ -290,7 +292,7 @@ Result<int64_t> LibavInput::skip_to(int64_t count) {
             while (true) {
                 Result<bool> got = decode();
                 if (!got.ok()) return Failure{got.error()};
-                if (!got.value()) return FrameInput::skip_to(0);  // the material ends before
+                if (!got.value()) return FrameInput::skip_to(0, stop);  // the material ends before
                 const std::optional<int64_t> number = number_of_decoded();
                 if (!number) break;  // no timestamps after all: read from the start
                 if (*number >= count) {
@@ -304,7 +306,7 @@ Result<int64_t> LibavInput::skip_to(int64_t count) {
             draining_ = false;
         }
     }
-    return FrameInput::skip_to(count);
+    return FrameInput::skip_to(count, stop);
 }
 
 namespace {

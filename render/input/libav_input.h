@@ -12,6 +12,7 @@
 #include "render/conversion/colour_choice.h"
 #include "render/conversion/host_conversion.h"
 #include "render/input/frame_input.h"
+#include "render/stop_token.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -22,9 +23,9 @@ namespace vistrace {
 
 class LibavInput final : public FrameInput {
 public:
-    // `decoder_threads` 0 lets the decoder choose.
+    // `decoder_threads` 0 lets the decoder choose; `stop` ends a read that waits.
     static Result<std::unique_ptr<LibavInput>> open(const std::string& path, const ColourReading& reading,
-                                                    int32_t decoder_threads);
+                                                    int32_t decoder_threads, const StopToken& stop = {});
     ~LibavInput() override;
 
     const std::string& name() const override { return name_; }
@@ -34,12 +35,12 @@ public:
     std::vector<std::string> files() const override;
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
-    Result<int64_t> skip_to(int64_t count) override;
+    Result<int64_t> skip_to(int64_t count, const StopToken& stop) override;
     Result<std::unique_ptr<FrameConverter>> make_converter() override;
     Result<std::unique_ptr<CodedFrame>> read_coded() override;
 
 private:
-    explicit LibavInput(std::string name) : name_(std::move(name)) {}
+    LibavInput(std::string name, const StopToken& stop) : name_(std::move(name)), stop_(stop) {}
     Status open_stream(const ColourReading& reading, int32_t decoder_threads);
     // Decodes the next frame into frame_; false at the end of the stream.
     Result<bool> decode();
@@ -48,6 +49,7 @@ private:
     Failure failure(const std::string& what, int error) const;
 
     std::string name_;
+    StopToken stop_;
     StreamTraits traits_;
     std::optional<int64_t> frame_count_;
     AVFormatContext* format_ = nullptr;

@@ -1,5 +1,7 @@
 #include "render/input/pattern_input.h"
 
+#include <algorithm>
+
 namespace vistrace {
 
 PatternInput::PatternInput(TestPattern pattern, int32_t width, int32_t height, int64_t length)
@@ -22,6 +24,11 @@ Result<bool> PatternInput::skip() {
     if (next_ >= length_) return false;
     ++next_;
     return true;
+}
+
+Status PatternInput::seek(int64_t number) {
+    next_ = std::clamp<int64_t>(number, 0, length_);
+    return Done{};
 }
 
 }  // namespace vistrace

@@ -15,6 +15,7 @@ public:
     std::optional<int64_t> frame_count() const override { return length_; }
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
+    Status seek(int64_t number) override;
 
 private:
     std::string name_;

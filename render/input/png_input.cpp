@@ -1,5 +1,6 @@
 #include "render/input/png_input.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "emuhost/rgb_conversion.h"
@@ -63,6 +64,11 @@ Result<bool> PngInput::skip() {
     if (next_ >= *frame_count_) return false;
     ++next_;
     return true;
+}
+
+Status PngInput::seek(int64_t number) {
+    next_ = std::clamp<int64_t>(number, 0, *frame_count_);
+    return Done{};
 }
 
 void rgb16_image_to_host(const Rgb16Image& image, HostFrame& frame) {

@@ -26,6 +26,7 @@ public:
     std::optional<int64_t> frame_count() const override { return frame_count_; }
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
+    Status seek(int64_t number) override;
     std::string warning() const override { return warning_; }
     std::vector<std::string> files() const override;
 

@@ -1,5 +1,6 @@
 #include "render/input/y4m_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -152,5 +153,17 @@ Result<std::unique_ptr<CodedFrame>> Y4mInput::read_coded() {
 }
 
 Result<bool> Y4mInput::skip() { return reader_.read_frame(planes_); }
+
+Status Y4mInput::seek(int64_t number) {
+    if (!file_ || !frame_count_) return FrameInput::seek(number);
+    const int64_t frame = std::clamp<int64_t>(number, 0, *frame_count_);
+    const auto offset = static_cast<std::streamoff>(reader_.header_bytes()) +
+                        static_cast<std::streamoff>(frame) *
+                            static_cast<std::streamoff>(reader_.format().frame_bytes() + PLAIN_FRAME_MARKER);
+    file_->clear();
+    if (!file_->seekg(offset)) return Failure{name_ + ": cannot go to frame " + std::to_string(frame)};
+    reader_.restart_at(static_cast<int32_t>(frame));
+    return Done{};
+}
 
 }  // namespace vistrace

@@ -25,6 +25,8 @@ public:
     std::optional<int64_t> frame_count() const override { return frame_count_; }
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
+    // A regular file of whole frames, each after a plain FRAME marker, goes straight to any frame.
+    Status seek(int64_t number) override;
     std::string warning() const override { return reader_.warning(); }
     std::vector<std::string> files() const override {
         return file_ ? std::vector<std::string>{name_} : std::vector<std::string>{};

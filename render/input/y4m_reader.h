@@ -29,6 +29,8 @@ public:
     // False at a clean end of the stream, after the last complete frame; also
     // when only whitespace follows it, which warning() then tells.
     Result<bool> read_frame(std::vector<uint8_t>& planes);
+    // The stream was moved to the FRAME marker of frame `number`.
+    void restart_at(int32_t number) { frames_read_ = number; }
     // What was found odd but read past; empty when nothing was.
     const std::string& warning() const { return warning_; }
 

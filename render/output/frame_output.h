@@ -33,9 +33,6 @@ public:
     virtual const std::string& name() const = 0;
     // True when the output holds a single frame (one PNG file).
     virtual bool single_frame() const = 0;
-    // Sees frame `number` as it reaches the plug-in, before its monitor is
-    // drawn, for outputs that show the picture too; a failure ends the run.
-    virtual Status see(int32_t, const HostFrame&) { return Done{}; }
     // Writes the rendered frame `number` (its number in the material).
     virtual Status write(int32_t number, const HostFrame& picture) = 0;
     // The same, for a caller that has no further use for the picture: the

@@ -4,12 +4,11 @@
 
 #include "host/filter_settings.h"
 #include "render/pipeline/frame_window.h"
-#include "render/pipeline/stop_signals.h"
 
 namespace vistrace {
 
 Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
-                              Progress& progress, const std::vector<FrameTap*>& taps) {
+                              Progress& progress, const StopToken& stop, const std::vector<FrameTap*>& taps) {
     const int64_t span = std::clamp(host.track(TRACK_SPAN), 0, MAX_SPAN);
     // A single-file output looks one frame ahead, so a second frame is refused
     // before the first is written.
@@ -26,7 +25,7 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHo
     int64_t next = 0;  // the next frame of the material to read
     bool ended = false;
     if (frames.first - span > 0) {
-        Result<int64_t> skipped = input.skip_to(frames.first - span);
+        Result<int64_t> skipped = input.skip_to(frames.first - span, stop);
         if (!skipped.ok()) return Failure{skipped.error()};
         next = skipped.value();
         ended = next < frames.first - span;
@@ -35,8 +34,8 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHo
     HostFrame edit, temp;
     int64_t written = 0;
     for (int64_t number = frames.first; number <= last_needed - span; ++number) {
-        // A frame boundary: where a stop signal ends the run.
-        if (const int signal_number = stop_signal()) return Failure{stopped_message(signal_number)};
+        // A frame boundary: where a stop request ends the run.
+        if (stop.stop_requested()) return Failure{input.name() + ": stopped at frame " + std::to_string(number)};
         // Frames past the last number the host can name are not read.
         while (!ended && next <= number + ahead && next <= last_needed && next <= INT32_MAX) {
             HostFrame& slot = window.slot(static_cast<int32_t>(next));
@@ -71,7 +70,6 @@ Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHo
             Status seen = tap->see(static_cast<int32_t>(number), *handed);
             if (!seen.ok()) return Failure{seen.error()};
         }
-        if (Status seen = output.see(static_cast<int32_t>(number), *handed); !seen.ok()) return Failure{seen.error()};
         const EmulatedHost::Outcome outcome = host.process(static_cast<int32_t>(number), *handed, temp);
         Status status = output.write_taking(static_cast<int32_t>(number), outcome.result_in_temp ? temp : *handed);
         if (!status.ok()) return Failure{status.error()};

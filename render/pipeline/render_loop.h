@@ -19,14 +19,15 @@
 #include "render/pipeline/frame_tap.h"
 #include "render/pipeline/progress.h"
 #include "render/result.h"
+#include "render/stop_token.h"
 
 namespace vistrace {
 
-// Returns the number of frames written. A stop signal (stop_signals.h) ends
-// the run at the next frame boundary, as a failure. `host` carries the settings and has
-// been initialised. Every tap, in the order given, then the output sees each
-// selected frame before the plug-in processes it.
+// Returns the number of frames written. A stop request ends the run at the
+// next frame boundary, as a failure. `host` carries the settings and has been
+// initialised. Every tap, in the order given, sees each selected frame before
+// the plug-in processes it.
 Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
-                              Progress& progress, const std::vector<FrameTap*>& taps = {});
+                              Progress& progress, const StopToken& stop, const std::vector<FrameTap*>& taps = {});
 
 }  // namespace vistrace

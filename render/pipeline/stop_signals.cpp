@@ -87,10 +87,13 @@ void install_stop_signals() {
 
 int stop_signal() { return requested.load(); }
 
+StopToken stop_signal_token() { return StopToken(&requested); }
+
 std::string signal_name(int signal_number) { return name_of(signal_number); }
 
 std::string stopped_message(int signal_number) {
-    return "stopped by " + signal_name(signal_number) + "; no output file was made or replaced";
+    const std::string by = signal_number > 0 ? " by " + signal_name(signal_number) : "";
+    return "stopped" + by + "; no output file was made or replaced";
 }
 
 StopSignalsHeld::StopSignalsHeld() {

@@ -12,12 +12,16 @@
 #include <csignal>
 #include <string>
 
+#include "render/stop_token.h"
+
 namespace vistrace {
 
 // Installs the handlers; call once, before any output is opened.
 void install_stop_signals();
 // The signal that asked the run to stop, 0 while none has.
 int stop_signal();
+// A token on the same request, handed down to the run.
+StopToken stop_signal_token();
 // "SIGINT", "SIGTERM", "SIGHUP".
 std::string signal_name(int signal_number);
 // "stopped by SIGTERM; no output file was made or replaced": the line for a stopped run.

@@ -79,9 +79,9 @@ Result<bool> ThreadedInput::skip() {
     return read(passed);
 }
 
-Result<int64_t> ThreadedInput::skip_to(int64_t count) {
-    if (!stage_) return input_->skip_to(count);
-    return FrameInput::skip_to(count);
+Result<int64_t> ThreadedInput::skip_to(int64_t count, const StopToken& stop) {
+    if (!stage_) return input_->skip_to(count, stop);
+    return FrameInput::skip_to(count, stop);
 }
 
 }  // namespace vistrace

@@ -34,7 +34,7 @@ public:
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
     // Before the first read the input itself skips (and may seek).
-    Result<int64_t> skip_to(int64_t count) override;
+    Result<int64_t> skip_to(int64_t count, const StopToken& stop) override;
 
 private:
     // A frame in flight: read (coded, or already converted), then converted;

@@ -7,7 +7,7 @@ namespace vistrace {
 
 Status QcTap::see(int32_t number, const HostFrame& picture) {
     const ScopeSettings settings = host_scope_settings(host_, picture.width(), picture.height());
-    settings_.area = area_ == QcArea::Picture ? "picture" : "band";
+    settings_.area = qc_area_name(area_);
     settings_.layout = family_name(settings.family());
     settings_.orientation = orientation_name(settings.vertical());
     settings_.first_line = settings.first_line;

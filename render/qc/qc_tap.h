@@ -8,11 +8,10 @@
 #include "emuhost/emulated_host.h"
 #include "render/pipeline/frame_tap.h"
 #include "render/qc/picture_levels.h"
+#include "render/qc/qc_area.h"
 #include "render/qc/qc_run.h"
 
 namespace vistrace {
-
-enum class QcArea { Picture, Band };
 
 class QcTap final : public FrameTap {
 public:

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "host/filter_settings.h"
 #include "render/input/frame_input.h"
-#include "scope/scope_settings.h"
 
 namespace vistrace {
 
@@ -18,20 +16,8 @@ void compose_side_by_side(const HostFrame& picture, const HostFrame& monitor, bo
     }
 }
 
-Status SideBySideOutput::see(int32_t number, const HostFrame& picture) {
-    fit_frame(marked_, picture.width(), picture.height());
-    fit_frame(spare_, picture.width(), picture.height());
-    marked_.copy_picture_from(picture.data(), picture.stride());
-    const int32_t position = host_.check(CHECK_POSITION);
-    host_.set_check(CHECK_POSITION, 1);
-    const EmulatedHost::Outcome outcome = host_.process(number, marked_, spare_);
-    host_.set_check(CHECK_POSITION, position);
-    marked_result_ = outcome.result_in_temp ? &spare_ : &marked_;
-    return Done{};
-}
-
 Status SideBySideOutput::write(int32_t number, const HostFrame& monitor) {
-    compose_side_by_side(*marked_result_, monitor, is_on(host_.check(CHECK_VERTICAL)), composed_);
+    compose_side_by_side(marked_(), monitor, below_, composed_);
     return output_.write_taking(number, composed_);
 }
 

@@ -4,7 +4,9 @@
 // on the left and the monitor on its right, both at the picture's height; in
 // the vertical layouts (measured columns) the monitor goes below the picture.
 
-#include "emuhost/emulated_host.h"
+#include <functional>
+
+#include "emuhost/host_frame.h"
 #include "render/output/frame_output.h"
 
 namespace vistrace {
@@ -13,25 +15,25 @@ namespace vistrace {
 // width (or, with `below`, twice the height).
 void compose_side_by_side(const HostFrame& picture, const HostFrame& monitor, bool below, HostFrame& composed);
 
-// Wraps the real output. It sees each frame before that frame's monitor is
-// drawn and runs the position display through `host`, the host that draws
-// the monitors, with only the position display checkbox switched on for
-// that call.
+// Wraps the real output: each monitor written goes beside what `marked`
+// gives, the picture of the same frame with its lines marked (the session's
+// position stage makes it before the monitor is drawn).
 class SideBySideOutput final : public FrameOutput {
 public:
-    SideBySideOutput(FrameOutput& output, EmulatedHost& host) : output_(output), host_(host) {}
+    // `below` for the vertical layouts.
+    SideBySideOutput(FrameOutput& output, std::function<const HostFrame&()> marked, bool below)
+        : output_(output), marked_(std::move(marked)), below_(below) {}
 
     const std::string& name() const override { return output_.name(); }
     bool single_frame() const override { return output_.single_frame(); }
-    Status see(int32_t number, const HostFrame& picture) override;
     Status write(int32_t number, const HostFrame& monitor) override;
     Status finish() override { return output_.finish(); }
 
 private:
     FrameOutput& output_;
-    EmulatedHost& host_;
-    HostFrame marked_, spare_, composed_;
-    const HostFrame* marked_result_ = nullptr;
+    std::function<const HostFrame&()> marked_;
+    bool below_;
+    HostFrame composed_;
 };
 
 }  // namespace vistrace

@@ -16,7 +16,7 @@ struct Parsed {
 Parsed parse(std::vector<std::string> arguments) {
     CLI::App app;
     Parsed parsed;
-    add_setting_options(app, *GetFilterTable(), parsed.values);
+    add_setting_options(app, parsed.values);
     arguments.insert(arguments.begin(), "vistrace-render");
     std::vector<const char*> argv;
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
@@ -83,7 +83,7 @@ TEST(SettingOptions, ValuesOutsideATrackbarsRangeAreRefused) {
 TEST(SettingOptions, HelpShowsTheLabelsInUtf8WithTheirMeaning) {
     CLI::App app;
     SettingValues values;
-    add_setting_options(app, *GetFilterTable(), values);
+    add_setting_options(app, values);
     const std::string help = app.help();
     EXPECT_NE(help.find("\"\xe5\xb9\x85\" (width): number of selected rows or columns"), std::string::npos) << help;
     EXPECT_NE(help.find("\"\xe8\x89\xb2\xe3\x83\x99\xe3\x82\xaf\xe3\x83\x88\xe3\x83\xab\xe8\xa1\xa8\xe7\xa4\xba\" "

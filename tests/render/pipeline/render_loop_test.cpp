@@ -70,7 +70,7 @@ void render(MemoryInput& input, CapturingOutput& output, int32_t span, FrameRang
     host.set_track(TRACK_SPAN, span);
     host.init();
     Progress quiet(false, std::nullopt);
-    written = render_frames(input, output, host, frames, quiet);
+    written = render_frames(input, output, host, frames, quiet, StopToken());
     host.exit();
 }
 

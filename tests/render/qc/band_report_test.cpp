@@ -37,7 +37,7 @@ TEST(BandReport, OneRecordPerOutputFrameOfThePictureAsItReachesThePlugin) {
         BandReport report(host, LevelMapping::Nominal, stats.value().get(), &summary);
         Progress quiet(false, std::nullopt);
         const Result<int64_t> written =
-            render_frames(input, output, host, FrameRange{.first = 1, .last = 3}, quiet, {&report});
+            render_frames(input, output, host, FrameRange{.first = 1, .last = 3}, quiet, StopToken(), {&report});
         host.exit();
         ASSERT_TRUE(written.ok()) << written.error();
         ASSERT_TRUE(stats.value()->finish().ok());

@@ -1,4 +1,5 @@
 #include "render/qc/side_by_side.h"
+#include "render/session/position_stage.h"
 
 #include <gtest/gtest.h>
 
@@ -82,9 +83,12 @@ TEST(SideBySide, PositionDisplayAndMonitorPlacedExactly) {
         EmulatedHost host(GetFilterTable());
         c.configure(host);
         host.init();
-        SideBySideOutput side_by_side(captured, host);
+        PositionStage position(host);
+        SideBySideOutput side_by_side(captured, [&position]() -> const HostFrame& { return position.marked(); },
+                                      c.below);
         Progress quiet(false, std::nullopt);
-        const Result<int64_t> written = render_frames(input, side_by_side, host, FrameRange{}, quiet);
+        const Result<int64_t> written =
+            render_frames(input, side_by_side, host, FrameRange{}, quiet, StopToken(), {&position});
         host.exit();
         ASSERT_TRUE(written.ok()) << written.error();
         ASSERT_EQ(captured.frames.size(), 2u);

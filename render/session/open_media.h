@@ -1,0 +1,33 @@
+#pragma once
+// The input and the outputs a job names, chosen by the name and the first
+// bytes of the file, and the check that no output is an input or another
+// output.
+
+#include <memory>
+
+#include "render/input/frame_input.h"
+#include "render/output/alias_check.h"
+#include "render/output/frame_output.h"
+#include "render/output/output_set.h"
+#include "render/session/render_job.h"
+#include "render/stop_token.h"
+
+namespace vistrace {
+
+// Threads converting into host frames, beside the reader, the plug-in and the writer.
+int32_t conversion_threads(int32_t total);
+// Threads of the decoder and of the encoder.
+int32_t library_threads(int32_t total);
+
+// True when `path` ends in `extension` (".y4m"), in any case, after at least one other character.
+bool has_extension(std::string_view path, std::string_view extension);
+
+// `stop` ends a wait for a slow source (a FIFO's writer, a network read).
+Result<std::unique_ptr<FrameInput>> open_input(const RenderJob& job, const StopToken& stop);
+Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const RenderJob& job, const StreamTraits& traits);
+
+// Every input file and every output file of the run, or the first output
+// that would be the same file as another. Nothing is opened for writing.
+Result<AliasCheck> check_aliases(const RenderJob& job, const FrameInput& input);
+
+}  // namespace vistrace

@@ -1,0 +1,20 @@
+#include "render/session/position_stage.h"
+
+#include "host/filter_settings.h"
+#include "render/input/frame_input.h"
+
+namespace vistrace {
+
+Status PositionStage::see(int32_t number, const HostFrame& picture) {
+    fit_frame(marked_, picture.width(), picture.height());
+    fit_frame(spare_, picture.width(), picture.height());
+    marked_.copy_picture_from(picture.data(), picture.stride());
+    const int32_t position = host_.check(CHECK_POSITION);
+    host_.set_check(CHECK_POSITION, 1);
+    const EmulatedHost::Outcome outcome = host_.process(number, marked_, spare_);
+    host_.set_check(CHECK_POSITION, position);
+    marked_result_ = outcome.result_in_temp ? &spare_ : &marked_;
+    return Done{};
+}
+
+}  // namespace vistrace

@@ -1,0 +1,85 @@
+#pragma once
+// Everything one run needs, as a value: what is read, which frames, the
+// plug-in's settings, how the colour is read, what is written and with how
+// many threads. The command line parses into it, a job file (--job) holds
+// it as JSON (--print-job writes it), and a Session runs it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "render/command_line/band_geometry.h"
+#include "render/command_line/frame_range.h"
+#include "render/conversion/colour_choice.h"
+#include "render/input/test_patterns.h"
+#include "render/qc/qc_area.h"
+#include "render/qc/stats_writer.h"
+#include "render/result.h"
+#include "render/session/setting_values.h"
+
+namespace vistrace {
+
+struct RenderJob {
+    // What is read.
+    std::string input;  // empty for the built-in pattern, "-" for Y4M on standard input
+    TestPattern pattern = TestPattern::Bars75;
+    int32_t pattern_width = 720;
+    int32_t pattern_height = 576;
+    int64_t pattern_length = 1;
+    std::optional<int64_t> start_number;  // of an input PNG sequence; none: 0, or 1 when there is no file 0
+    FrameRange frames;
+
+    // How its colour is read; none is the stream's say (or the automatic choice).
+    std::optional<ColourRange> range;
+    std::optional<ColourMatrix> matrix;
+    std::optional<HostColour> host_colour;
+    LevelMapping levels = LevelMapping::Nominal;
+
+    // The plug-in's settings.
+    SettingValues settings = SettingValues::defaults();
+    bool every_line = false;  // the band is every row (or column) of the frame
+    BandGiven band_given;     // which of x, y, width are checked against the frame rather than fitted into it
+
+    // What is written.
+    std::string output;  // "-" for Y4M on standard output; empty for none (statistics only)
+    int32_t y4m_depth = 8;
+    std::string codec = "h264";  // for .mp4, .mkv, .mov output: h264 or ffv1
+    bool side_by_side = false;
+    std::string stats;  // empty for none, "-" for standard output
+    StatsFormat stats_format = StatsFormat::JsonLines;
+    bool summary = false;
+
+    // The QC verdict, made when a report is asked for or limits are named.
+    std::string report;                 // the QC report's file (.json), empty for none
+    std::optional<std::string> limits;  // "r103", "nominal" or a house file; none: r103 when there is a report
+    QcArea qc_area = QcArea::Picture;
+    bool verdict() const { return !report.empty() || limits.has_value(); }
+
+    int32_t threads = 0;  // 0: as many as the machine has; 1: everything on one thread
+    bool quiet = false;   // no progress line, no colour line
+
+    // How the input is read, the automatic host colour resolved.
+    ColourReading reading() const;
+
+    // The job as JSON, every field written out:
+    //   {"input": "clip.mp4", "pattern": {"name": "bars75", "width": 720, "height": 576, "length": 1},
+    //    "start_number": null, "frames": "0-", "colour": {"range": "auto", "matrix": "auto", "host": "auto",
+    //    "levels": "nominal"}, "settings": {"x": 100, ...}, "every_line": false,
+    //    "band_given": {"x": false, "y": false, "width": false}, "output": {"path": "out.mp4", "y4m_depth": 8,
+    //    "codec": "h264", "side_by_side": false}, "statistics": {"path": "", "format": "jsonl",
+    //    "summary": false}, "qc": {"report": "", "limits": null, "area": "picture"}, "threads": 0, "quiet": false}
+    nlohmann::ordered_json to_json() const;
+    // A job from JSON; fields left out keep their defaults. Refuses unknown
+    // fields and values no option takes, naming `source` and the field.
+    static Result<RenderJob> from_json(const nlohmann::ordered_json& json, const std::string& source);
+    // A job file's text.
+    static Result<RenderJob> read_file(const std::string& path);
+};
+
+// Which frames each monitor sees when the host colour is automatic: the YC
+// waveform the coded values, every other layout the picture in BT.601.
+HostColour automatic_host_colour(const SettingValues& settings, bool side_by_side);
+
+}  // namespace vistrace

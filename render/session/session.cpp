@@ -1,0 +1,308 @@
+#include "render/session/session.h"
+
+#include <algorithm>
+
+#include "emuhost/rgb_conversion.h"
+#include "host/filter_table.h"
+#include "render/command_line/band_geometry.h"
+#include "render/output/output_set.h"
+#include "render/pipeline/render_loop.h"
+#include "render/pipeline/threaded_input.h"
+#include "render/pipeline/threaded_output.h"
+#include "render/qc/band_report.h"
+#include "render/qc/qc_report_json.h"
+#include "render/qc/qc_tap.h"
+#include "render/qc/run_summary.h"
+#include "render/qc/side_by_side.h"
+#include "render/qc/stats_writer.h"
+#include "render/session/open_media.h"
+#include "render/session/position_stage.h"
+#include "vistrace_version.h"
+
+namespace vistrace {
+
+namespace {
+
+// Frames each side of the plug-in in the threaded reader and writer.
+constexpr size_t PIPELINE_FRAMES = 3;
+
+// The number of frames the run will write, where known.
+std::optional<int64_t> frames_to_render(std::optional<int64_t> count, const FrameRange& frames) {
+    if (!count) return std::nullopt;
+    const int64_t end = frames.last ? std::min<int64_t>(int64_t{*frames.last} + 1, *count) : *count;
+    return std::max<int64_t>(0, end - frames.first);
+}
+
+bool writes_frames(const RenderJob& job) { return !job.output.empty() && job.output != "/dev/null"; }
+
+RunOutcome ended(RunEnd end, std::string message = {}) { return RunOutcome{end, std::move(message), 0, {}, {}}; }
+
+// The stream as the run read it, for the QC report.
+QcStream qc_stream(const std::string& name, const StreamTraits& traits, LevelMapping levels) {
+    QcStream stream;
+    stream.input = name;
+    stream.width = traits.width;
+    stream.height = traits.height;
+    stream.frame_rate = traits.frame_rate;
+    stream.bit_depth = traits.encoding.bit_depth;
+    const bool rgb = traits.colour.family_rgb;
+    stream.matrix = rgb ? "rgb" : std::string(colour_matrix_name(traits.colour.matrix));
+    stream.range = rgb ? "full" : std::string(colour_range_name(traits.colour.range));
+    stream.levels = level_mapping_name(levels);
+    stream.host_colour = host_colour_name(traits.colour.host);
+    return stream;
+}
+
+}  // namespace
+
+RgbPicture rgb_picture(const HostFrame& frame) {
+    RgbPicture picture{frame.width(), frame.height(), {}};
+    picture.bytes.resize(size_t{3} * static_cast<size_t>(frame.width()) * static_cast<size_t>(frame.height()));
+    std::vector<RgbPixel> row(static_cast<size_t>(frame.width()));
+    uint8_t* out = picture.bytes.data();
+    for (int32_t y = 0; y < frame.height(); ++y) {
+        convert_yc_row_to_rgb(row.data(), &frame.at(0, y), frame.width());
+        for (const RgbPixel& pixel : row) {
+            *out++ = pixel.r;
+            *out++ = pixel.g;
+            *out++ = pixel.b;
+        }
+    }
+    return picture;
+}
+
+Session::Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input)
+    : job_(std::move(job)), messages_(std::move(messages)), input_(std::move(input)),
+      input_name_(input_->name()), traits_(input_->traits()), frame_count_(input_->frame_count()),
+      host_(std::make_unique<EmulatedHost>(GetFilterTable())) {}
+
+Session::~Session() {
+    if (initialised_) host_->exit();
+}
+
+Result<std::unique_ptr<Session>> Session::open(const RenderJob& job, MessageSink messages, const StopToken& stop) {
+    Result<std::unique_ptr<FrameInput>> input = open_input(job, stop);
+    if (!input.ok()) return Failure{input.error()};
+    return std::unique_ptr<Session>(new Session(job, std::move(messages), std::move(input.value())));
+}
+
+void Session::say(const std::string& line) const {
+    if (messages_) messages_(line);
+}
+
+RunOutcome Session::run(const StopToken& stop) {
+    if (!input_) return ended(RunEnd::Failed, "the session's run has already been made");
+    const RenderJob& job = job_;
+    const auto failed = [&stop](RunEnd end, const std::string& message) {
+        return stop.stop_requested() ? ended(RunEnd::Stopped) : ended(end, message);
+    };
+    const Result<AliasCheck> aliases = check_aliases(job, *input_);
+    if (!aliases.ok()) return failed(RunEnd::Failed, aliases.error());
+    if (const Status distinct = aliases.value().check(); !distinct.ok()) return ended(RunEnd::Refused, distinct.error());
+    const std::string notice = colour_notice(traits_.colour);
+    if (!notice.empty()) say(input_name_ + ": " + notice);
+    if (!job.quiet && !job.input.empty()) say(input_name_ + ": " + colour_summary(traits_.colour));
+    EmulatedHost& host = *host_;
+    apply_settings(job.settings, host);
+    // The band is in the frame's pixels: checked before anything is made, where the size is known already.
+    if (traits_.width > 0 && !job.every_line) {
+        const Status band = check_band(host, job.band_given, traits_.width, traits_.height);
+        if (!band.ok()) return ended(RunEnd::Refused, band.error());
+    }
+
+    // Outputs take their names only when all of them are complete; until then,
+    // and whatever ends the run, only temporaries exist. The output (and its
+    // threads) ends before the set abandons its files.
+    OutputSet outputs;
+    for (const NamedFile& file : aliases.value().inputs()) outputs.add_input(file.identity, file.label);
+    Result<std::unique_ptr<FrameOutput>> opened_output = open_output(outputs, job, traits_);
+    if (!opened_output.ok()) return failed(RunEnd::Failed, opened_output.error());
+    std::unique_ptr<FrameOutput> output = std::move(opened_output.value());
+    std::unique_ptr<FrameInput> input = std::move(input_);
+    if (job.threads != 1) {
+        // Reading and writing run beside the plug-in, a few frames ahead and behind.
+        input = std::make_unique<ThreadedInput>(std::move(input), conversion_threads(job.threads), PIPELINE_FRAMES);
+        if (writes_frames(job)) {
+            output = std::make_unique<ThreadedOutput>(std::move(output), conversion_threads(job.threads),
+                                                      PIPELINE_FRAMES);
+        }
+    }
+    std::unique_ptr<StatsWriter> stats;
+    if (!job.stats.empty()) {
+        Result<std::unique_ptr<StatsWriter>> opened = StatsWriter::open(outputs, job.stats, job.stats_format, job.levels);
+        if (!opened.ok()) return failed(RunEnd::Failed, opened.error());
+        stats = std::move(opened.value());
+        const bool rgb = traits_.colour.family_rgb;
+        stats->set_colour(StatsColour{rgb ? "rgb" : std::string(colour_matrix_name(traits_.colour.matrix)),
+                                      rgb ? "full" : std::string(colour_range_name(traits_.colour.range)),
+                                      std::string(host_colour_name(traits_.colour.host))});
+    }
+    std::optional<RunSummary> summary;
+    if (job.summary) summary.emplace(job.levels);
+    std::optional<QcRun> qc_run;
+    if (job.verdict()) {
+        Result<QcLimits> limits = limits_named(job.limits.value_or("r103"));
+        if (!limits.ok()) return ended(RunEnd::Refused, limits.error());
+        qc_run.emplace(std::move(limits.value()), FrameClock(traits_.frame_rate));
+    }
+    OutputTarget* report_file = nullptr;
+    if (!job.report.empty()) {
+        Result<OutputTarget*> opened = outputs.open(job.report, "--report " + job.report);
+        if (!opened.ok()) return failed(RunEnd::Failed, opened.error());
+        if (opened.value()->stream() == nullptr) return failed(RunEnd::Failed, opened.value()->write_error().message);
+        report_file = opened.value();
+    }
+
+    host.init();
+    initialised_ = true;
+    FrameOutput* destination = output.get();
+    BandGeometry geometry(host, job.band_given, job.every_line);
+    std::vector<FrameTap*> taps{&geometry};
+    std::optional<BandReport> report;
+    if (stats || summary) {
+        report.emplace(host, job.levels, stats.get(), summary ? &*summary : nullptr);
+        taps.push_back(&*report);
+    }
+    std::optional<PositionStage> position;
+    std::optional<SideBySideOutput> side_by_side;
+    if (job.side_by_side) {
+        position.emplace(host);
+        taps.push_back(&*position);
+        side_by_side.emplace(*destination, [&position]() -> const HostFrame& { return position->marked(); },
+                             is_on(host.check(CHECK_VERTICAL)));
+        destination = &*side_by_side;
+    }
+    std::optional<QcTap> qc_tap;
+    if (qc_run) {
+        // The picture as the plug-in is handed it: in the stream's matrix, or converted into BT.601.
+        const ColourMatrix matrix =
+            traits_.colour.host == HostColour::Coded ? traits_.colour.matrix : ColourMatrix::Bt601;
+        qc_tap.emplace(host, job.qc_area, signal_scale(traits_.encoding, matrix), *qc_run);
+        taps.push_back(&*qc_tap);
+    }
+    Progress progress(progress_wanted(job.quiet), frames_to_render(frame_count_, job.frames));
+    const Result<int64_t> rendered = render_frames(*input, *destination, host, job.frames, progress, stop, taps);
+    host.exit();
+    initialised_ = false;
+    progress.finish();
+    if (stop.stop_requested()) return ended(RunEnd::Stopped);
+    if (!rendered.ok()) return failed(RunEnd::Failed, rendered.error());
+    if (const Status finished = destination->finish(); !finished.ok()) return failed(RunEnd::Failed, finished.error());
+    if (stats) {
+        if (const Status written = stats->finish(); !written.ok()) return failed(RunEnd::Failed, written.error());
+    }
+    std::optional<QcReport> qc_report;
+    if (qc_run) {
+        qc_report = qc_run->report(qc_stream(input_name_, traits_, job.levels), qc_tap->settings(),
+                                   "vistrace-render " VISTRACE_VERSION);
+    }
+    if (report_file != nullptr) {
+        const std::string text = qc_report_text(*qc_report);
+        if (std::fwrite(text.data(), 1, text.size(), report_file->stream()) != text.size()) {
+            return failed(RunEnd::Failed, report_file->write_error().message);
+        }
+    }
+    if (stop.stop_requested()) return ended(RunEnd::Stopped);
+    if (const Status committed = outputs.commit(); !committed.ok()) return ended(RunEnd::Failed, committed.error());
+    // Frames asked for past the end of the material: say what the run did render.
+    const int64_t last_rendered = int64_t{job.frames.first} + rendered.value() - 1;
+    if (job.frames.last && last_rendered < *job.frames.last) {
+        say("notice: " + input_name_ + " ends before frame " + std::to_string(*job.frames.last) + "; rendered frames " +
+            std::to_string(job.frames.first) + " to " + std::to_string(last_rendered) + " (" +
+            std::to_string(rendered.value()) + " in all)");
+    }
+    if (const std::string warning = input->warning(); !warning.empty()) say("warning: " + warning);
+    RunOutcome outcome{RunEnd::Done, {}, rendered.value(), {}, std::move(qc_report)};
+    if (summary) outcome.summary = summary->table();
+    return outcome;
+}
+
+Status Session::position_input(int32_t number) {
+    if (next_read_ == number) return Done{};
+    if (input_->seek(number).ok()) {
+        next_read_ = number;
+        return Done{};
+    }
+    if (next_read_ > number) {
+        // An input that cannot seek: back to its start, where it is a file that can be opened again.
+        if (job_.input == "-" || input_->files().empty()) {
+            return Failure{input_name_ + ": frame " + std::to_string(number) +
+                           " is no longer held, and the input cannot go back to it"};
+        }
+        Result<std::unique_ptr<FrameInput>> reopened = open_input(job_, StopToken());
+        if (!reopened.ok()) return Failure{reopened.error()};
+        input_ = std::move(reopened.value());
+        next_read_ = 0;
+    }
+    Result<int64_t> skipped = input_->skip_to(number - next_read_, StopToken());
+    if (!skipped.ok()) return Failure{skipped.error()};
+    next_read_ += skipped.value();
+    if (next_read_ < number) material_end_ = next_read_;
+    return Done{};
+}
+
+Status Session::hold_frames(int32_t first, int32_t last) {
+    cache_.use(first, last);
+    for (int32_t number = std::max(first, 0); number <= last; ++number) {
+        if (material_end_ && number >= *material_end_) break;
+        if (cache_.find(number) != nullptr) continue;
+        if (Status positioned = position_input(number); !positioned.ok()) return positioned;
+        if (material_end_ && number >= *material_end_) break;
+        HostFrame& slot = cache_.slot(number);
+        Result<bool> got = input_->read(slot);
+        if (!got.ok()) {
+            cache_.forget(number);
+            return Failure{got.error()};
+        }
+        if (!got.value()) {
+            cache_.forget(number);
+            material_end_ = number;
+            break;
+        }
+        next_read_ = number + 1;
+    }
+    return Done{};
+}
+
+Result<SessionFrame> Session::frame(int32_t number, const SettingValues& settings) {
+    if (!input_) return Failure{"the session's input went to its run"};
+    if (number < 0) return Failure{input_name_ + ": frame " + std::to_string(number) + " does not exist"};
+    EmulatedHost& host = *host_;
+    apply_settings(settings, host);
+    const int32_t span = std::clamp(host.track(TRACK_SPAN), 0, MAX_SPAN);
+    const int64_t last = std::min<int64_t>(int64_t{number} + span, INT32_MAX);
+    if (Status held = hold_frames(std::max(number - span, 0), static_cast<int32_t>(last)); !held.ok()) {
+        return Failure{held.error()};
+    }
+    const HostFrame* current = cache_.find(number);
+    if (current == nullptr) {
+        return Failure{input_name_ + ": frame " + std::to_string(number) + " does not exist; the material has " +
+                       std::to_string(material_end_.value_or(0)) + " frames"};
+    }
+    if (Status band = resolve_band(host, job_.band_given, job_.every_line, current->width(), current->height());
+        !band.ok()) {
+        return Failure{band.error()};
+    }
+    if (!initialised_) {
+        host.init();
+        initialised_ = true;
+    }
+    SessionFrame shown;
+    shown.number = number;
+    shown.picture = *current;
+    shown.band = measure_band(number, *current, host_scope_settings(host, current->width(), current->height()),
+                              job_.levels);
+    PositionStage position(host);
+    host.set_frame_source([this](int32_t wanted) { return cache_.find(wanted); });
+    if (Status marked = position.see(number, *current); !marked.ok()) return Failure{marked.error()};
+    shown.marked = position.marked();
+    fit_frame(edit_, current->width(), current->height());
+    fit_frame(temp_, current->width(), current->height());
+    edit_.copy_picture_from(current->data(), current->stride());
+    const EmulatedHost::Outcome outcome = host.process(number, edit_, temp_);
+    host.set_frame_source(nullptr);
+    shown.monitor = outcome.result_in_temp ? temp_ : edit_;
+    return shown;
+}
+
+}  // namespace vistrace

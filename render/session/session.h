@@ -1,0 +1,117 @@
+#pragma once
+// One run of the plug-in over one input, as the command line, the viewer and
+// batch workers all drive it. A session opens the job's input and owns its
+// emulated host (and so its plug-in instance); nothing of it is shared with
+// another session, so several can live in one process, on threads of their
+// own, and each is stopped by its own token.
+//
+//     Result<std::unique_ptr<Session>> session = Session::open(job, messages, stop);
+//     RunOutcome outcome = session.value()->run(stop);        // the whole job, to its outputs
+//     Result<SessionFrame> shown = session.value()->frame(250, settings);  // one frame, for a viewer
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "emuhost/emulated_host.h"
+#include "emuhost/host_frame.h"
+#include "render/input/frame_input.h"
+#include "render/qc/band_statistics.h"
+#include "render/qc/qc_report.h"
+#include "render/session/frame_cache.h"
+#include "render/session/render_job.h"
+#include "render/stop_token.h"
+
+namespace vistrace {
+
+// Where a session's lines for the user go, one line a call without its end:
+// the colour it reads the input with, notices ("notice: ...") and warnings
+// ("warning: ..."). The command line prints them after "vistrace-render: ".
+using MessageSink = std::function<void(const std::string& line)>;
+
+enum class RunEnd {
+    Done,
+    Failed,   // reading, rendering or writing failed
+    Refused,  // the job cannot run as given (an output that is an input, a band outside the frame)
+    Stopped,  // the stop token asked; no output was made or replaced
+};
+
+struct RunOutcome {
+    RunEnd end = RunEnd::Done;
+    std::string message;   // why it failed or was refused; empty when done or stopped
+    int64_t frames = 0;    // frames written
+    std::string summary;   // the summary table, when the job asks for one; lines end in '\n'
+    std::optional<QcReport> qc;  // the verdict, when the job asks for one
+};
+
+// A picture as 8-bit RGB, three bytes a pixel in the order R, G, B, rows packed.
+struct RgbPicture {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> bytes;
+};
+// The host's own conversion of `frame` (BT.601, as the plug-in's RGB waveform sees it).
+RgbPicture rgb_picture(const HostFrame& frame);
+
+// One frame as a viewer shows it.
+struct SessionFrame {
+    int32_t number = 0;
+    HostFrame picture;  // the frame as it reaches the plug-in
+    HostFrame marked;   // the picture with the measured lines marked (position display)
+    HostFrame monitor;  // what the plug-in made of it under the settings asked for
+    BandStatistics band;  // the measured lines' figures, as --stats writes them
+};
+
+class Session {
+public:
+    // Opens the job's input. `stop` ends a wait for a slow source; the
+    // session keeps no reference to `messages` beyond its own life.
+    static Result<std::unique_ptr<Session>> open(const RenderJob& job, MessageSink messages,
+                                                 const StopToken& stop = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const RenderJob& job() const { return job_; }
+    const std::string& input_name() const { return input_name_; }
+    const StreamTraits& traits() const { return traits_; }
+    // Frames in the material, where known before they are read.
+    std::optional<int64_t> frame_count() const { return frame_count_; }
+
+    // Renders the job's frames to its outputs, reading straight through; the
+    // outputs take their names only when the whole run succeeded. Call once.
+    RunOutcome run(const StopToken& stop);
+
+    // Frame `number` of the material under `settings` (the job's band
+    // options apply), with the ±span window of frames around it, read
+    // through the frame cache: any order of numbers works, and frames
+    // already held are not read again.
+    Result<SessionFrame> frame(int32_t number, const SettingValues& settings);
+
+private:
+    Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input);
+    void say(const std::string& line) const;
+    // Makes the cache hold frames first..last of the material, where they exist.
+    Status hold_frames(int32_t first, int32_t last);
+    // The input positioned so that its next read gives frame `number`.
+    Status position_input(int32_t number);
+
+    RenderJob job_;
+    MessageSink messages_;
+    std::unique_ptr<FrameInput> input_;  // null once run() took it
+    std::string input_name_;
+    StreamTraits traits_;
+    std::optional<int64_t> frame_count_;
+    std::unique_ptr<EmulatedHost> host_;
+    bool initialised_ = false;
+    // Random access (frame()).
+    FrameCache cache_;
+    int64_t next_read_ = 0;               // the frame the input reads next
+    std::optional<int64_t> material_end_;  // the number of frames, once reading found the end
+    HostFrame edit_, temp_;
+};
+
+}  // namespace vistrace
