@@ -48,7 +48,14 @@ Result<FileCheck> check_file(const BatchPlan& plan, size_t index, int32_t thread
         // Unchanged on disk, or touched or copied with the same content.
         if (existing->value("modified_ns", int64_t{0}) == stamp.modified_ns) return FileCheck::AlreadyDone;
         Result<std::string> content = content_digest(file);
-        if (content.ok() && content.value() == existing->value("content", "")) return FileCheck::AlreadyDone;
+        if (content.ok() && content.value() == existing->value("content", "")) {
+            // The same content: the row takes the new time, so the next run need not read the file again.
+            Json row = *existing;
+            row["modified_ns"] = stamp.modified_ns;
+            const Status written = write_row(plan.folder, file, row);
+            if (!written.ok()) return Failure{written.error()};
+            return FileCheck::AlreadyDone;
+        }
         if (content.ok()) digest = content.value();
     }
 
