@@ -1,6 +1,7 @@
 #include "emuhost/emulated_host.h"
 
 #include <cstddef>
+#include <utility>
 
 #include "emuhost/rgb_conversion.h"
 
@@ -9,15 +10,17 @@ namespace vistrace {
 namespace {
 
 // The conversion service gets no record to find its host by; the host whose
-// call is running on this thread is the one asked, so hosts on other threads
-// (other sessions) are never confused with it.
+// call is running on this thread is the one asked.
 thread_local EmulatedHost* running_host = nullptr;
 
 int64_t address(const void* pointer) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(pointer)); }
 
 }  // namespace
 
-EmulatedHost::EmulatedHost(FilterTable* table) : table_(table) {
+EmulatedHost::EmulatedHost(FilterTable* table, PluginCalls plugin) : table_(table), plugin_(std::move(plugin)) {
+    if (!plugin_.init) plugin_.init = table->init;
+    if (!plugin_.exit) plugin_.exit = table->exit;
+    if (!plugin_.process) plugin_.process = table->process;
     for (int32_t i = 0; i < TRACK_COUNT; ++i) track_values_[static_cast<size_t>(i)] = table->track_defaults[i];
     for (int32_t i = 0; i < CHECK_COUNT; ++i) check_values_[static_cast<size_t>(i)] = table->check_defaults[i];
     services_.query_saving = &EmulatedHost::query_saving;
@@ -34,8 +37,8 @@ EmulatedHost::EmulatedHost(FilterTable* table) : table_(table) {
 
 EmulatedHost::~EmulatedHost() = default;
 
-int32_t EmulatedHost::init() { return table_->init(&instance_.instance); }
-int32_t EmulatedHost::exit() { return table_->exit(&instance_.instance); }
+int32_t EmulatedHost::init() { return plugin_.init(&instance_.instance); }
+int32_t EmulatedHost::exit() { return plugin_.exit(&instance_.instance); }
 
 EmulatedHost::Outcome EmulatedHost::process(int32_t number, HostFrame& edit, HostFrame& temp) {
     FrameRequest& request = request_.request;
@@ -49,7 +52,7 @@ EmulatedHost::Outcome EmulatedHost::process(int32_t number, HostFrame& edit, Hos
     request.frame = number;
     request.edit_handle = this;
     running_host = this;
-    const int32_t result = table_->process(&instance_.instance, &request);
+    const int32_t result = plugin_.process(&instance_.instance, &request);
     running_host = nullptr;
     return Outcome{result, request.edit_image == temp.data()};
 }

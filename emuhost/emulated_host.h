@@ -1,8 +1,10 @@
 #pragma once
 // A small stand-in for the host video editor: it owns the settings and the
 // frames, fills the records the plug-in reads, answers the four services and
-// runs the plug-in's lifecycle. The plug-in is reached only through its
-// filter table, so the same host drives the linked core and the loaded DLL.
+// runs the plug-in's lifecycle. The plug-in is reached through its filter
+// table, so the same host drives the linked core and the loaded DLL; a host
+// of the linked core may instead hold a plug-in instance of its own
+// (emuhost/own_instance.h).
 
 #include <array>
 #include <cstdint>
@@ -16,6 +18,14 @@
 namespace vistrace {
 
 // One service call as the plug-in made it, for tests of the protocol.
+// The plug-in's callbacks as a host runs them; any left empty are the
+// filter table's, which work on the module's one instance.
+struct PluginCalls {
+    std::function<int32_t(FilterInstance*)> init;
+    std::function<int32_t(FilterInstance*)> exit;
+    std::function<int32_t(FilterInstance*, FrameRequest*)> process;
+};
+
 struct ServiceCall {
     enum Kind { QuerySaving, SetCacheSize, GetCachedFrame, ConvertRowToRgb } kind;
     std::array<int64_t, 5> arguments;  // integer arguments in order; pointers as addresses
@@ -27,7 +37,7 @@ public:
     // A frame of another geometry than the current one is answered as none.
     using FrameSource = std::function<const HostFrame*(int32_t number)>;
 
-    explicit EmulatedHost(FilterTable* table);
+    explicit EmulatedHost(FilterTable* table, PluginCalls plugin = {});
     ~EmulatedHost();
     EmulatedHost(const EmulatedHost&) = delete;
     EmulatedHost& operator=(const EmulatedHost&) = delete;
@@ -81,6 +91,7 @@ private:
     void record(ServiceCall::Kind kind, std::array<int64_t, 5> arguments);
 
     FilterTable* table_;
+    PluginCalls plugin_;
     std::array<int32_t, TRACK_COUNT> track_values_{};
     std::array<int32_t, CHECK_COUNT> check_values_{};
     HostServices services_{};

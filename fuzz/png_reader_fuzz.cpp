@@ -7,10 +7,11 @@
 #include <string>
 
 #include "fuzz/reader_checks.h"
-#include "render/input/frame_input.h"
-#include "render/input/frame_limits.h"
-#include "render/input/png_input.h"
-#include "render/input/png_reader.h"
+#include "render/base/fit_frame.h"
+#include "render/base/frame_limits.h"
+#include "render/media/frame_input.h"
+#include "render/media/png/png_input.h"
+#include "render/media/png/png_reader.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "fuzz/reader_checks.h"
-#include "render/input/frame_input.h"
 #include "render/conversion/host_conversion.h"
-#include "render/input/y4m_input.h"
-#include "render/input/y4m_reader.h"
+#include "render/media/frame_input.h"
+#include "render/media/y4m/y4m_input.h"
+#include "render/media/y4m/y4m_reader.h"
 
 namespace {
 

@@ -6,20 +6,24 @@ namespace vistrace {
 
 namespace {
 
-Scratch scratch;
+PluginInstance module;
 
 }  // namespace
 
-Scratch& module_scratch() { return scratch; }
+PluginInstance& module_instance() { return module; }
 
-int32_t on_init(FilterInstance* /*instance*/) {
-    scratch.open();
+int32_t init_instance(PluginInstance& plugin) {
+    plugin.open();
     return 1;
 }
 
-int32_t on_exit(FilterInstance* /*instance*/) {
-    scratch.close();
+int32_t exit_instance(PluginInstance& plugin) {
+    plugin.close();
     return 1;
 }
+
+int32_t on_init(FilterInstance* /*instance*/) { return init_instance(module); }
+
+int32_t on_exit(FilterInstance* /*instance*/) { return exit_instance(module); }
 
 }  // namespace vistrace

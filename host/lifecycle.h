@@ -1,13 +1,13 @@
 #pragma once
-// The module's scratch as the lifecycle owns it: made by on_init, freed by
-// on_exit (both declared with the other callbacks in host/callbacks.h).
+// The module's one plug-in instance, as the lifecycle owns it: opened by
+// on_init, closed by on_exit (both declared with the other callbacks in
+// host/callbacks.h).
 
-#include "host/scratch.h"
+#include "host/plugin_instance.h"
 
 namespace vistrace {
 
-// The one Scratch of the module. The host makes one processing call at a
-// time, so calls never share it at once.
-Scratch& module_scratch();
+// The host makes one processing call at a time, so calls never share it at once.
+PluginInstance& module_instance();
 
 }  // namespace vistrace

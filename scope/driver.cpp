@@ -1,4 +1,5 @@
-// process_frame, the processing callback: the spine of every frame.
+// process_frame, the processing callback: the spine of every frame, on the
+// module's instance or on one of the caller's own.
 
 #include <cstdint>
 #include <utility>
@@ -7,8 +8,13 @@
 #include "host/callbacks.h"
 #include "host/filter_settings.h"
 #include "host/lifecycle.h"
-#include "scope/vectorscope.h"
-#include "scope/waveform.h"
+#include "scope/trace_scratch.h"
+#include "scope/vector_geometry.h"
+#include "scope/vector_graticule.h"
+#include "scope/vector_trace.h"
+#include "scope/waveform_graticule.h"
+#include "scope/waveform_scale.h"
+#include "scope/waveform_trace.h"
 
 namespace vistrace {
 
@@ -72,7 +78,7 @@ bool worth_a_plane(const ScopeSettings& settings, const YcImage& canvas) {
 }
 
 void draw_waveform(FilterInstance* instance, const FrameRequest& request, const YcImage& canvas,
-                   const ScopeSettings& settings, Scratch& scratch) {
+                   const ScopeSettings& settings, TraceScratch& scratch) {
     const bool rgb = settings.family() == ScopeFamily::RgbWaveform;
     const float scale = wave_scale(settings.vertical() ? canvas.width : canvas.height, rgb);
     draw_wave_graticule(canvas, settings);
@@ -106,7 +112,7 @@ void draw_waveform(FilterInstance* instance, const FrameRequest& request, const 
 }
 
 void draw_vectorscope(FilterInstance* instance, const FrameRequest& request, const YcImage& canvas,
-                      const ScopeSettings& settings, Scratch& scratch) {
+                      const ScopeSettings& settings, TraceScratch& scratch) {
     const VectorGeometry geometry = compute_vector_geometry(canvas.width, canvas.height);
     draw_vector_graticule(canvas, geometry, settings);
     const bool planar = worth_a_plane(settings, canvas) && scratch.reserve(request.width, request.height);
@@ -134,10 +140,7 @@ void draw_vectorscope(FilterInstance* instance, const FrameRequest& request, con
 
 }  // namespace
 
-}  // namespace vistrace
-
-extern "C" int32_t process_frame(vistrace::FilterInstance* instance, vistrace::FrameRequest* request) {
-    using namespace vistrace;
+int32_t process_frame_on(PluginInstance& plugin, FilterInstance* instance, FrameRequest* request) {
     if (instance == nullptr || request == nullptr || instance->services == nullptr) return 1;
     HostServices& services = *instance->services;
     if (services.query_saving(request) != 0) return 1;
@@ -151,7 +154,7 @@ extern "C" int32_t process_frame(vistrace::FilterInstance* instance, vistrace::F
         return 1;
     }
 
-    Scratch& scratch = module_scratch();
+    TraceScratch scratch(plugin);
     const YcImage canvas = image_of(request->temp_image, *request);
     clear_canvas(canvas, settings.invert);
     if (settings.family() == ScopeFamily::Vectorscope) {
@@ -161,4 +164,10 @@ extern "C" int32_t process_frame(vistrace::FilterInstance* instance, vistrace::F
     }
     std::swap(request->edit_image, request->temp_image);
     return 1;
+}
+
+}  // namespace vistrace
+
+extern "C" int32_t process_frame(vistrace::FilterInstance* instance, vistrace::FrameRequest* request) {
+    return vistrace::process_frame_on(vistrace::module_instance(), instance, request);
 }

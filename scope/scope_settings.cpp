@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/filter_settings.h"
+#include "scope/measured_band.h"
 
 namespace vistrace {
 
@@ -44,8 +45,7 @@ ScopeSettings decode_scope_settings(const int32_t* track, const int32_t* check, 
     settings.no_join = is_on(settings.check_no_join);
     settings.sample_mask = is_on(settings.check_round8) ? 0xFFF0 : 0xFFFF;
     settings.channel_mask = decode_channel_mask(settings.track_channels);
-    // The host caches MAX_SPAN frames to each side; a wider window would ask for frames it does not hold.
-    settings.span = std::clamp(settings.track_span, 0, MAX_SPAN);
+    settings.span = traced_span(settings.track_span);
     const LineSelection lines = settings.vertical() ? select_lines(settings.track_x, settings.track_width, width)
                                                     : select_lines(settings.track_y, settings.track_width, height);
     settings.first_line = lines.first_line;

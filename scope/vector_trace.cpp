@@ -34,7 +34,7 @@ CanvasPoint plane_point(const VectorTraceJob& job, const YcPixel& sample) {
 }
 
 // sample_point of every Cb and Cr for the canvas, rebuilt only when its size changes.
-void build_vector_tables(Scratch& scratch, const VectorGeometry& geometry, int32_t width, int32_t height) {
+void build_vector_tables(TraceScratch& scratch, const VectorGeometry& geometry, int32_t width, int32_t height) {
     const VectorAxes axes{width, height};
     if (scratch.vector_axes_set && scratch.vector_axes == axes) return;
     scratch.vector_axes = axes;
@@ -102,12 +102,12 @@ CanvasPoint trace_joined(const VectorTraceJob& job) {
 
 }  // namespace
 
-PenPlane vector_plane(const Scratch& scratch, int32_t width, int32_t height) {
+PenPlane vector_plane(const TraceScratch& scratch, int32_t width, int32_t height) {
     return PenPlane{scratch.plane(), width, height, width};
 }
 
 void trace_vector_lines(const PenPlane& plane, const VectorGeometry& geometry, const YcImage& frame,
-                        int32_t first_line, int32_t line_count, const ScopeSettings& settings, Scratch& scratch) {
+                        int32_t first_line, int32_t line_count, const ScopeSettings& settings, TraceScratch& scratch) {
     if (line_count <= 0 || frame.width <= 0 || frame.height <= 0) return;
     build_vector_tables(scratch, geometry, plane.columns, plane.rows);
     const bool vertical = settings.vertical();

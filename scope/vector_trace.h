@@ -9,7 +9,7 @@
 #include "canvas/pen_plane.h"
 #include "canvas/pens.h"
 #include "canvas/yc_image.h"
-#include "host/scratch.h"
+#include "scope/trace_scratch.h"
 #include "scope/scope_settings.h"
 #include "scope/vector_geometry.h"
 
@@ -63,7 +63,7 @@ void trace_vector_line(const YcImage& canvas, const VectorGeometry& geometry, co
 
 // The plane the vectorscope's traces paint: one byte per canvas pixel, row
 // after row. Needs the scratch reserved for the canvas's size.
-PenPlane vector_plane(const Scratch& scratch, int32_t width, int32_t height);
+PenPlane vector_plane(const TraceScratch& scratch, int32_t width, int32_t height);
 
 // Traces measured lines first_line .. first_line + line_count - 1 of one
 // frame into the plane: once resolved, exactly trace_vector_line for each
@@ -71,7 +71,7 @@ PenPlane vector_plane(const Scratch& scratch, int32_t width, int32_t height);
 // sample's point comes from the scratch's tables of sample_point by Cb and
 // by Cr, built when the canvas size changes.
 void trace_vector_lines(const PenPlane& plane, const VectorGeometry& geometry, const YcImage& frame,
-                        int32_t first_line, int32_t line_count, const ScopeSettings& settings, Scratch& scratch);
+                        int32_t first_line, int32_t line_count, const ScopeSettings& settings, TraceScratch& scratch);
 
 // Paints what the traces left in the plane onto the canvas and clears the plane.
 void resolve_vector_plane(const PenPlane& plane, const YcImage& canvas);

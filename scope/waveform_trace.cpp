@@ -24,7 +24,7 @@ namespace {
 // Position of each level times step, indexed by the level itself: the
 // scratch's level table, rebuilt only when the level axis or the step
 // changes, so a sample costs one look-up (and a point no multiply).
-const int32_t* level_positions(Scratch& scratch, float scale, const WaveLayout& layout, int32_t last,
+const int32_t* level_positions(TraceScratch& scratch, float scale, const WaveLayout& layout, int32_t last,
                                int32_t step = 1) {
     const LevelAxis axis{scale, layout.level_full, last, step, layout.vertical};
     int32_t* positions = scratch.level_positions();
@@ -410,13 +410,13 @@ bool plane_across_canvas(const ScopeSettings& settings) {
 
 }  // namespace
 
-PenPlane wave_plane(const Scratch& scratch, const ScopeSettings& settings, int32_t width, int32_t height) {
+PenPlane wave_plane(const TraceScratch& scratch, const ScopeSettings& settings, int32_t width, int32_t height) {
     if (plane_across_canvas(settings)) return PenPlane{scratch.plane(), height, width, height};
     return PenPlane{scratch.plane(), width, height, width};
 }
 
 void trace_waveform_lines(const PenPlane& plane, const WaveSource& source, int32_t first_line, int32_t line_count,
-                          const ScopeSettings& settings, float scale, Scratch& scratch) {
+                          const ScopeSettings& settings, float scale, TraceScratch& scratch) {
     const WaveLayout& layout = wave_layout(settings);
     const Channels channels = shown_channels(layout, settings);
     if (channels.shown == 0 || plane.columns <= 0 || plane.rows <= 0 || line_count <= 0) return;
@@ -479,7 +479,7 @@ void resolve_wave_plane(const PenPlane& plane, const YcImage& canvas, const Scop
 
 void trace_waveform_lines_direct(const YcImage& canvas, const WaveSource& source, int32_t first_line,
                                  int32_t line_count, const ScopeSettings& settings, float scale, TraceCursor& cursor,
-                                 Scratch* tables) {
+                                 TraceScratch* tables) {
     const WaveLayout& layout = wave_layout(settings);
     const Channels channels = shown_channels(layout, settings);
     const int32_t last = (layout.vertical ? canvas.width : canvas.height) - 1;

@@ -7,7 +7,7 @@
 #include "canvas/pen_plane.h"
 #include "canvas/rgb_image.h"
 #include "canvas/yc_image.h"
-#include "host/scratch.h"
+#include "scope/trace_scratch.h"
 #include "scope/scope_settings.h"
 
 namespace vistrace {
@@ -23,7 +23,7 @@ struct WaveSource {
 // The plane the traces of a width x height canvas paint, laid out along the
 // traces: plane row s holds the level axis of sample s, so a join is a run
 // of adjacent bytes. Needs the scratch reserved for the canvas's size.
-PenPlane wave_plane(const Scratch& scratch, const ScopeSettings& settings, int32_t width, int32_t height);
+PenPlane wave_plane(const TraceScratch& scratch, const ScopeSettings& settings, int32_t width, int32_t height);
 
 // Paints the traces of measured lines first_line .. first_line + line_count - 1
 // (frame columns in vertical layouts, rows otherwise) of one frame into the
@@ -34,7 +34,7 @@ PenPlane wave_plane(const Scratch& scratch, const ScopeSettings& settings, int32
 // frame or call never show; the cursor ends with the last sample of the
 // last line.
 void trace_waveform_lines(const PenPlane& plane, const WaveSource& source, int32_t first_line, int32_t line_count,
-                          const ScopeSettings& settings, float scale, Scratch& scratch);
+                          const ScopeSettings& settings, float scale, TraceScratch& scratch);
 
 // Paints what the traces left in the plane onto the canvas and clears the plane.
 void resolve_wave_plane(const PenPlane& plane, const YcImage& canvas, const ScopeSettings& settings);
@@ -46,6 +46,6 @@ void resolve_wave_plane(const PenPlane& plane, const YcImage& canvas, const Scop
 // from the scratch's level table when tables is given, else are computed.
 void trace_waveform_lines_direct(const YcImage& canvas, const WaveSource& source, int32_t first_line,
                                  int32_t line_count, const ScopeSettings& settings, float scale, TraceCursor& cursor,
-                                 Scratch* tables);
+                                 TraceScratch* tables);
 
 }  // namespace vistrace

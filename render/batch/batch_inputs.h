@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render/result.h"
+#include "render/base/result.h"
 
 namespace vistrace {
 

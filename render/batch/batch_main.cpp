@@ -18,9 +18,9 @@
 #include "render/batch/content_key.h"
 #include "render/batch/local_runner.h"
 #include "render/batch/slurm_jobs.h"
-#include "render/exit_status.h"
+#include "render/base/exit_status.h"
 #include "render/qc/qc_limits.h"
-#include "render/pipeline/stop_signals.h"
+#include "render/cli/stop_signals.h"
 #include "vistrace_version.h"
 
 using namespace vistrace;
@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
     const Result<int64_t> ran = run_locally(plan, run, stopped_by);
     if (!ran.ok()) return failed(ran.error());
     if (stopped_by != 0) {
-        say("stopped by " + signal_name(stopped_by) + "; the files checked so far keep their rows, and the same "
+        say(std::string("stopped by ") + signal_name(stopped_by) + "; the files checked so far keep their rows, and the same "
             "command goes on from there");
         return 128 + stopped_by;
     }

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "render/result.h"
+#include "render/base/result.h"
 #include "render/session/render_job.h"
 
 namespace vistrace {

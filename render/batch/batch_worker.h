@@ -9,7 +9,7 @@
 #include <string>
 
 #include "render/batch/batch_store.h"
-#include "render/stop_token.h"
+#include "render/base/stop_token.h"
 
 namespace vistrace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "render/result.h"
+#include "render/base/result.h"
 
 namespace vistrace {
 

@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "render/pipeline/stop_signals.h"
+#include "render/cli/stop_signals.h"
 
 extern char** environ;
 

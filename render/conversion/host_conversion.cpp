@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "render/input/frame_input.h"
+#include "render/base/fit_frame.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -7,11 +7,11 @@
 #include <optional>
 
 #include "emuhost/host_frame.h"
+#include "render/base/result.h"
 #include "render/conversion/aligned_planes.h"
 #include "render/conversion/picture_format.h"
-#include "render/conversion/zimg_graph.h"
-#include "render/result.h"
 #include "render/conversion/yc_encoding.h"
+#include "render/conversion/zimg_graph.h"
 
 namespace vistrace {
 

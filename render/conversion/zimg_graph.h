@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "render/base/result.h"
 #include "render/conversion/aligned_planes.h"
 #include "render/conversion/picture_format.h"
-#include "render/result.h"
 
 namespace vistrace {
 

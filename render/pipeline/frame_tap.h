@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "emuhost/host_frame.h"
-#include "render/result.h"
+#include "render/base/result.h"
 
 namespace vistrace {
 

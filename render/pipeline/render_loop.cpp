@@ -3,13 +3,15 @@
 #include <algorithm>
 
 #include "host/filter_settings.h"
+#include "render/base/fit_frame.h"
+#include "scope/measured_band.h"
 #include "render/pipeline/frame_window.h"
 
 namespace vistrace {
 
 Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
                               Progress& progress, const StopToken& stop, const std::vector<FrameTap*>& taps) {
-    const int64_t span = std::clamp(host.track(TRACK_SPAN), 0, MAX_SPAN);
+    const int64_t span = traced_span(host.track(TRACK_SPAN));
     // A single-file output looks one frame ahead, so a second frame is refused
     // before the first is written.
     const int64_t ahead = std::max<int64_t>(span, output.single_frame() ? 1 : 0);

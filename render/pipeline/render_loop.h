@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "emuhost/emulated_host.h"
-#include "render/input/frame_input.h"
-#include "render/output/frame_output.h"
-#include "render/command_line/frame_range.h"
+#include "render/base/frame_range.h"
+#include "render/base/result.h"
+#include "render/media/frame_input.h"
+#include "render/media/frame_output.h"
 #include "render/pipeline/frame_tap.h"
 #include "render/pipeline/progress.h"
-#include "render/result.h"
-#include "render/stop_token.h"
+#include "render/base/stop_token.h"
 
 namespace vistrace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "emuhost/host_frame.h"
-#include "render/input/frame_input.h"
+#include "render/media/frame_input.h"
 #include "render/pipeline/bounded_queue.h"
 #include "render/pipeline/ordered_stage.h"
 

@@ -1,6 +1,6 @@
 #include "render/pipeline/threaded_output.h"
 
-#include "render/input/frame_input.h"
+#include "render/base/fit_frame.h"
 
 namespace vistrace {
 

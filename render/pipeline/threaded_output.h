@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "emuhost/host_frame.h"
-#include "render/output/frame_output.h"
+#include "render/media/frame_output.h"
 #include "render/pipeline/bounded_queue.h"
 #include "render/pipeline/ordered_stage.h"
 

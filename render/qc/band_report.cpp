@@ -6,12 +6,30 @@
 
 namespace vistrace {
 
-ScopeSettings host_scope_settings(const EmulatedHost& host, int32_t width, int32_t height) {
+namespace {
+
+struct HostValues {
     std::array<int32_t, TRACK_COUNT> tracks{};
     std::array<int32_t, CHECK_COUNT> checks{};
-    for (int32_t i = 0; i < TRACK_COUNT; ++i) tracks[static_cast<size_t>(i)] = host.track(i);
-    for (int32_t i = 0; i < CHECK_COUNT; ++i) checks[static_cast<size_t>(i)] = host.check(i);
-    return decode_scope_settings(tracks.data(), checks.data(), width, height);
+};
+
+HostValues values_of(const EmulatedHost& host) {
+    HostValues values;
+    for (int32_t i = 0; i < TRACK_COUNT; ++i) values.tracks[static_cast<size_t>(i)] = host.track(i);
+    for (int32_t i = 0; i < CHECK_COUNT; ++i) values.checks[static_cast<size_t>(i)] = host.check(i);
+    return values;
+}
+
+}  // namespace
+
+ScopeSettings host_scope_settings(const EmulatedHost& host, int32_t width, int32_t height) {
+    const HostValues values = values_of(host);
+    return decode_scope_settings(values.tracks.data(), values.checks.data(), width, height);
+}
+
+BandRequest host_band_request(const EmulatedHost& host) {
+    const HostValues values = values_of(host);
+    return band_request(values.tracks.data(), values.checks.data());
 }
 
 Status BandReport::see(int32_t number, const HostFrame& picture) {

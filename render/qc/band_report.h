@@ -7,6 +7,7 @@
 #include "render/pipeline/frame_tap.h"
 #include "render/qc/run_summary.h"
 #include "render/qc/stats_writer.h"
+#include "scope/measured_band.h"
 #include "scope/scope_settings.h"
 
 namespace vistrace {
@@ -14,6 +15,8 @@ namespace vistrace {
 // The settings the plug-in decodes from the host's current values for a
 // picture of width x height.
 ScopeSettings host_scope_settings(const EmulatedHost& host, int32_t width, int32_t height);
+// The band the host's current values ask for.
+BandRequest host_band_request(const EmulatedHost& host);
 
 class BandReport final : public FrameTap {
 public:

@@ -24,7 +24,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "render/result.h"
+#include "render/base/result.h"
 
 namespace vistrace {
 

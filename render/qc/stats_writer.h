@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "render/base/result.h"
+#include "render/files/output_set.h"
 #include "render/qc/band_statistics.h"
-#include "render/output/output_set.h"
-#include "render/result.h"
 
 namespace vistrace {
 

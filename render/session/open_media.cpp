@@ -8,14 +8,14 @@
 #include <fstream>
 #include <thread>
 
-#include "render/input/libav_input.h"
-#include "render/input/pattern_input.h"
-#include "render/input/png_input.h"
-#include "render/input/y4m_input.h"
-#include "render/output/libav_output.h"
-#include "render/output/null_output.h"
-#include "render/output/png_output.h"
-#include "render/output/y4m_output.h"
+#include "render/media/libav/libav_input.h"
+#include "render/media/pattern/pattern_input.h"
+#include "render/media/png/png_input.h"
+#include "render/media/y4m/y4m_input.h"
+#include "render/media/libav/libav_output.h"
+#include "render/media/null_output.h"
+#include "render/media/png/png_output.h"
+#include "render/media/y4m/y4m_output.h"
 
 namespace vistrace {
 

@@ -5,12 +5,12 @@
 
 #include <memory>
 
-#include "render/input/frame_input.h"
-#include "render/output/alias_check.h"
-#include "render/output/frame_output.h"
-#include "render/output/output_set.h"
+#include "render/media/frame_input.h"
+#include "render/files/alias_check.h"
+#include "render/media/frame_output.h"
+#include "render/files/output_set.h"
 #include "render/session/render_job.h"
-#include "render/stop_token.h"
+#include "render/base/stop_token.h"
 
 namespace vistrace {
 

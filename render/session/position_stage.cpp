@@ -1,7 +1,7 @@
 #include "render/session/position_stage.h"
 
 #include "host/filter_settings.h"
-#include "render/input/frame_input.h"
+#include "render/base/fit_frame.h"
 
 namespace vistrace {
 

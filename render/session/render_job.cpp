@@ -7,7 +7,7 @@
 #include <iterator>
 #include <set>
 
-#include "render/input/frame_limits.h"
+#include "render/base/frame_limits.h"
 #include "render/qc/legal_levels.h"
 
 namespace vistrace {

@@ -10,13 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "render/command_line/band_geometry.h"
-#include "render/command_line/frame_range.h"
+#include "render/session/band_geometry.h"
+#include "render/base/frame_range.h"
 #include "render/conversion/colour_choice.h"
-#include "render/input/test_patterns.h"
+#include "render/media/pattern/test_patterns.h"
 #include "render/qc/qc_area.h"
 #include "render/qc/stats_writer.h"
-#include "render/result.h"
+#include "render/base/result.h"
 #include "render/session/setting_values.h"
 
 namespace vistrace {

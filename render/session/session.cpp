@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "emuhost/own_instance.h"
 #include "emuhost/rgb_conversion.h"
+#include "render/base/fit_frame.h"
 #include "host/filter_table.h"
-#include "render/command_line/band_geometry.h"
-#include "render/output/output_set.h"
+#include "render/session/band_geometry.h"
+#include "render/files/output_set.h"
 #include "render/pipeline/render_loop.h"
 #include "render/pipeline/threaded_input.h"
 #include "render/pipeline/threaded_output.h"
@@ -13,10 +15,11 @@
 #include "render/qc/qc_report_json.h"
 #include "render/qc/qc_tap.h"
 #include "render/qc/run_summary.h"
-#include "render/qc/side_by_side.h"
+#include "render/compose/side_by_side.h"
 #include "render/qc/stats_writer.h"
 #include "render/session/open_media.h"
 #include "render/session/position_stage.h"
+#include "scope/measured_band.h"
 #include "vistrace_version.h"
 
 namespace vistrace {
@@ -74,7 +77,7 @@ RgbPicture rgb_picture(const HostFrame& frame) {
 Session::Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input)
     : job_(std::move(job)), messages_(std::move(messages)), input_(std::move(input)),
       input_name_(input_->name()), traits_(input_->traits()), frame_count_(input_->frame_count()),
-      host_(std::make_unique<EmulatedHost>(GetFilterTable())) {}
+      host_(std::make_unique<EmulatedHost>(GetFilterTable(), own_instance())) {}
 
 Session::~Session() {
     if (initialised_) host_->exit();
@@ -169,7 +172,7 @@ RunOutcome Session::run(const StopToken& stop) {
         position.emplace(host);
         taps.push_back(&*position);
         side_by_side.emplace(*destination, [&position]() -> const HostFrame& { return position->marked(); },
-                             is_on(host.check(CHECK_VERTICAL)));
+                             host_band_request(host).vertical);
         destination = &*side_by_side;
     }
     std::optional<QcTap> qc_tap;
@@ -269,7 +272,7 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     if (number < 0) return Failure{input_name_ + ": frame " + std::to_string(number) + " does not exist"};
     EmulatedHost& host = *host_;
     apply_settings(settings, host);
-    const int32_t span = std::clamp(host.track(TRACK_SPAN), 0, MAX_SPAN);
+    const int32_t span = traced_span(host.track(TRACK_SPAN));
     const int64_t last = std::min<int64_t>(int64_t{number} + span, INT32_MAX);
     if (Status held = hold_frames(std::max(number - span, 0), static_cast<int32_t>(last)); !held.ok()) {
         return Failure{held.error()};

@@ -1,9 +1,9 @@
 #pragma once
 // One run of the plug-in over one input, as the command line, the viewer and
 // batch workers all drive it. A session opens the job's input and owns its
-// emulated host (and so its plug-in instance); nothing of it is shared with
-// another session, so several can live in one process, on threads of their
-// own, and each is stopped by its own token.
+// emulated host and the plug-in instance (scratch included) that host runs;
+// nothing of it is shared with another session, so several can live in one
+// process, on threads of their own, and each is stopped by its own token.
 //
 //     Result<std::unique_ptr<Session>> session = Session::open(job, messages, stop);
 //     RunOutcome outcome = session.value()->run(stop);        // the whole job, to its outputs
@@ -18,12 +18,12 @@
 
 #include "emuhost/emulated_host.h"
 #include "emuhost/host_frame.h"
-#include "render/input/frame_input.h"
+#include "render/media/frame_input.h"
 #include "render/qc/band_statistics.h"
 #include "render/qc/qc_report.h"
 #include "render/session/frame_cache.h"
 #include "render/session/render_job.h"
-#include "render/stop_token.h"
+#include "render/base/stop_token.h"
 
 namespace vistrace {
 

@@ -1,7 +1,7 @@
 #include "render/session/setting_values.h"
 
-#include "render/command_line/shift_jis.h"
-#include "render/input/frame_limits.h"
+#include "render/base/shift_jis.h"
+#include "render/base/frame_limits.h"
 
 namespace vistrace {
 

@@ -12,7 +12,7 @@
 
 #include "emuhost/emulated_host.h"
 #include "host/settings_table.h"
-#include "render/result.h"
+#include "render/base/result.h"
 
 namespace vistrace {
 

@@ -9,7 +9,7 @@
 #include "emuhost/emulated_host.h"
 #include "host/filter_table.h"
 #include "host/callbacks.h"
-#include "scope/waveform.h"
+#include "scope/waveform_graticule.h"
 #include "tests/support/allocation_hook.h"
 #include "tests/support/host_run.h"
 #include "tests/support/layouts.h"

@@ -164,8 +164,9 @@ TEST(TraceVectorLineOracle, PlaneTracesMatchThePlainPlot) {
                 expected.view().at(expected_cursor.vector_col, expected_cursor.vector_row) =
                     PEN_TABLE[settings.invert ? PEN_BLACK : PEN_WHITE];
             }
-            Scratch scratch;
-            scratch.open();
+            PluginInstance instance;
+            instance.open();
+            TraceScratch scratch(instance);
             ASSERT_TRUE(scratch.reserve(size.width, size.height));
             const PenPlane plane = vector_plane(scratch, size.width, size.height);
             trace_vector_lines(plane, geometry, frame.view(), first, count, settings, scratch);

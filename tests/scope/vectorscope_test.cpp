@@ -1,6 +1,6 @@
 // The vectorscope layouts as the host sees them: whole monitors through the
 // filter table.
-#include "scope/vectorscope.h"
+#include "scope/vector_graticule.h"
 
 #include <gtest/gtest.h>
 

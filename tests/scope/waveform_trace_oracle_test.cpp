@@ -90,8 +90,9 @@ void compare_once(std::mt19937& random, const Layout& layout, int32_t width, int
     HostFrame actual = expected;
     TraceCursor expected_cursor{};
     for (int32_t& p : expected_cursor.level_pos) p = static_cast<int32_t>(random() % 1000) - 500;
-    Scratch scratch;
-    scratch.open();
+    PluginInstance instance;
+    instance.open();
+    TraceScratch scratch(instance);
     ASSERT_TRUE(scratch.reserve(width, height));
     scratch.cursor = expected_cursor;
     HostFrame plain = expected;

@@ -52,8 +52,9 @@ public:
 
     void trace(int32_t line, TraceCursor& cursor) {
         const WaveSource source{frame_.view(), RgbImage{rgb_pixels_.data(), width_, height_, width_ + 3}};
-        Scratch scratch;
-        scratch.open();
+        PluginInstance instance;
+        instance.open();
+        TraceScratch scratch(instance);
         ASSERT_TRUE(scratch.reserve(width_, height_));
         scratch.cursor = cursor;
         const PenPlane plane = wave_plane(scratch, settings_, width_, height_);

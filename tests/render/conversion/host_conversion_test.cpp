@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "render/conversion/output_conversion.h"
-#include "render/input/test_patterns.h"
-#include "render/input/y4m_input.h"
+#include "render/media/pattern/test_patterns.h"
+#include "render/media/y4m/y4m_input.h"
 
 using namespace vistrace;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "render/base/fit_frame.h"
+#include "tests/render/capturing_output.h"
 #include "tests/render/monitor.h"
 
 namespace {
@@ -40,25 +42,6 @@ private:
     std::string name_ = "clip";
     StreamTraits traits_;
     int32_t count_, failing_frame_, next_ = 0;
-};
-
-class CapturingOutput final : public FrameOutput {
-public:
-    explicit CapturingOutput(bool single = false) : single_(single) {}
-    const std::string& name() const override { return name_; }
-    bool single_frame() const override { return single_; }
-    Status write(int32_t number, const HostFrame& picture) override {
-        numbers.push_back(number);
-        frames.push_back(picture);
-        return Done{};
-    }
-    Status finish() override { return Done{}; }
-    std::vector<int32_t> numbers;
-    std::vector<HostFrame> frames;
-
-private:
-    std::string name_ = "out.png";
-    bool single_;
 };
 
 // Renders the vectorscope of row 60 with lone points.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "render/base/fit_frame.h"
 #include "render/pipeline/threaded_input.h"
 #include "render/pipeline/threaded_output.h"
 

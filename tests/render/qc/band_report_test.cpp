@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "host/filter_table.h"
-#include "render/input/pattern_input.h"
-#include "render/output/null_output.h"
+#include "render/media/null_output.h"
+#include "render/media/pattern/pattern_input.h"
 #include "render/pipeline/render_loop.h"
 
 using namespace vistrace;

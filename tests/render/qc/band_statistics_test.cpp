@@ -6,8 +6,8 @@
 
 #include "emuhost/rgb_conversion.h"
 #include "host/filter_table.h"
+#include "render/media/pattern/test_patterns.h"
 #include "render/qc/band_report.h"
-#include "render/input/test_patterns.h"
 
 using namespace vistrace;
 

@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "host/filter_table.h"
+#include "render/media/pattern/test_patterns.h"
 #include "render/qc/band_report.h"
-#include "render/input/test_patterns.h"
 
 using namespace vistrace;
 

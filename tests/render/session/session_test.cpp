@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
-#include "render/input/y4m_input.h"
-#include "render/output/frame_output.h"
+#include "render/media/y4m/y4m_input.h"
+#include "render/media/frame_output.h"
 #include "render/pipeline/render_loop.h"
+#include "render/base/fit_frame.h"
 #include "render/session/frame_cache.h"
+#include "tests/render/capturing_output.h"
 #include "tests/render/monitor.h"
 
 namespace {
@@ -33,21 +38,6 @@ std::string write_clip(const std::string& name) {
     }
     return path;
 }
-
-class CapturingOutput final : public FrameOutput {
-public:
-    const std::string& name() const override { return name_; }
-    bool single_frame() const override { return false; }
-    Status write(int32_t, const HostFrame& picture) override {
-        frames.push_back(picture);
-        return Done{};
-    }
-    Status finish() override { return Done{}; }
-    std::vector<HostFrame> frames;
-
-private:
-    std::string name_ = "captured";
-};
 
 // The monitors the straight-through loop makes of every frame of `path`.
 std::vector<HostFrame> monitors_straight_through(const std::string& path, const SettingValues& settings) {
@@ -159,3 +149,95 @@ TEST(FrameCache, DropsTheFramesFarthestFromThoseInUseBeyondItsLimit) {
 }
 
 }  // namespace
+
+std::string contents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The run `job` makes as a process of its own, from its job file; the contents of `output`.
+std::string run_as_process(const RenderJob& job, const std::string& name) {
+    const std::string job_file = testing::TempDir() + "/" + name + ".json";
+    std::ofstream(job_file) << job.to_json().dump();
+    const std::string command = std::string(VISTRACE_RENDER) + " --job " + job_file;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return contents(job.output);
+}
+
+class TwoSessions : public testing::Test {
+protected:
+    void SetUp() override {
+        first.input = write_clip("two_sessions.y4m");
+        first.settings.tracks[TRACK_SPAN] = 2;
+        first.every_line = true;
+        first.output = testing::TempDir() + "/two_sessions_first.y4m";
+        first.y4m_depth = 16;
+        first.quiet = true;
+        second.pattern = TestPattern::ChromaSweep;
+        second.pattern_width = 200;
+        second.pattern_height = 120;
+        second.pattern_length = 12;
+        second.settings.checks[CHECK_RGB] = true;
+        second.settings.checks[CHECK_VERTICAL] = true;
+        second.settings.tracks[TRACK_X] = 30;
+        second.settings.tracks[TRACK_WIDTH] = 40;
+        second.output = testing::TempDir() + "/two_sessions_second.y4m";
+        second.quiet = true;
+    }
+    RenderJob first, second;
+};
+
+TEST_F(TwoSessions, OnTwoThreadsGiveWhatTwoProcessesGive) {
+    const std::string first_alone = run_as_process(first, "first");
+    const std::string second_alone = run_as_process(second, "second");
+    ASSERT_FALSE(first_alone.empty());
+    ASSERT_FALSE(second_alone.empty());
+    std::filesystem::remove(first.output);
+    std::filesystem::remove(second.output);
+
+    RunOutcome outcomes[2];
+    const auto run = [](const RenderJob& job, RunOutcome& outcome) {
+        Result<std::unique_ptr<Session>> session = Session::open(job, nullptr);
+        if (!session.ok()) {
+            outcome = RunOutcome{RunEnd::Failed, session.error(), 0, {}, {}};
+            return;
+        }
+        outcome = session.value()->run(StopToken());
+    };
+    std::thread one(run, std::cref(first), std::ref(outcomes[0]));
+    std::thread two(run, std::cref(second), std::ref(outcomes[1]));
+    one.join();
+    two.join();
+    for (const RunOutcome& outcome : outcomes) ASSERT_EQ(outcome.end, RunEnd::Done) << outcome.message;
+    EXPECT_EQ(outcomes[0].frames, FRAMES);
+    EXPECT_EQ(outcomes[1].frames, 12);
+    EXPECT_TRUE(contents(first.output) == first_alone);
+    EXPECT_TRUE(contents(second.output) == second_alone);
+}
+
+TEST_F(TwoSessions, AStopTokenCancelsOneAndLeavesTheOther) {
+    const std::string first_alone = run_as_process(first, "first_beside_stopped");
+    std::filesystem::remove(first.output);
+    std::filesystem::remove(second.output);
+    second.pattern_length = 1'000'000;  // stopped long before its end
+
+    StopSource stop_second;
+    RunOutcome first_outcome, second_outcome;
+    std::thread stopped([&] {
+        Result<std::unique_ptr<Session>> session = Session::open(second, nullptr);
+        ASSERT_TRUE(session.ok()) << session.error();
+        second_outcome = session.value()->run(stop_second.token());
+    });
+    std::thread kept([&] {
+        Result<std::unique_ptr<Session>> session = Session::open(first, nullptr);
+        ASSERT_TRUE(session.ok()) << session.error();
+        first_outcome = session.value()->run(StopToken());
+        stop_second.request_stop();
+    });
+    kept.join();
+    stopped.join();
+    EXPECT_EQ(first_outcome.end, RunEnd::Done) << first_outcome.message;
+    EXPECT_TRUE(contents(first.output) == first_alone);
+    EXPECT_EQ(second_outcome.end, RunEnd::Stopped) << second_outcome.message;
+    EXPECT_FALSE(std::filesystem::exists(second.output));  // nothing made or replaced
+}

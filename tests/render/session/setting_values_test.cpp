@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "host/filter_table.h"
-#include "render/command_line/shift_jis.h"
+#include "render/base/shift_jis.h"
 
 using namespace vistrace;
 

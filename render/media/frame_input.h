@@ -1,0 +1,68 @@
+#pragma once
+// A source of pictures in the host format, read in order from the first frame
+// of the material.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "emuhost/host_frame.h"
+#include "render/base/result.h"
+#include "render/base/stop_token.h"
+#include "render/media/stream_traits.h"
+
+namespace vistrace {
+
+// A frame read from the material, not yet converted into a host frame.
+class CodedFrame {
+public:
+    virtual ~CodedFrame() = default;
+};
+
+// Converts one input's coded frames into host frames; each thread has its own.
+class FrameConverter {
+public:
+    virtual ~FrameConverter() = default;
+    // `frame` is given the input's size.
+    virtual Status convert(CodedFrame& coded, HostFrame& frame) = 0;
+};
+
+class FrameInput {
+public:
+    virtual ~FrameInput() = default;
+    // Names the input in messages.
+    virtual const std::string& name() const = 0;
+    virtual const StreamTraits& traits() const = 0;
+    // Frames in the material, where known before they are read.
+    virtual std::optional<int64_t> frame_count() const = 0;
+    // Reads the next frame into `frame`, which is given the input's size.
+    // False at the end of the material.
+    virtual Result<bool> read(HostFrame& frame) = 0;
+    // Passes over the next frame without converting it. False at the end.
+    virtual Result<bool> skip() = 0;
+    // Passes over the first `count` frames, so the next read gives frame
+    // `count`; returns the frames the material turned out to have when it
+    // ends before. Inputs that can seek do so instead of reading. A stop
+    // request ends the skipping as a failure.
+    virtual Result<int64_t> skip_to(int64_t count, const StopToken& stop);
+    // Makes the next read give frame `number`, before or after the frames
+    // read so far, or the end when the material has no such frame.
+    virtual Status seek(int64_t number);
+
+    // Inputs that read a frame apart from converting it, so that conversions
+    // run on other threads: read_coded() gives the next frame (null at the
+    // end) and make_converter() a converter for one more thread. Others
+    // return null from make_converter().
+    virtual Result<std::unique_ptr<FrameConverter>> make_converter() { return std::unique_ptr<FrameConverter>(); }
+    virtual Result<std::unique_ptr<CodedFrame>> read_coded() { return std::unique_ptr<CodedFrame>(); }
+    // Something odd that reading passed over (whitespace after the last
+    // frame), for a warning at the end of the run; empty when nothing was.
+    virtual std::string warning() const { return {}; }
+    // The files the input reads, which no output may replace (standard input
+    // and built-in patterns have none).
+    virtual std::vector<std::string> files() const { return {}; }
+};
+
+}  // namespace vistrace

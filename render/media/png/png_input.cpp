@@ -1,0 +1,83 @@
+#include "render/media/png/png_input.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "emuhost/rgb_conversion.h"
+#include "render/base/fit_frame.h"
+#include "render/media/png/png_reader.h"
+
+namespace vistrace {
+
+namespace {
+
+bool exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+}  // namespace
+
+PngInput::PngInput(std::string path) : name_(std::move(path)), frame_count_(1) {}
+
+PngInput::PngInput(SequencePattern pattern, std::optional<int64_t> start_number)
+    : name_(pattern.text()), pattern_(std::move(pattern)) {
+    first_number_ = start_number.value_or(!exists(pattern_->path(0)) && exists(pattern_->path(1)) ? 1 : 0);
+    int64_t count = 0;
+    while (exists(pattern_->path(first_number_ + count))) ++count;
+    frame_count_ = count;
+}
+
+std::string PngInput::path_of(int64_t index) const {
+    return pattern_ ? pattern_->path(first_number_ + index) : name_;
+}
+
+std::vector<std::string> PngInput::files() const {
+    std::vector<std::string> paths;
+    for (int64_t index = 0; index < *frame_count_; ++index) paths.push_back(path_of(index));
+    return paths;
+}
+
+Result<bool> PngInput::read(HostFrame& frame) {
+    if (next_ >= *frame_count_) return false;
+    const std::string path = path_of(next_);
+    Result<Rgb16Image> image = read_png_file(path);
+    if (!image.ok()) return Failure{image.error() + " (frame " + std::to_string(next_) + ")"};
+    const Rgb16Image& picture = image.value();
+    if (width_ == 0) {
+        width_ = picture.width;
+        height_ = picture.height;
+    } else if (picture.width != width_ || picture.height != height_) {
+        return Failure{path + ": frame " + std::to_string(next_) + " is " + std::to_string(picture.width) + "x" +
+                       std::to_string(picture.height) + " but the sequence started at " + std::to_string(width_) +
+                       "x" + std::to_string(height_)};
+    }
+    if (picture.animated && warning_.empty()) {
+        warning_ = path + ": an animated PNG; only its first image is read";
+    }
+    fit_frame(frame, picture.width, picture.height);
+    rgb16_image_to_host(picture, frame);
+    ++next_;
+    return true;
+}
+
+Result<bool> PngInput::skip() {
+    if (next_ >= *frame_count_) return false;
+    ++next_;
+    return true;
+}
+
+Status PngInput::seek(int64_t number) {
+    next_ = std::clamp<int64_t>(number, 0, *frame_count_);
+    return Done{};
+}
+
+void rgb16_image_to_host(const Rgb16Image& image, HostFrame& frame) {
+    const uint16_t* rgba = image.rgba.data();
+    for (int32_t y = 0; y < image.height; ++y) {
+        YcPixel* row = &frame.at(0, y);
+        for (int32_t x = 0; x < image.width; ++x, rgba += 4) row[x] = rgb16_to_yc(rgba[0], rgba[1], rgba[2]);
+    }
+}
+
+}  // namespace vistrace

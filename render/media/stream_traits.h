@@ -1,0 +1,23 @@
+#pragma once
+// What an output carries over from its input: the encoding, the size, the
+// frame rate and the rest of a stream's description.
+
+#include <cstdint>
+#include <string>
+
+#include "render/conversion/colour_choice.h"
+#include "render/conversion/yc_encoding.h"
+
+namespace vistrace {
+
+// What an output carries over from its input.
+struct StreamTraits {
+    YcEncoding encoding;  // how the input's codes map onto the host; the output maps back
+    ColourUse colour;     // what the input was read with, for the start line and the statistics
+    int32_t width = 0, height = 0;    // of every picture, where known before the first is read
+    std::string frame_rate = "25:1";  // frames per second as N:D
+    std::string aspect = "1:1";
+    char interlace = 'p';
+};
+
+}  // namespace vistrace

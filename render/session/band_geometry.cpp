@@ -1,0 +1,45 @@
+#include "render/session/band_geometry.h"
+
+#include <string>
+
+#include "host/filter_settings.h"
+#include "render/qc/band_report.h"
+
+namespace vistrace {
+
+Status check_band(const EmulatedHost& host, const BandGiven& given, int32_t width, int32_t height) {
+    const BandRequest band = host_band_request(host);
+    const bool vertical = band.vertical;
+    const int32_t extent = band.extent_of(width, height);
+    const char* position = vertical ? "--x" : "--y";
+    const char* lines = vertical ? "columns" : "rows";
+    const int32_t first = band.first_line;
+    const int32_t count = band.line_count;
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if ((vertical ? given.x : given.y) && first >= extent) {
+        return Failure{std::string(position) + " " + std::to_string(first) + ": the " + size + " frame has " + lines +
+                       " 0.." + std::to_string(extent - 1)};
+    }
+    if (given.width && count > extent) {
+        return Failure{"--width " + std::to_string(count) + ": the " + size + " frame has " + std::to_string(extent) +
+                       " " + lines + " (--every-line measures them all)"};
+    }
+    return Done{};
+}
+
+Status resolve_band(EmulatedHost& host, const BandGiven& given, bool every_line, int32_t width, int32_t height) {
+    if (!every_line) return check_band(host, given, width, height);
+    const BandRequest band = host_band_request(host);
+    host.set_track(band.start_track, 0);
+    host.set_track(TRACK_WIDTH, band.extent_of(width, height));
+    return Done{};
+}
+
+Status BandGeometry::see(int32_t, const HostFrame& picture) {
+    if (picture.width() == width_ && picture.height() == height_) return Done{};
+    width_ = picture.width();
+    height_ = picture.height();
+    return resolve_band(host_, given_, every_line_, width_, height_);
+}
+
+}  // namespace vistrace
