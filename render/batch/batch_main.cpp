@@ -134,6 +134,10 @@ int main(int argc, char** argv) {
     app.add_option("--job", job_file, "a job file (vistrace-render --print-job) whose settings every file is "
                                       "checked with; its input and outputs are the batch's own");
     app.add_option("--limits", limits, "r103, nominal or a house file (default: the job's, else r103)");
+    std::string report_frames;
+    app.add_option("--report-frames", report_frames, "whose figures each file's report lists: all, failing or "
+                                                     "none (default: the job's, else all)")
+        ->check(CLI::IsMember({"all", "failing", "none"}));
     app.add_option("--jobs", jobs, "files checked at once on this machine (default: the machine's cores)")
         ->check(CLI::Range(1, 4096));
     app.add_option("--threads", threads, "threads of each file's run (default: the cores shared among --jobs; "
@@ -194,6 +198,11 @@ int main(int argc, char** argv) {
         }
     }
     if (!limits.empty()) plan.job.limits = limits;
+    if (!report_frames.empty()) {
+        plan.job.qc_frames = report_frames == "none"      ? QcFrames::None
+                             : report_frames == "failing" ? QcFrames::Failing
+                                                          : QcFrames::All;
+    }
     if (!plan.job.limits) plan.job.limits = "r103";
     // A house file is read by workers that may run elsewhere.
     if (*plan.job.limits != "r103" && *plan.job.limits != "nominal") {

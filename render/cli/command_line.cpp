@@ -187,7 +187,13 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
             ->type_name("r103|nominal|FILE")
             ->capture_default_str()
             ->group(qc_group);
-    std::string qc_area = "picture";
+    std::string qc_area = "picture", qc_frames = "all";
+    app.add_option("--report-frames", qc_frames,
+                   "whose figures the report lists: all frames, the failing ones, or none (the failing ranges and "
+                   "the worst frames are always there)")
+        ->check(CLI::IsMember({"all", "failing", "none"}))
+        ->capture_default_str()
+        ->group(qc_group);
     app.add_option("--qc-area", qc_area, "what the verdict measures: picture (every pixel) or band (the measured lines)")
         ->check(CLI::IsMember({"picture", "band"}))
         ->capture_default_str()
@@ -280,6 +286,7 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
     }
     if (limits_option->count() > 0) options.limits = limits;
     options.qc_area = qc_area == "band" ? QcArea::Band : QcArea::Picture;
+    options.qc_frames = qc_frames == "none" ? QcFrames::None : qc_frames == "failing" ? QcFrames::Failing : QcFrames::All;
     if (!options.report.empty() && !has_extension(options.report, ".json")) {
         std::fprintf(stderr, "vistrace-render: --report %s: name a .json file\n", options.report.c_str());
         return EXIT_USAGE;

@@ -44,7 +44,7 @@ nlohmann::ordered_json frame_span_json(const FrameSpan& span) {
             {"fails", span.fails}};
 }
 
-nlohmann::ordered_json qc_report_json(const QcReport& report) {
+nlohmann::ordered_json qc_report_json(const QcReport& report, QcFrames listed) {
     nlohmann::ordered_json document;
     document["report"] = "vistrace-qc";
     document["version"] = 1;
@@ -87,11 +87,16 @@ nlohmann::ordered_json qc_report_json(const QcReport& report) {
         }
         checks[std::string(qc_check_name(outcome.check))] = std::move(check);
     }
+    document["frames_listed"] = qc_frames_name(listed);
     nlohmann::ordered_json& frames = document["frames"] = nlohmann::ordered_json::array();
-    for (const FrameQc& frame : report.frames) frames.push_back(frame_json(frame));
+    for (const FrameQc& frame : report.frames) {
+        if (listed == QcFrames::All || (listed == QcFrames::Failing && !frame.passes())) frames.push_back(frame_json(frame));
+    }
     return document;
 }
 
-std::string qc_report_text(const QcReport& report) { return qc_report_json(report).dump(1) + "\n"; }
+std::string qc_report_text(const QcReport& report, QcFrames frames) {
+    return qc_report_json(report, frames).dump(1) + "\n";
+}
 
 }  // namespace vistrace

@@ -8,7 +8,7 @@
 #include "emuhost/emulated_host.h"
 #include "render/pipeline/frame_tap.h"
 #include "render/qc/picture_levels.h"
-#include "render/qc/qc_area.h"
+#include "render/qc/qc_options.h"
 #include "render/qc/qc_run.h"
 
 namespace vistrace {

@@ -119,7 +119,6 @@ constexpr std::array<std::string_view, 4> MATRIX_NAMES = {"auto", "bt601", "bt70
 constexpr std::array<std::string_view, 3> HOST_COLOUR_NAMES = {"auto", "coded", "bt601"};
 constexpr std::array<std::string_view, 2> LEVEL_NAMES = {"nominal", "codes"};
 constexpr std::array<std::string_view, 2> STATS_FORMAT_NAMES = {"jsonl", "csv"};
-constexpr std::array<std::string_view, 2> QC_AREA_NAMES = {"picture", "band"};
 constexpr std::array<std::string_view, 2> CODEC_NAMES = {"h264", "ffv1"};
 constexpr std::array<std::string_view, 4> PATTERN_NAMES = {TEST_PATTERN_NAMES[0], TEST_PATTERN_NAMES[1],
                                                            TEST_PATTERN_NAMES[2], TEST_PATTERN_NAMES[3]};
@@ -198,6 +197,9 @@ Status read_job(Fields& fields, RenderJob& job) {
         size_t area = static_cast<size_t>(job.qc_area);
         VISTRACE_READ(qc.choice("area", QC_AREA_NAMES, area));
         job.qc_area = static_cast<QcArea>(area);
+        size_t frames = static_cast<size_t>(job.qc_frames);
+        VISTRACE_READ(qc.choice("frames", QC_FRAMES_NAMES, frames));
+        job.qc_frames = static_cast<QcFrames>(frames);
         return Status(Done{});
     }));
     VISTRACE_READ(fields.integer("threads", job.threads, 0, 256));
@@ -241,7 +243,8 @@ nlohmann::ordered_json RenderJob::to_json() const {
         {"qc",
          {{"report", report},
           {"limits", limits ? Json(*limits) : Json(nullptr)},
-          {"area", std::string(qc_area_name(qc_area))}}},
+          {"area", std::string(qc_area_name(qc_area))},
+          {"frames", std::string(qc_frames_name(qc_frames))}}},
         {"threads", threads},
         {"quiet", quiet},
     };

@@ -14,7 +14,7 @@
 #include "render/base/frame_range.h"
 #include "render/conversion/colour_choice.h"
 #include "render/media/pattern/test_patterns.h"
-#include "render/qc/qc_area.h"
+#include "render/qc/qc_options.h"
 #include "render/qc/stats_writer.h"
 #include "render/base/result.h"
 #include "render/session/setting_values.h"
@@ -55,6 +55,7 @@ struct RenderJob {
     std::string report;                 // the QC report's file (.json), empty for none
     std::optional<std::string> limits;  // "r103", "nominal" or a house file; none: r103 when there is a report
     QcArea qc_area = QcArea::Picture;
+    QcFrames qc_frames = QcFrames::All;  // whose figures the report lists
     bool verdict() const { return !report.empty() || limits.has_value(); }
 
     int32_t threads = 0;  // 0: as many as the machine has; 1: everything on one thread
@@ -69,7 +70,7 @@ struct RenderJob {
     //    "levels": "nominal"}, "settings": {"x": 100, ...}, "every_line": false,
     //    "band_given": {"x": false, "y": false, "width": false}, "output": {"path": "out.mp4", "y4m_depth": 8,
     //    "codec": "h264", "side_by_side": false}, "statistics": {"path": "", "format": "jsonl",
-    //    "summary": false}, "qc": {"report": "", "limits": null, "area": "picture"}, "threads": 0, "quiet": false}
+    //    "summary": false}, "qc": {"report": "", "limits": null, "area": "picture", "frames": "all"}, "threads": 0, "quiet": false}
     nlohmann::ordered_json to_json() const;
     // A job from JSON; fields left out keep their defaults. Refuses unknown
     // fields and values no option takes, naming `source` and the field.

@@ -200,7 +200,7 @@ RunOutcome Session::run(const StopToken& stop) {
                                    "vistrace-render " VISTRACE_VERSION);
     }
     if (report_file != nullptr) {
-        const std::string text = qc_report_text(*qc_report);
+        const std::string text = qc_report_text(*qc_report, job.qc_frames);
         if (std::fwrite(text.data(), 1, text.size(), report_file->stream()) != text.size()) {
             return failed(RunEnd::Failed, report_file->write_error().message);
         }

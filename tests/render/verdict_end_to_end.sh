@@ -55,6 +55,13 @@ assert frame["fails"][0] == "luma" and abs(frame["luma"]["highest"] - 109.02) < 
 PY
 grep -q "luma: failed, frames 10-19 (00:00:00:10-00:00:00:19)" err.txt && pass "the verdict line names them" ||
   fail "verdict line: $(cat err.txt)"
+"$render" patch.mkv -q --report failing.json --report-frames failing 2>/dev/null
+python3 - failing.json patch.json <<'PY' && pass "--report-frames failing lists frames 10-19 only" || fail "--report-frames failing"
+import json, sys
+short, full = json.load(open(sys.argv[1])), json.load(open(sys.argv[2]))
+assert short["frames_listed"] == "failing" and [f["frame"] for f in short["frames"]] == list(range(10, 20))
+assert short["checks"] == full["checks"] and short["failing"] == full["failing"]
+PY
 # The band of rows 100..279 lies inside the patch: more than 1% of it is outside; rows 400.. miss it.
 "$render" patch.mkv -q --limits r103 --qc-area band --y 100 --width 180 2>/dev/null
 [ $? = 4 ] && pass "the band through the patch fails" || fail "band through the patch passed"
