@@ -4,7 +4,9 @@
 //   0    done; where a verdict was asked for (--report, --limits), every check passed
 //   1    could not run: a file that cannot be read or written, a failure while rendering
 //   2    a bad command line
-//   4    ran to the end, and the QC verdict is "failed"
+//   3    the input was damaged: the run went on and names the frames that did not decode
+//   4    ran to the end, and the QC verdict is "failed"; for vistrace-batch, a file failed the check or
+//        could not be read
 //   128 + N  stopped by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP)
 
 namespace vistrace {
