@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Folders are layers and include only downward. The plug-in: canvas/ includes
 # nothing of host/ or scope/, host/ nothing of scope/, and none of them the
-# renderer, the emulated host, the tests or the benchmarks. The renderer's
+# renderer, the emulated host, the tests or the benchmarks; the emulated host
+# includes the plug-in and nothing of the renderer. The renderer's
 # folders in render/, lowest first (docs/design.md says what each holds):
 # each includes only the plug-in, the emulated host and the folders before
 # it, and in media/ no format's folder includes another's. The build runs
@@ -26,6 +27,7 @@ check() {
 check canvas 'host|scope|render|emuhost|tests|bench'
 check host 'scope|render|emuhost|tests|bench'
 check scope 'render|emuhost|tests|bench'
+check emuhost 'render|tests|bench'
 
 RENDER_LAYERS=(base files conversion media pipeline qc compose session cli batch)
 for ((i = 0; i < ${#RENDER_LAYERS[@]}; i++)); do
@@ -40,5 +42,5 @@ for format in render/media/*/; do
   [ -n "$others" ] && check "$format" "render/media/($others)"
 done
 
-[ "$status" -eq 0 ] && echo "layers: scope/ over host/ over canvas/; render/ ${RENDER_LAYERS[*]}; no include upward"
+[ "$status" -eq 0 ] && echo "layers: scope/ over host/ over canvas/, emuhost/ over them; render/ ${RENDER_LAYERS[*]}; no include upward"
 exit "$status"

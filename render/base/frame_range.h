@@ -12,8 +12,6 @@ namespace vistrace {
 struct FrameRange {
     int32_t first = 0;
     std::optional<int32_t> last;  // inclusive; none means to the end of the material
-
-    bool reaches(int32_t number) const { return !last || number <= *last; }
 };
 
 // "N" (frame N alone), "A-B" (A to B inclusive) or "A-" (A to the end).

@@ -1,9 +1,9 @@
 #include "render/cli/command_line.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 
+#include "render/base/file_extension.h"
 #include "render/base/frame_limits.h"
 #include "render/cli/setting_options.h"
 #include "render/session/open_media.h"
@@ -133,8 +133,10 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
         ->check(CLI::Range(0, 256))
         ->capture_default_str();
     app.add_option("--levels", levels,
-                   "Y4M input levels: nominal maps black..white and the full colour swing onto the host's 0..4096 "
-                   "and +-2048; codes hands the codes over unexpanded (8-bit code x 16), for the CCIR 601 lines")
+                   "how Y'CbCr codes (video and Y4M input) map onto the host's levels, and which levels the "
+                   "statistics count as legal for every input: nominal maps black..white and the full colour swing "
+                   "onto the host's 0..4096 and +-2048; codes hands the codes over unexpanded (8-bit code x 16), for "
+                   "the CCIR 601 lines")
         ->check(CLI::IsMember({"nominal", "codes"}))
         ->capture_default_str()
         ->group(input_group);

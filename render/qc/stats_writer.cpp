@@ -3,16 +3,73 @@
 #include <array>
 #include <charconv>
 #include <nlohmann/json.hpp>
+#include <variant>
+#include <vector>
 
 namespace vistrace {
 
 namespace {
 
-// The shortest text that reads back as the same double, as the JSON writer gives it too.
-std::string number_text(double value) {
-    std::array<char, 32> text{};
-    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
-    return std::string(text.data(), end);
+// What a record is written from.
+struct StatsRecord {
+    const BandStatistics& band;
+    LevelMapping levels;
+    const StatsColour& colour;
+};
+
+using StatsValue = std::variant<int64_t, double, std::string>;
+
+// The figures of the frame and then of each component, in the order both
+// formats write them; each is described only here.
+struct FrameField {
+    std::string_view name;
+    StatsValue (*of)(const StatsRecord& record);
+};
+struct ComponentField {
+    std::string_view name;
+    StatsValue (*of)(const BandStatistics& band, size_t component);
+};
+
+const FrameField FRAME_FIELDS[] = {
+    {"frame", [](const StatsRecord& r) -> StatsValue { return int64_t{r.band.frame}; }},
+    {"layout", [](const StatsRecord& r) -> StatsValue { return std::string(family_name(r.band.family)); }},
+    {"orientation", [](const StatsRecord& r) -> StatsValue { return std::string(orientation_name(r.band.vertical)); }},
+    {"first_line", [](const StatsRecord& r) -> StatsValue { return int64_t{r.band.first_line}; }},
+    {"line_count", [](const StatsRecord& r) -> StatsValue { return int64_t{r.band.line_count}; }},
+    {"samples", [](const StatsRecord& r) -> StatsValue { return r.band.samples; }},
+    {"levels", [](const StatsRecord& r) -> StatsValue { return std::string(level_mapping_name(r.levels)); }},
+    {"matrix", [](const StatsRecord& r) -> StatsValue { return r.colour.matrix; }},
+    {"range", [](const StatsRecord& r) -> StatsValue { return r.colour.range; }},
+    {"host_colour", [](const StatsRecord& r) -> StatsValue { return r.colour.host; }},
+};
+
+const ComponentField COMPONENT_FIELDS[] = {
+    {"min", [](const BandStatistics& b, size_t c) -> StatsValue { return int64_t{b.components[c].minimum}; }},
+    {"max", [](const BandStatistics& b, size_t c) -> StatsValue { return int64_t{b.components[c].maximum}; }},
+    {"mean", [](const BandStatistics& b, size_t c) -> StatsValue { return b.mean(c); }},
+    {"outside_legal_share", [](const BandStatistics& b, size_t c) -> StatsValue { return b.outside_legal_share(c); }},
+    {"outside_nominal_count", [](const BandStatistics& b, size_t c) -> StatsValue { return b.components[c].outside_nominal; }},
+};
+
+nlohmann::ordered_json json_value(const StatsValue& value) {
+    return std::visit([](const auto& v) { return nlohmann::ordered_json(v); }, value);
+}
+
+// Numbers as the JSON writer gives them: the shortest text that reads back as the same double.
+std::string csv_value(const StatsValue& value) {
+    if (const int64_t* number = std::get_if<int64_t>(&value)) return std::to_string(*number);
+    if (const double* number = std::get_if<double>(&value)) {
+        std::array<char, 32> text{};
+        const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), *number);
+        return std::string(text.data(), end);
+    }
+    return std::get<std::string>(value);
+}
+
+std::string csv_line(const std::vector<std::string>& cells) {
+    std::string line;
+    for (size_t i = 0; i < cells.size(); ++i) line += (i == 0 ? "" : ",") + cells[i];
+    return line;
 }
 
 }  // namespace
@@ -24,54 +81,35 @@ std::optional<StatsFormat> stats_format_named(std::string_view name) {
 }
 
 std::string stats_json(const BandStatistics& band, LevelMapping levels, const StatsColour& colour) {
-    nlohmann::ordered_json record;
-    record["frame"] = band.frame;
-    record["layout"] = family_name(band.family);
-    record["orientation"] = orientation_name(band.vertical);
-    record["first_line"] = band.first_line;
-    record["line_count"] = band.line_count;
-    record["samples"] = band.samples;
-    record["levels"] = level_mapping_name(levels);
-    record["matrix"] = colour.matrix;
-    record["range"] = colour.range;
-    record["host_colour"] = colour.host;
-    nlohmann::ordered_json& components = record["components"];
+    const StatsRecord record{band, levels, colour};
+    nlohmann::ordered_json json;
+    for (const FrameField& field : FRAME_FIELDS) json[std::string(field.name)] = json_value(field.of(record));
+    nlohmann::ordered_json& components = json["components"];
     const auto names = component_names(band.family);
-    for (size_t c = 0; c < 3; ++c) {
-        const ComponentFigures& figures = band.components[c];
-        components[std::string(names[c])] = {
-            {"min", figures.minimum},
-            {"max", figures.maximum},
-            {"mean", band.mean(c)},
-            {"outside_legal_share", band.outside_legal_share(c)},
-            {"outside_nominal_count", figures.outside_nominal},
-        };
+    for (size_t c = 0; c < names.size(); ++c) {
+        nlohmann::ordered_json& figures = components[std::string(names[c])];
+        for (const ComponentField& field : COMPONENT_FIELDS) figures[std::string(field.name)] = json_value(field.of(band, c));
     }
-    return record.dump();
+    return json.dump();
 }
 
 std::string stats_csv_header(ScopeFamily family) {
-    std::string header = "frame,layout,orientation,first_line,line_count,samples,levels,matrix,range,host_colour";
-    for (const std::string_view name : component_names(family)) {
-        for (const char* figure : {"min", "max", "mean", "outside_legal_share", "outside_nominal_count"}) {
-            header += "," + std::string(name) + "_" + figure;
-        }
+    std::vector<std::string> names;
+    for (const FrameField& field : FRAME_FIELDS) names.emplace_back(field.name);
+    for (const std::string_view component : component_names(family)) {
+        for (const ComponentField& field : COMPONENT_FIELDS) names.push_back(std::string(component) + "_" + std::string(field.name));
     }
-    return header;
+    return csv_line(names);
 }
 
 std::string stats_csv_row(const BandStatistics& band, LevelMapping levels, const StatsColour& colour) {
-    std::string row = std::to_string(band.frame) + "," + std::string(family_name(band.family)) + "," +
-                      std::string(orientation_name(band.vertical)) + "," + std::to_string(band.first_line) + "," +
-                      std::to_string(band.line_count) + "," + std::to_string(band.samples) + "," +
-                      level_mapping_name(levels) + "," + colour.matrix + "," + colour.range + "," + colour.host;
-    for (size_t c = 0; c < 3; ++c) {
-        const ComponentFigures& figures = band.components[c];
-        row += "," + std::to_string(figures.minimum) + "," + std::to_string(figures.maximum) + "," +
-               number_text(band.mean(c)) + "," + number_text(band.outside_legal_share(c)) + "," +
-               std::to_string(figures.outside_nominal);
+    const StatsRecord record{band, levels, colour};
+    std::vector<std::string> values;
+    for (const FrameField& field : FRAME_FIELDS) values.push_back(csv_value(field.of(record)));
+    for (size_t c = 0; c < component_names(band.family).size(); ++c) {
+        for (const ComponentField& field : COMPONENT_FIELDS) values.push_back(csv_value(field.of(band, c)));
     }
-    return row;
+    return csv_line(values);
 }
 
 Result<std::unique_ptr<StatsWriter>> StatsWriter::open(OutputSet& outputs, const std::string& path,

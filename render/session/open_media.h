@@ -19,9 +19,6 @@ int32_t conversion_threads(int32_t total);
 // Threads of the decoder and of the encoder.
 int32_t library_threads(int32_t total);
 
-// True when `path` ends in `extension` (".y4m"), in any case, after at least one other character.
-bool has_extension(std::string_view path, std::string_view extension);
-
 // `stop` ends a wait for a slow source (a FIFO's writer, a network read).
 Result<std::unique_ptr<FrameInput>> open_input(const RenderJob& job, const StopToken& stop);
 Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const RenderJob& job, const StreamTraits& traits);

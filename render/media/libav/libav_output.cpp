@@ -102,8 +102,6 @@ EncodedPicture encoded_picture(VideoCodec codec, const StreamTraits& traits, int
 
 }  // namespace
 
-bool LibavOutput::writes(const std::string& path) { return container_of(path) != nullptr; }
-
 Failure LibavOutput::failure(const std::string& what, int error) const {
     return Failure{name_ + ": " + what + (error < 0 ? ": " + error_text(error) : "")};
 }

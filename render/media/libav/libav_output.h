@@ -27,8 +27,6 @@ enum class VideoCodec { H264, Ffv1 };
 
 class LibavOutput final : public ConvertingOutput {
 public:
-    // True for the names this output writes (.mp4, .mkv, .mov, any case).
-    static bool writes(const std::string& path);
     // `threads` 0 lets the encoder choose.
     static Result<std::unique_ptr<LibavOutput>> open(OutputSet& outputs, const std::string& path,
                                                      const StreamTraits& traits, VideoCodec codec, int32_t threads);
