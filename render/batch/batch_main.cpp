@@ -132,8 +132,10 @@ int main(int argc, char** argv) {
     app.add_option("inputs", names, "video files, folders (searched to any depth) and .txt lists of paths");
     app.add_option("-o,--output", folder, "the report folder, REPORT_DIR (made when missing)")->type_name("REPORT_DIR");
     app.add_option("--job", job_file, "a job file (vistrace-render --print-job) whose settings every file is "
-                                      "checked with; its input and outputs are the batch's own");
-    app.add_option("--limits", limits, "r103, nominal or a house file (default: the job's, else r103)");
+                                      "checked with; its input and outputs are the batch's own")
+        ->type_name("FILE");
+    app.add_option("--limits", limits, "r103, nominal or a house file (default: the job's, else r103)")
+        ->type_name("r103|nominal|FILE");
     std::string report_frames;
     app.add_option("--report-frames", report_frames, "whose figures each file's report lists: all, failing or "
                                                      "none (default: the job's, else all)")
@@ -146,7 +148,7 @@ int main(int argc, char** argv) {
     const char* slurm_group = "Slurm";
     app.add_flag("--slurm", slurm, "submit a job array and a merge job depending on it, and return at once")
         ->group(slurm_group);
-    app.add_option("--partition", partition, "the partition to submit to")->group(slurm_group);
+    app.add_option("--partition", partition, "the partition to submit to")->type_name("NAME")->group(slurm_group);
     app.add_option("--max-running", max_running, "tasks of the array running at once (%N)")
         ->check(CLI::Range(int64_t{1}, int64_t{INT32_MAX}))
         ->group(slurm_group);

@@ -150,7 +150,7 @@ std::string batch_report_html(const BatchPlan& plan, const std::vector<Json>& ro
                        std::to_string(counts.total()) + " files: " + std::to_string(counts.passed) + " passed, " +
                        std::to_string(counts.failed) + " failed, " + std::to_string(counts.errors) +
                        " could not be read, " + std::to_string(counts.missing) + " missing. Limits " +
-                       html_text(plan.job.limits.value_or("r103")) + ", " + html_text(VISTRACE_VERSION) +
+                       html_text(plan.job.limits.value_or("r103")) + ", vistrace-batch " + html_text(VISTRACE_VERSION) +
                        ". Click a heading to sort.</p>\n<table><thead><tr><th>file</th><th>verdict</th>"
                        "<th>failing frames</th><th>failed checks</th><th data-type=\"number\">duration (s)</th>"
                        "<th data-type=\"number\">frames</th><th>size</th><th>rate</th><th>colour</th>"

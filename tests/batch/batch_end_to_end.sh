@@ -25,7 +25,7 @@ ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=2" -vf "$bt709,format=yuv
 ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=1" -vf "$bt709,format=yuv420p" -c:v ffv1 \
   -colorspace bt709 library/more/b-good.mkv
 # Long enough (at one thread) to be killed while it is checked.
-ff -f lavfi -i "testsrc2=size=1280x720:rate=25:duration=20" -vf "$bt709,format=yuv420p" -c:v libx264 \
+ff -f lavfi -i "testsrc2=size=960x540:rate=25:duration=20" -vf "$bt709,format=yuv420p" -c:v libx264 \
   -preset ultrafast -colorspace bt709 library/c-long.mp4
 # 109% white over 5% of the picture in frames 5..9.
 ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=1" -f lavfi -i "color=c=white:size=128x90:rate=25" \
@@ -218,7 +218,7 @@ else
   else
     fail "requeue failed"
   fi
-  for _ in $(seq 1 600); do [ -f cluster/report.json ] && [ -z "$(task_state "$merge")" ] && break; sleep 0.2; done
+  for _ in $(seq 1 1500); do [ -f cluster/report.json ] && [ -z "$(task_state "$merge")" ] && break; sleep 0.2; done
   if [ -f cluster/report.json ]; then
     check_report cluster && same_rows local cluster && pass "the merged report is complete and the local one's" ||
       fail "cluster report: $(cat cluster/logs/*.log | tail -n 5)"

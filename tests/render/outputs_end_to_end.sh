@@ -279,11 +279,14 @@ small = b''.join(b'\0' + bytes(range(12)) for _ in range(4))
 open('claims-huge.png', 'wb').write(png(8192, 8192, b'\0' * 100))
 open('bad-crc.png', 'wb').write(png(4, 4, small, bad_crc=True))
 PY
+# Against the resident set of a run on a tiny picture, which a sanitizer build makes large by itself.
+/usr/bin/time -f "%M" -o rss-base.txt "$render" --size 16x16 -q -o tiny-out.png 2>/dev/null
 /usr/bin/time -f "%M" -o rss.txt "$render" claims-huge.png -q -o huge-out.png 2>stderr.txt
 status=$?
-[ "$status" = 1 ] && grep -qF "claims 8192x8192 but the file holds only" stderr.txt && [ "$(tail -n 1 rss.txt)" -lt 100000 ] &&
-  pass "a small PNG claiming 8192x8192: $(cat stderr.txt), $(tail -n 1 rss.txt) KB at most" ||
-  fail "claims-huge: exit $status, $(cat stderr.txt), $(tail -n 1 rss.txt) KB"
+grown=$(( $(tail -n 1 rss.txt) - $(tail -n 1 rss-base.txt) ))
+[ "$status" = 1 ] && grep -qF "claims 8192x8192 but the file holds only" stderr.txt && [ "$grown" -lt 100000 ] &&
+  pass "a small PNG claiming 8192x8192: $(cat stderr.txt), $grown KB more than a 16x16 run" ||
+  fail "claims-huge: exit $status, $(cat stderr.txt), $grown KB more than a 16x16 run"
 "$render" bad-crc.png -q -o bad-out.png 2>stderr.txt
 [ $? = 1 ] && grep -qF "invalid chunk checksum" stderr.txt && pass "bad image data CRC: $(cat stderr.txt)" ||
   fail "bad CRC: $(cat stderr.txt)"
