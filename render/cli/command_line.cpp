@@ -79,7 +79,7 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
                          "print the version and exit");
 
     std::string pattern_name = "bars75", size = "720x576", frames, range = "auto", matrix = "auto", levels = "nominal",
-                host_colour = "auto";
+                host_colour = "auto", transfer = "auto", primaries = "auto", light_scale = "auto";
     app.add_option("input", options.input,
                    "video file, Y4M file, - for Y4M on standard input, PNG file or numbered PNG sequence");
     CLI::Option* output_option = app.add_option(
@@ -120,10 +120,24 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
         ->check(CLI::IsMember({"auto", "bt601", "bt709", "bt2020"}))
         ->capture_default_str()
         ->group(input_group);
+    app.add_option("--transfer", transfer,
+                   "transfer of the input: auto (the stream's tag; untagged: bt709), bt709 (SDR, BT.1886), pq "
+                   "(SMPTE ST 2084) or hlg (ARIB STD-B67)")
+        ->check(CLI::IsMember({"auto", "bt709", "pq", "hlg"}))
+        ->capture_default_str()
+        ->group(input_group);
+    app.add_option("--primaries", primaries,
+                   "colour primaries of the input: auto (the stream's tag; untagged: the host's own), bt601, "
+                   "bt709, bt2020, p3 (D65) or dci-p3")
+        ->check(CLI::IsMember({"auto", "bt601", "bt709", "bt2020", "p3", "dci-p3"}))
+        ->capture_default_str()
+        ->group(input_group);
     app.add_option("--host-colour", host_colour,
                    "what the plug-in is handed of a non-BT.601 input: auto (the YC waveform and its statistics "
                    "the coded values, the vectorscope, RGB waveform and position display the picture converted "
-                   "to BT.601), coded, or bt601 for every layout")
+                   "to BT.601: matrix, primaries and transfer, an HDR reference white of 203 nits on white), "
+                   "coded, or bt601 for every layout. PQ and HLG are handed over coded to the YC waveform and, "
+                   "into a video or Y4M file, to the position display")
         ->check(CLI::IsMember({"auto", "coded", "bt601"}))
         ->capture_default_str()
         ->group(input_group);
@@ -163,7 +177,8 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
         app.add_option("--stats", options.stats,
                        "figures of each output frame's measured lines, per component: min, max, mean, share "
                        "outside the legal levels (those of --levels, for every input), count outside the nominal "
-                       "range; to FILE or - for standard output")
+                       "range; for PQ and HLG also the band's light in nits and its share outside BT.709 and P3; to "
+                       "FILE or - for standard output")
             ->type_name("FILE|-")
             ->group(qc_group);
     app.add_option("--stats-format", stats_format, "jsonl (one JSON object per frame) or csv (default: csv for a "
@@ -200,6 +215,20 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
         ->check(CLI::IsMember({"picture", "band"}))
         ->capture_default_str()
         ->group(qc_group);
+    app.add_option("--nits-above", options.nits_above,
+                   "PQ and HLG input: --stats and --summary give the share of the band brighter than this many "
+                   "nits")
+        ->check(CLI::Range(0.0, 10000.0))
+        ->capture_default_str()
+        ->group(qc_group);
+    app.add_option("--light-scale", light_scale,
+                   "a scale of light beside the YC waveform of PQ and HLG input (marks at 0.1 to 10,000 nits, "
+                   "HLG on its 1,000-nit display), in a margin of its own: auto (on for PQ and HLG handed over "
+                   "coded), off, nits, or percent (of the signal); with it the 203-nit reference white is the "
+                   "guide line unless --guide1 or --guide2 is given")
+        ->check(CLI::IsMember({"auto", "off", "nits", "percent"}))
+        ->capture_default_str()
+        ->group("Output");
     app.add_flag("--side-by-side", options.side_by_side,
                  "write the picture with the measured lines marked (the position display) and the monitor beside "
                  "it; with --vertical the monitor goes below")
@@ -317,6 +346,18 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
     if (matrix == "bt2020") options.matrix = ColourMatrix::Bt2020;
     if (host_colour == "coded") options.host_colour = HostColour::Coded;
     if (host_colour == "bt601") options.host_colour = HostColour::Bt601;
+    if (transfer == "bt709") options.transfer = ColourTransfer::Bt709;
+    if (transfer == "pq") options.transfer = ColourTransfer::Pq;
+    if (transfer == "hlg") options.transfer = ColourTransfer::Hlg;
+    for (const ColourPrimaries named : {ColourPrimaries::Bt601, ColourPrimaries::Bt709, ColourPrimaries::Bt2020,
+                                        ColourPrimaries::P3, ColourPrimaries::DciP3}) {
+        if (primaries == colour_primaries_name(named)) options.primaries = named;
+    }
+    if (light_scale == "off") options.light_scale = LightScaleChoice::Off;
+    if (light_scale == "nits") options.light_scale = LightScaleChoice::Nits;
+    if (light_scale == "percent") options.light_scale = LightScaleChoice::Percent;
+    options.guide_levels_given = app.count("--guide1") > 0 || app.count("--guide2") > 0;
+    options.guide_display_given = app.count("--guides") > 0;
     if (levels == "codes") options.levels = LevelMapping::Codes;
     const bool csv_name = has_extension(options.stats, ".csv");
     options.stats_format = stats_format_named(stats_format.empty() ? (csv_name ? "csv" : "jsonl") : stats_format)

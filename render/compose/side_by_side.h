@@ -11,8 +11,8 @@
 
 namespace vistrace {
 
-// `picture` and `monitor` have the same size; `composed` is given twice the
-// width (or, with `below`, twice the height).
+// `monitor` is at least the size of `picture`; `composed` is given room for
+// both side by side (or, with `below`, one above the other).
 void compose_side_by_side(const HostFrame& picture, const HostFrame& monitor, bool below, HostFrame& composed);
 
 // Wraps the real output: each monitor written goes beside what `marked`

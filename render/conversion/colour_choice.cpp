@@ -36,15 +36,42 @@ ColourUse decide_colour(const StreamColour& stream, const ColourReading& reading
         use.range = *stream.range;
         use.range_source = ColourSource::Stream;
     }
+    if (reading.transfer) {
+        use.transfer = *reading.transfer;
+        use.transfer_source = ColourSource::CommandLine;
+    } else if (stream.transfer) {
+        use.transfer = *stream.transfer;
+        use.transfer_source = ColourSource::Stream;
+    }
+    if (reading.primaries) {
+        use.primaries = *reading.primaries;
+        use.primaries_source = ColourSource::CommandLine;
+    } else if (stream.primaries) {
+        use.primaries = *stream.primaries;
+        use.primaries_source = ColourSource::Stream;
+    } else {
+        // Untagged: the host's own, so the picture is handed over as before.
+        use.primaries = use.matrix == ColourMatrix::Bt601 ? ColourPrimaries::Bt601 : ColourPrimaries::Bt709;
+    }
     use.siting = stream.siting.value_or(default_siting);
-    use.host = use.matrix == ColourMatrix::Bt601 ? HostColour::Bt601 : reading.host;
+    use.host = !differs_from_host(use) ? HostColour::Bt601 : is_hdr(use.transfer) ? reading.hdr_host : reading.host;
     return use;
+}
+
+bool differs_from_host(const ColourUse& use) {
+    return use.matrix != ColourMatrix::Bt601 || is_hdr(use.transfer) || is_wide_gamut(use.primaries);
+}
+
+bool hands_over_codes(const ColourUse& use) {
+    return !use.family_rgb && (use.host == HostColour::Coded || use.family_grey);
 }
 
 void apply_colour(const ColourUse& use, PictureFormat& format) {
     format.matrix = use.matrix;
     format.range = use.range;
     format.siting = use.siting;
+    format.transfer = use.transfer;
+    format.primaries = use.primaries;
 }
 
 std::string_view chroma_location_name(ChromaLocation location) {
@@ -62,19 +89,43 @@ std::string_view chroma_location_name(ChromaLocation location) {
 std::string_view host_colour_name(HostColour colour) { return colour == HostColour::Coded ? "coded" : "bt601"; }
 
 std::string colour_summary(const ColourUse& use) {
-    if (use.family_rgb) return "RGB converted to bt601";
+    if (use.family_rgb) {
+        if (!is_hdr(use.transfer) && !is_wide_gamut(use.primaries)) return "RGB converted to bt601";
+        return "RGB, transfer " + std::string(colour_transfer_name(use.transfer)) + " (" +
+               std::string(source_name(use.transfer_source)) + "), primaries " +
+               std::string(colour_primaries_name(use.primaries)) + " (" +
+               std::string(source_name(use.primaries_source)) + "), converted to bt601 (primaries and transfer too)";
+    }
     if (use.family_grey) {
-        return "luma only, " + std::string(colour_range_name(use.range)) + " range (" +
-               std::string(source_name(use.range_source)) + ")";
+        std::string text = "luma only, " + std::string(colour_range_name(use.range)) + " range (" +
+                           std::string(source_name(use.range_source)) + ")";
+        if (is_hdr(use.transfer)) {
+            text += ", transfer " + std::string(colour_transfer_name(use.transfer)) + " (" +
+                    std::string(source_name(use.transfer_source)) + "); the plug-in sees the coded values";
+        }
+        return text;
     }
     std::string text = std::string(colour_matrix_name(use.matrix)) + " (" + std::string(source_name(use.matrix_source)) +
                        "), " + std::string(colour_range_name(use.range)) + " range (" +
                        std::string(source_name(use.range_source)) + "), chroma " +
                        std::string(chroma_location_name(use.siting)) + ", " +
-                       (use.levels == LevelMapping::Codes ? "code levels" : "nominal levels");
-    if (use.matrix != ColourMatrix::Bt601) {
-        text += use.host == HostColour::Coded ? "; the plug-in sees the coded values"
-                                              : "; the plug-in sees the picture converted to bt601";
+                       (use.levels == LevelMapping::Codes ? "code levels" : "nominal levels") + ", transfer " +
+                       std::string(colour_transfer_name(use.transfer)) + " (" +
+                       std::string(source_name(use.transfer_source)) + "), primaries " +
+                       std::string(colour_primaries_name(use.primaries)) + " (" +
+                       std::string(source_name(use.primaries_source)) + ")";
+    if (!differs_from_host(use)) return text;
+    if (use.host == HostColour::Coded) {
+        text += "; the plug-in sees the coded values";
+        if (is_hdr(use.transfer)) {
+            text += " (" + std::string(use.transfer == ColourTransfer::Pq ? "PQ" : "HLG") +
+                    " code values, as a colourist reads them; --host-colour bt601 for the picture in SDR)";
+        }
+    } else if (is_hdr(use.transfer) || is_wide_gamut(use.primaries)) {
+        text += "; the plug-in sees the picture converted to bt601 (matrix, primaries and transfer";
+        text += is_hdr(use.transfer) ? ", reference white 203 nits on white)" : ")";
+    } else {
+        text += "; the plug-in sees the picture converted to bt601";
     }
     return text;
 }

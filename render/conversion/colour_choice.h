@@ -17,8 +17,11 @@ namespace vistrace {
 struct ColourReading {
     std::optional<ColourRange> range;
     std::optional<ColourMatrix> matrix;
+    std::optional<ColourTransfer> transfer;
+    std::optional<ColourPrimaries> primaries;
     LevelMapping levels = LevelMapping::Nominal;
-    HostColour host = HostColour::Coded;
+    HostColour host = HostColour::Coded;      // for SDR pictures not in BT.601
+    HostColour hdr_host = HostColour::Coded;  // for PQ and HLG pictures
 };
 
 // The stream's say; empty where it carries no tag.
@@ -26,6 +29,8 @@ struct StreamColour {
     std::optional<ColourMatrix> matrix;
     std::optional<ColourRange> range;
     std::optional<ChromaLocation> siting;
+    std::optional<ColourTransfer> transfer;
+    std::optional<ColourPrimaries> primaries;
 };
 
 // Where a choice came from.
@@ -36,9 +41,13 @@ struct ColourUse {
     ColourRange range = ColourRange::Limited;
     ChromaLocation siting = ChromaLocation::Left;
     LevelMapping levels = LevelMapping::Nominal;
-    HostColour host = HostColour::Bt601;  // Coded only when the matrix is not BT.601 and kept
+    ColourTransfer transfer = ColourTransfer::Bt709;
+    ColourPrimaries primaries = ColourPrimaries::Bt601;
+    HostColour host = HostColour::Bt601;  // Coded only where the picture is not the host's BT.601 and kept
     ColourSource matrix_source = ColourSource::Assumed;
     ColourSource range_source = ColourSource::Assumed;
+    ColourSource transfer_source = ColourSource::Assumed;
+    ColourSource primaries_source = ColourSource::Assumed;
     bool family_rgb = false;  // RGB input, converted into BT.601 whatever the options
     bool family_grey = false; // luma only: no matrix to speak of
     int32_t height = 0;       // of the picture
@@ -50,6 +59,14 @@ inline constexpr int32_t SD_MAX_HEIGHT = 576;
 // Decides for a picture `height` lines tall whose chroma sits at `default_siting` when untagged.
 ColourUse decide_colour(const StreamColour& stream, const ColourReading& reading, int32_t height,
                         ChromaLocation default_siting);
+
+// True when the picture's codes are not the host's BT.601 SDR ones: another
+// matrix, PQ or HLG, or wider primaries.
+bool differs_from_host(const ColourUse& use);
+
+// True when the plug-in is handed the picture's own codes: coded, or luma only
+// (which no conversion touches).
+bool hands_over_codes(const ColourUse& use);
 
 // Fills the colour fields of `format` from `use`.
 void apply_colour(const ColourUse& use, PictureFormat& format);

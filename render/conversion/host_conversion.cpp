@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "render/base/fit_frame.h"
+#include "render/conversion/light_transfer.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -92,16 +93,25 @@ HostConversion::HostConversion(const PictureFormat& format, ZimgGraph graph, Lev
 
 Result<HostConversion> HostConversion::create(const PictureFormat& format, LevelMapping levels, HostColour colour) {
     zimg_image_format target = zimg_float_format_of(format);
+    const PictureFormat padded = padded_for_chroma(format);
+    zimg_image_format source = zimg_format_of(padded);
     if (format.family == ColourFamily::Rgb || colour == HostColour::Bt601) {
         PictureFormat host = format;
         host.family = format.family == ColourFamily::Grey ? ColourFamily::Grey : ColourFamily::Yuv;
         host.matrix = ColourMatrix::Bt601;
         target = zimg_float_format_of(host);
+        // The host's SDR BT.601 and BT.709 primaries are taken as one; only
+        // HDR and wider primaries go through light.
+        if (is_hdr(format.transfer) || is_wide_gamut(format.primaries)) {
+            host.transfer = ColourTransfer::Bt709;
+            host.primaries = ColourPrimaries::Bt709;
+            describe_light(format, source);
+            describe_light(host, target);
+        }
     }
-    const PictureFormat padded = padded_for_chroma(format);
     target.width = static_cast<unsigned>(padded.width);
     target.height = static_cast<unsigned>(padded.height);
-    Result<ZimgGraph> graph = ZimgGraph::build(zimg_format_of(padded), target);
+    Result<ZimgGraph> graph = ZimgGraph::build(source, target, HDR_REFERENCE_WHITE_NITS);
     if (!graph.ok()) return Failure{graph.error()};
     return HostConversion(format, std::move(graph.value()), levels);
 }

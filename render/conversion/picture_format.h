@@ -26,6 +26,8 @@ struct PictureFormat {
     ColourMatrix matrix = ColourMatrix::Bt601;
     ColourRange range = ColourRange::Limited;
     ChromaLocation siting = ChromaLocation::Left;
+    ColourTransfer transfer = ColourTransfer::Bt709;
+    ColourPrimaries primaries = ColourPrimaries::Bt709;
 
     int32_t plane_count() const { return family == ColourFamily::Grey ? 1 : 3; }
     int32_t plane_width(int32_t plane) const {

@@ -28,6 +28,26 @@ std::string_view colour_matrix_name(ColourMatrix matrix) {
 
 std::string_view colour_range_name(ColourRange range) { return range == ColourRange::Full ? "full" : "limited"; }
 
+std::string_view colour_transfer_name(ColourTransfer transfer) {
+    switch (transfer) {
+        case ColourTransfer::Bt709: return "bt709";
+        case ColourTransfer::Pq: return "pq";
+        case ColourTransfer::Hlg: return "hlg";
+    }
+    return "bt709";
+}
+
+std::string_view colour_primaries_name(ColourPrimaries primaries) {
+    switch (primaries) {
+        case ColourPrimaries::Bt601: return "bt601";
+        case ColourPrimaries::Bt709: return "bt709";
+        case ColourPrimaries::Bt2020: return "bt2020";
+        case ColourPrimaries::P3: return "p3";
+        case ColourPrimaries::DciP3: return "dci-p3";
+    }
+    return "bt709";
+}
+
 LevelLine luma_line(const YcEncoding& encoding) {
     const double codes = static_cast<double>(int64_t{1} << encoding.bit_depth);
     const double k = codes / 256.0;

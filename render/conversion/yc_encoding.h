@@ -21,10 +21,28 @@ namespace vistrace {
 enum class ColourRange { Limited, Full };
 enum class ColourMatrix { Bt601, Bt709, Bt2020 };
 enum class LevelMapping { Nominal, Codes };
+// How the codes stand for light: BT.709/BT.1886 (SDR, also BT.601's and
+// BT.2020's SDR curves, which are the same), SMPTE ST 2084 (PQ) or ARIB
+// STD-B67 (HLG).
+enum class ColourTransfer { Bt709, Pq, Hlg };
+// The colours of R, G and B: BT.601's (SMPTE 170M, EBU), BT.709's,
+// BT.2020's, P3 with the D65 white (SMPTE EG 432-1) or with DCI's (SMPTE RP 431-2).
+enum class ColourPrimaries { Bt601, Bt709, Bt2020, P3, DciP3 };
 
-// "bt601", "bt709", "bt2020"; "limited", "full".
+// "bt601", "bt709", "bt2020"; "limited", "full"; "bt709", "pq", "hlg";
+// "bt601", "bt709", "bt2020", "p3", "dci-p3".
 std::string_view colour_matrix_name(ColourMatrix matrix);
 std::string_view colour_range_name(ColourRange range);
+std::string_view colour_transfer_name(ColourTransfer transfer);
+std::string_view colour_primaries_name(ColourPrimaries primaries);
+
+// PQ and HLG: light beyond SDR's reference white.
+inline bool is_hdr(ColourTransfer transfer) { return transfer != ColourTransfer::Bt709; }
+// BT.601's and BT.709's primaries are the host's own: SDR pictures are
+// handed over without a gamut conversion between them.
+inline bool is_wide_gamut(ColourPrimaries primaries) {
+    return primaries != ColourPrimaries::Bt601 && primaries != ColourPrimaries::Bt709;
+}
 
 struct YcEncoding {
     int32_t bit_depth = 8;

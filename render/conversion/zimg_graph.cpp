@@ -27,6 +27,26 @@ zimg_chroma_location_e zimg_location_of(ChromaLocation location) {
     return ZIMG_CHROMA_LEFT;
 }
 
+zimg_transfer_characteristics_e zimg_transfer_of(ColourTransfer transfer) {
+    switch (transfer) {
+        case ColourTransfer::Bt709: return ZIMG_TRANSFER_BT709;
+        case ColourTransfer::Pq: return ZIMG_TRANSFER_ST2084;
+        case ColourTransfer::Hlg: return ZIMG_TRANSFER_ARIB_B67;
+    }
+    return ZIMG_TRANSFER_BT709;
+}
+
+zimg_color_primaries_e zimg_primaries_of(ColourPrimaries primaries) {
+    switch (primaries) {
+        case ColourPrimaries::Bt601: return ZIMG_PRIMARIES_ST170_M;
+        case ColourPrimaries::Bt709: return ZIMG_PRIMARIES_BT709;
+        case ColourPrimaries::Bt2020: return ZIMG_PRIMARIES_BT2020;
+        case ColourPrimaries::P3: return ZIMG_PRIMARIES_ST432_1;
+        case ColourPrimaries::DciP3: return ZIMG_PRIMARIES_ST431_2;
+    }
+    return ZIMG_PRIMARIES_BT709;
+}
+
 zimg_color_family_e zimg_family_of(ColourFamily family) {
     switch (family) {
         case ColourFamily::Yuv: return ZIMG_COLOR_YUV;
@@ -71,11 +91,18 @@ zimg_image_format zimg_float_format_of(const PictureFormat& format) {
     return result;
 }
 
+void describe_light(const PictureFormat& format, zimg_image_format& image) {
+    image.transfer_characteristics = zimg_transfer_of(format.transfer);
+    image.color_primaries = zimg_primaries_of(format.primaries);
+}
+
 ZimgGraph::ZimgGraph(zimg_filter_graph* graph, size_t scratch_bytes) : graph_(graph), scratch_(scratch_bytes) {}
 
-Result<ZimgGraph> ZimgGraph::build(const zimg_image_format& source, const zimg_image_format& target) {
+Result<ZimgGraph> ZimgGraph::build(const zimg_image_format& source, const zimg_image_format& target,
+                                   double sdr_white_nits) {
     zimg_graph_builder_params params;
     zimg_graph_builder_params_default(&params, ZIMG_API_VERSION);
+    params.nominal_peak_luminance = sdr_white_nits;
     // Chroma between its samples is the straight line between them; no dither, so a code maps one way only.
     params.resample_filter_uv = ZIMG_RESIZE_BILINEAR;
     params.dither_type = ZIMG_DITHER_NONE;

@@ -18,10 +18,15 @@ namespace vistrace {
 zimg_image_format zimg_format_of(const PictureFormat& format);
 // The same geometry and matrix as 4:4:4 32-bit float: luma 0..1, chroma +-0.5.
 zimg_image_format zimg_float_format_of(const PictureFormat& format);
+// Names the transfer and primaries of `format` in `image`, so that a graph
+// between two of them converts light and gamut as well as the matrix.
+void describe_light(const PictureFormat& format, zimg_image_format& image);
 
 class ZimgGraph {
 public:
-    static Result<ZimgGraph> build(const zimg_image_format& source, const zimg_image_format& target);
+    // `sdr_white_nits` is the light an SDR white stands for when PQ or HLG is converted.
+    static Result<ZimgGraph> build(const zimg_image_format& source, const zimg_image_format& target,
+                                   double sdr_white_nits = 100.0);
 
     // Plane addresses and strides must be multiples of ZIMG_PLANE_ALIGNMENT.
     void process(const Planes& source, const WritablePlanes& target);

@@ -47,8 +47,8 @@ Result<std::unique_ptr<FrameInput>> open_libav(const InputRequest& request) {
 const InputFormat INPUT_FORMATS[] = {
     {"pattern", {}, {}, [](const InputFormat&, const InputProbe& probe) { return probe.path.empty(); },
      [](const InputRequest& request) {
-         return Result<std::unique_ptr<FrameInput>>(std::make_unique<PatternInput>(
-             request.pattern, request.pattern_width, request.pattern_height, request.pattern_length));
+         return as_input(PatternInput::open(request.pattern, request.pattern_width, request.pattern_height,
+                                            request.pattern_length, request.reading));
      }},
     {"png-sequence", {".png"}, {},
      [](const InputFormat& format, const InputProbe& probe) {

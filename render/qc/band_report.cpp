@@ -33,8 +33,9 @@ BandRequest host_band_request(const EmulatedHost& host) {
 }
 
 Status BandReport::see(int32_t number, const HostFrame& picture) {
-    const BandStatistics band =
-        measure_band(number, picture, host_scope_settings(host_, picture.width(), picture.height()), levels_);
+    const ScopeSettings settings = host_scope_settings(host_, picture.width(), picture.height());
+    BandStatistics band = measure_band(number, picture, settings, levels_);
+    if (light_) band.light = light_->measure(picture, settings);
     if (summary_ != nullptr) summary_->add(band);
     if (stats_ != nullptr) return stats_->write(band);
     return Done{};

@@ -3,7 +3,10 @@
 // current settings, and hands the figures to the statistics file and the run
 // summary, whichever were asked for.
 
+#include <optional>
+
 #include "emuhost/emulated_host.h"
+#include "render/qc/band_light.h"
 #include "render/pipeline/frame_tap.h"
 #include "render/qc/run_summary.h"
 #include "render/qc/stats_writer.h"
@@ -21,8 +24,10 @@ BandRequest host_band_request(const EmulatedHost& host);
 class BandReport final : public FrameTap {
 public:
     // `stats` and `summary` may be null; both, when given, outlive the report.
-    BandReport(const EmulatedHost& host, LevelMapping levels, StatsWriter* stats, RunSummary* summary)
-        : host_(host), levels_(levels), stats_(stats), summary_(summary) {}
+    // `light`, when given, measures the band's light too.
+    BandReport(const EmulatedHost& host, LevelMapping levels, StatsWriter* stats, RunSummary* summary,
+               std::optional<LightMeter> light = std::nullopt)
+        : host_(host), levels_(levels), stats_(stats), summary_(summary), light_(std::move(light)) {}
 
     Status see(int32_t number, const HostFrame& picture) override;
 
@@ -31,6 +36,7 @@ private:
     LevelMapping levels_;
     StatsWriter* stats_;
     RunSummary* summary_;
+    std::optional<LightMeter> light_;
 };
 
 }  // namespace vistrace

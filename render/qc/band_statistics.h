@@ -11,9 +11,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "emuhost/host_frame.h"
+#include "render/qc/band_light.h"
 #include "render/qc/legal_levels.h"
 #include "scope/scope_settings.h"
 
@@ -35,6 +37,7 @@ struct BandStatistics {
     int32_t line_count = 0;
     int64_t samples = 0;  // per component
     std::array<ComponentFigures, 3> components{};
+    std::optional<BandLight> light;  // PQ and HLG pictures only
 
     double mean(size_t component) const;
     double outside_legal_share(size_t component) const;

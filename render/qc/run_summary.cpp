@@ -46,6 +46,22 @@ void RunSummary::add(const BandStatistics& band) {
     }
     ++frames_;
     samples_ += band.samples;
+    if (band.light) {
+        const BandLight& light = *band.light;
+        if (light_frames_ == 0 || light.max_nits > max_cll_) {
+            max_cll_ = light.max_nits;
+            max_cll_frame_ = band.frame;
+        }
+        if (light_frames_ == 0 || light.mean_nits > max_fall_) {
+            max_fall_ = light.mean_nits;
+            max_fall_frame_ = band.frame;
+        }
+        ++light_frames_;
+        light_samples_ += band.samples;
+        above_ += light.above;
+        if (light.outside_bt709) outside_bt709_ = outside_bt709_.value_or(0) + *light.outside_bt709;
+        if (light.outside_p3) outside_p3_ = outside_p3_.value_or(0) + *light.outside_p3;
+    }
 
     const Worst frame{band.frame,
                       {band.outside_legal_share(0), band.outside_legal_share(1), band.outside_legal_share(2)}};
@@ -54,6 +70,40 @@ void RunSummary::add(const BandStatistics& band) {
                                         [](const Worst& a, const Worst& b) { return a.highest() > b.highest(); });
     worst_.insert(place, frame);
     if (worst_.size() > WORST_FRAMES) worst_.pop_back();
+}
+
+std::string RunSummary::light_table() const {
+    if (light_frames_ == 0) return {};
+    const auto share = [&](int64_t count) {
+        return percent(static_cast<double>(count) / static_cast<double>(light_samples_));
+    };
+    char line[256];
+    std::snprintf(line, sizeof line, "light over the band: largest %.1f nits (frame %d), largest frame mean %.1f nits "
+                                     "(frame %d)\n",
+                  max_cll_, max_cll_frame_, max_fall_, max_fall_frame_);
+    std::string text = line;
+    std::snprintf(line, sizeof line, "%g", above_nits_);
+    text += "brighter than " + std::string(line) + " nits: " + share(above_);
+    if (outside_bt709_) text += "; outside bt709: " + share(*outside_bt709_);
+    if (outside_p3_) text += "; outside p3: " + share(*outside_p3_);
+    text += "\n";
+    if (!metadata_) return text + "the stream carries no content light level\n";
+    text += "the stream's content light level: MaxCLL " + std::to_string(metadata_->max_cll) + " nits, MaxFALL " +
+            std::to_string(metadata_->max_fall) + " nits\n";
+    // The metadata is whole numbers of nits; light within a nit of it does not exceed it.
+    if (max_cll_ >= metadata_->max_cll + 1.0) {
+        std::snprintf(line, sizeof line, "warning: the band reaches %.1f nits (frame %d), above the stream's MaxCLL of "
+                                         "%d nits\n",
+                      max_cll_, max_cll_frame_, metadata_->max_cll);
+        text += line;
+    }
+    if (max_fall_ >= metadata_->max_fall + 1.0) {
+        std::snprintf(line, sizeof line, "warning: the band's mean reaches %.1f nits (frame %d), above the stream's "
+                                         "MaxFALL of %d nits\n",
+                      max_fall_, max_fall_frame_, metadata_->max_fall);
+        text += line;
+    }
+    return text;
 }
 
 std::string RunSummary::table() const {
@@ -84,13 +134,13 @@ std::string RunSummary::table() const {
     text += table_row("maximum", maximum);
     text += table_row("outside legal", outside_legal);
     text += table_row("outside nominal (count)", outside_nominal);
-    if (worst_.empty()) return text + "frames most outside legal: none\n";
+    if (worst_.empty()) return text + "frames most outside legal: none\n" + light_table();
     text += "frames most outside legal:\n";
     for (const Worst& frame : worst_) {
         text += table_row("  frame " + std::to_string(frame.frame),
                           {percent(frame.shares[0]), percent(frame.shares[1]), percent(frame.shares[2])});
     }
-    return text;
+    return text + light_table();
 }
 
 }  // namespace vistrace

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -17,7 +18,8 @@ struct StatsRecord {
     const StatsColour& colour;
 };
 
-using StatsValue = std::variant<int64_t, double, std::string>;
+// std::monostate is a figure the material has none of (null in JSON, empty in CSV).
+using StatsValue = std::variant<int64_t, double, std::string, std::monostate>;
 
 // The figures of the frame and then of each component, in the order both
 // formats write them; each is described only here.
@@ -40,6 +42,8 @@ const FrameField FRAME_FIELDS[] = {
     {"levels", [](const StatsRecord& r) -> StatsValue { return std::string(level_mapping_name(r.levels)); }},
     {"matrix", [](const StatsRecord& r) -> StatsValue { return r.colour.matrix; }},
     {"range", [](const StatsRecord& r) -> StatsValue { return r.colour.range; }},
+    {"transfer", [](const StatsRecord& r) -> StatsValue { return r.colour.transfer; }},
+    {"primaries", [](const StatsRecord& r) -> StatsValue { return r.colour.primaries; }},
     {"host_colour", [](const StatsRecord& r) -> StatsValue { return r.colour.host; }},
 };
 
@@ -51,8 +55,32 @@ const ComponentField COMPONENT_FIELDS[] = {
     {"outside_nominal_count", [](const BandStatistics& b, size_t c) -> StatsValue { return b.components[c].outside_nominal; }},
 };
 
+// The light figures of PQ and HLG input (band.light), after the components.
+StatsValue share_of(const StatsRecord& r, int64_t count) {
+    return static_cast<double>(count) / static_cast<double>(r.band.samples);
+}
+StatsValue optional_share(const StatsRecord& r, const std::optional<int64_t>& count) {
+    return count ? share_of(r, *count) : StatsValue(std::monostate{});
+}
+const FrameField LIGHT_FIELDS[] = {
+    {"max_nits", [](const StatsRecord& r) -> StatsValue { return r.band.light->max_nits; }},
+    {"mean_nits", [](const StatsRecord& r) -> StatsValue { return r.band.light->mean_nits; }},
+    {"above_nits", [](const StatsRecord& r) -> StatsValue { return r.colour.above_nits; }},
+    {"above_share", [](const StatsRecord& r) -> StatsValue { return share_of(r, r.band.light->above); }},
+    {"outside_bt709_share", [](const StatsRecord& r) -> StatsValue { return optional_share(r, r.band.light->outside_bt709); }},
+    {"outside_p3_share", [](const StatsRecord& r) -> StatsValue { return optional_share(r, r.band.light->outside_p3); }},
+};
+
 nlohmann::ordered_json json_value(const StatsValue& value) {
-    return std::visit([](const auto& v) { return nlohmann::ordered_json(v); }, value);
+    return std::visit(
+        [](const auto& v) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::monostate>) {
+                return nlohmann::ordered_json();
+            } else {
+                return nlohmann::ordered_json(v);
+            }
+        },
+        value);
 }
 
 // Numbers as the JSON writer gives them: the shortest text that reads back as the same double.
@@ -63,7 +91,8 @@ std::string csv_value(const StatsValue& value) {
         const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), *number);
         return std::string(text.data(), end);
     }
-    return std::get<std::string>(value);
+    if (const std::string* text = std::get_if<std::string>(&value)) return *text;
+    return {};
 }
 
 std::string csv_line(const std::vector<std::string>& cells) {
@@ -73,6 +102,16 @@ std::string csv_line(const std::vector<std::string>& cells) {
 }
 
 }  // namespace
+
+StatsColour stats_colour_of(const ColourUse& use, double above_nits) {
+    const bool rgb = use.family_rgb;
+    return StatsColour{rgb ? "rgb" : std::string(colour_matrix_name(use.matrix)),
+                       rgb ? "full" : std::string(colour_range_name(use.range)),
+                       std::string(colour_transfer_name(use.transfer)),
+                       std::string(colour_primaries_name(use.primaries)),
+                       std::string(host_colour_name(use.host)),
+                       above_nits};
+}
 
 std::optional<StatsFormat> stats_format_named(std::string_view name) {
     if (name == "jsonl") return StatsFormat::JsonLines;
@@ -90,14 +129,21 @@ std::string stats_json(const BandStatistics& band, LevelMapping levels, const St
         nlohmann::ordered_json& figures = components[std::string(names[c])];
         for (const ComponentField& field : COMPONENT_FIELDS) figures[std::string(field.name)] = json_value(field.of(band, c));
     }
+    if (band.light) {
+        nlohmann::ordered_json& light = json["light"];
+        for (const FrameField& field : LIGHT_FIELDS) light[std::string(field.name)] = json_value(field.of(record));
+    }
     return json.dump();
 }
 
-std::string stats_csv_header(ScopeFamily family) {
+std::string stats_csv_header(ScopeFamily family, bool light) {
     std::vector<std::string> names;
     for (const FrameField& field : FRAME_FIELDS) names.emplace_back(field.name);
     for (const std::string_view component : component_names(family)) {
         for (const ComponentField& field : COMPONENT_FIELDS) names.push_back(std::string(component) + "_" + std::string(field.name));
+    }
+    for (const FrameField& field : LIGHT_FIELDS) {
+        if (light) names.emplace_back(field.name);
     }
     return csv_line(names);
 }
@@ -108,6 +154,9 @@ std::string stats_csv_row(const BandStatistics& band, LevelMapping levels, const
     for (const FrameField& field : FRAME_FIELDS) values.push_back(csv_value(field.of(record)));
     for (size_t c = 0; c < component_names(band.family).size(); ++c) {
         for (const ComponentField& field : COMPONENT_FIELDS) values.push_back(csv_value(field.of(band, c)));
+    }
+    for (const FrameField& field : LIGHT_FIELDS) {
+        if (band.light) values.push_back(csv_value(field.of(record)));
     }
     return csv_line(values);
 }
@@ -131,7 +180,7 @@ Status StatsWriter::put(const std::string& text) {
 Status StatsWriter::write(const BandStatistics& band) {
     if (format_ == StatsFormat::JsonLines) return put(stats_json(band, levels_, colour_));
     if (!header_written_) {
-        const Status header = put(stats_csv_header(band.family));
+        const Status header = put(stats_csv_header(band.family, light_));
         if (!header.ok()) return header;
         header_written_ = true;
     }

@@ -9,6 +9,7 @@
 
 #include "render/base/frame_limits.h"
 #include "render/qc/legal_levels.h"
+#include "render/base/file_extension.h"
 
 namespace vistrace {
 
@@ -26,6 +27,8 @@ Json optional_name(const std::optional<Value>& value, std::string_view (*name)(V
 }
 
 std::string_view stats_format_name(StatsFormat format) { return format == StatsFormat::Csv ? "csv" : "jsonl"; }
+
+std::string member_text(double value) { return Json(value).dump(); }
 
 // Reads the members of one object, refusing any it was not asked for.
 class Fields {
@@ -66,6 +69,18 @@ public:
                            std::to_string(minimum) + ".." + std::to_string(maximum)};
         }
         value = static_cast<Integer>(number);
+        return Done{};
+    }
+    Status number(const std::string& name, double& value, double minimum, double maximum) {
+        const Json* member = find(name);
+        if (member == nullptr) return Done{};
+        if (!member->is_number()) return Failure{at(name) + ": expected a number"};
+        const double number = member->get<double>();
+        if (!(number >= minimum && number <= maximum)) {
+            return Failure{at(name) + ": " + member->dump() + " is outside the range " + member_text(minimum) + ".." +
+                           member_text(maximum)};
+        }
+        value = number;
         return Done{};
     }
     // A string that must be one of `names`; its index.
@@ -116,12 +131,16 @@ Status read_object(Fields& parent, const std::string& name, Read read) {
 
 constexpr std::array<std::string_view, 3> RANGE_NAMES = {"auto", "limited", "full"};
 constexpr std::array<std::string_view, 4> MATRIX_NAMES = {"auto", "bt601", "bt709", "bt2020"};
+constexpr std::array<std::string_view, 4> TRANSFER_NAMES = {"auto", "bt709", "pq", "hlg"};
+constexpr std::array<std::string_view, 6> PRIMARIES_NAMES = {"auto", "bt601", "bt709", "bt2020", "p3", "dci-p3"};
+constexpr std::array<std::string_view, 4> LIGHT_SCALE_NAMES = {"auto", "off", "nits", "percent"};
 constexpr std::array<std::string_view, 3> HOST_COLOUR_NAMES = {"auto", "coded", "bt601"};
 constexpr std::array<std::string_view, 2> LEVEL_NAMES = {"nominal", "codes"};
 constexpr std::array<std::string_view, 2> STATS_FORMAT_NAMES = {"jsonl", "csv"};
 constexpr std::array<std::string_view, 2> CODEC_NAMES = {"h264", "ffv1"};
-constexpr std::array<std::string_view, 4> PATTERN_NAMES = {TEST_PATTERN_NAMES[0], TEST_PATTERN_NAMES[1],
-                                                           TEST_PATTERN_NAMES[2], TEST_PATTERN_NAMES[3]};
+constexpr std::array<std::string_view, std::size(TEST_PATTERN_NAMES)> PATTERN_NAMES = {
+    TEST_PATTERN_NAMES[0], TEST_PATTERN_NAMES[1], TEST_PATTERN_NAMES[2],
+    TEST_PATTERN_NAMES[3], TEST_PATTERN_NAMES[4], TEST_PATTERN_NAMES[5]};
 
 Status read_job(Fields& fields, RenderJob& job) {
     VISTRACE_READ(fields.string("input", job.input));
@@ -151,6 +170,12 @@ Status read_job(Fields& fields, RenderJob& job) {
         size_t matrix = job.matrix ? static_cast<size_t>(*job.matrix) + 1 : 0;
         VISTRACE_READ(colour.choice("matrix", MATRIX_NAMES, matrix));
         job.matrix = matrix == 0 ? std::nullopt : std::optional(static_cast<ColourMatrix>(matrix - 1));
+        size_t transfer = job.transfer ? static_cast<size_t>(*job.transfer) + 1 : 0;
+        VISTRACE_READ(colour.choice("transfer", TRANSFER_NAMES, transfer));
+        job.transfer = transfer == 0 ? std::nullopt : std::optional(static_cast<ColourTransfer>(transfer - 1));
+        size_t primaries = job.primaries ? static_cast<size_t>(*job.primaries) + 1 : 0;
+        VISTRACE_READ(colour.choice("primaries", PRIMARIES_NAMES, primaries));
+        job.primaries = primaries == 0 ? std::nullopt : std::optional(static_cast<ColourPrimaries>(primaries - 1));
         size_t host = job.host_colour ? static_cast<size_t>(*job.host_colour) + 1 : 0;
         VISTRACE_READ(colour.choice("host", HOST_COLOUR_NAMES, host));
         job.host_colour = host == 0 ? std::nullopt : std::optional(static_cast<HostColour>(host - 1));
@@ -170,6 +195,10 @@ Status read_job(Fields& fields, RenderJob& job) {
         VISTRACE_READ(given.boolean("y", job.band_given.y));
         return given.boolean("width", job.band_given.width);
     }));
+    VISTRACE_READ(read_object(fields, "guides_given", [&](Fields& given) {
+        VISTRACE_READ(given.boolean("levels", job.guide_levels_given));
+        return given.boolean("display", job.guide_display_given);
+    }));
     VISTRACE_READ(read_object(fields, "output", [&](Fields& output) {
         VISTRACE_READ(output.string("path", job.output));
         int32_t depth = job.y4m_depth;
@@ -179,6 +208,9 @@ Status read_job(Fields& fields, RenderJob& job) {
         size_t codec = job.codec == "ffv1" ? 1 : 0;
         VISTRACE_READ(output.choice("codec", CODEC_NAMES, codec));
         job.codec = std::string(CODEC_NAMES[codec]);
+        size_t light_scale = static_cast<size_t>(job.light_scale);
+        VISTRACE_READ(output.choice("light_scale", LIGHT_SCALE_NAMES, light_scale));
+        job.light_scale = static_cast<LightScaleChoice>(light_scale);
         return output.boolean("side_by_side", job.side_by_side);
     }));
     VISTRACE_READ(read_object(fields, "statistics", [&](Fields& statistics) {
@@ -186,7 +218,8 @@ Status read_job(Fields& fields, RenderJob& job) {
         size_t format = static_cast<size_t>(job.stats_format);
         VISTRACE_READ(statistics.choice("format", STATS_FORMAT_NAMES, format));
         job.stats_format = static_cast<StatsFormat>(format);
-        return statistics.boolean("summary", job.summary);
+        VISTRACE_READ(statistics.boolean("summary", job.summary));
+        return statistics.number("nits_above", job.nits_above, 0.0, 10000.0);
     }));
     VISTRACE_READ(read_object(fields, "qc", [&](Fields& qc) {
         VISTRACE_READ(qc.string("report", job.report));
@@ -216,8 +249,20 @@ HostColour automatic_host_colour(const SettingValues& settings, bool side_by_sid
     return yc_waveform && !settings.checks[CHECK_POSITION] && !side_by_side ? HostColour::Coded : HostColour::Bt601;
 }
 
+HostColour automatic_hdr_host_colour(const SettingValues& settings, bool side_by_side, const std::string& output) {
+    // The picture itself keeps its codes (and tags) where the output can carry them; a PNG is SDR RGB.
+    const bool position = settings.checks[CHECK_POSITION] && !side_by_side && !has_extension(output, ".png");
+    return position ? HostColour::Coded : automatic_host_colour(settings, side_by_side);
+}
+
 ColourReading RenderJob::reading() const {
-    return ColourReading{range, matrix, levels, host_colour.value_or(automatic_host_colour(settings, side_by_side))};
+    return ColourReading{range,
+                         matrix,
+                         transfer,
+                         primaries,
+                         levels,
+                         host_colour.value_or(automatic_host_colour(settings, side_by_side)),
+                         host_colour.value_or(automatic_hdr_host_colour(settings, side_by_side, output))};
 }
 
 nlohmann::ordered_json RenderJob::to_json() const {
@@ -233,13 +278,25 @@ nlohmann::ordered_json RenderJob::to_json() const {
         {"colour",
          {{"range", optional_name(range, colour_range_name)},
           {"matrix", optional_name(matrix, colour_matrix_name)},
+          {"transfer", optional_name(transfer, colour_transfer_name)},
+          {"primaries", optional_name(primaries, colour_primaries_name)},
           {"host", optional_name(host_colour, host_colour_name)},
           {"levels", std::string(level_mapping_name(levels))}}},
         {"settings", settings_json(settings)},
         {"every_line", every_line},
         {"band_given", {{"x", band_given.x}, {"y", band_given.y}, {"width", band_given.width}}},
-        {"output", {{"path", output}, {"y4m_depth", y4m_depth}, {"codec", codec}, {"side_by_side", side_by_side}}},
-        {"statistics", {{"path", stats}, {"format", std::string(stats_format_name(stats_format))}, {"summary", summary}}},
+        {"guides_given", {{"levels", guide_levels_given}, {"display", guide_display_given}}},
+        {"output",
+         {{"path", output},
+          {"y4m_depth", y4m_depth},
+          {"codec", codec},
+          {"side_by_side", side_by_side},
+          {"light_scale", std::string(LIGHT_SCALE_NAMES[static_cast<size_t>(light_scale)])}}},
+        {"statistics",
+         {{"path", stats},
+          {"format", std::string(stats_format_name(stats_format))},
+          {"summary", summary},
+          {"nits_above", nits_above}}},
         {"qc",
          {{"report", report},
           {"limits", limits ? Json(*limits) : Json(nullptr)},

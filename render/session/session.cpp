@@ -15,6 +15,7 @@
 #include "render/qc/qc_report_json.h"
 #include "render/qc/qc_tap.h"
 #include "render/qc/run_summary.h"
+#include "render/compose/light_scale.h"
 #include "render/compose/side_by_side.h"
 #include "render/qc/stats_writer.h"
 #include "render/session/open_media.h"
@@ -74,19 +75,21 @@ RgbPicture rgb_picture(const HostFrame& frame) {
     return picture;
 }
 
-Session::Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input)
+Session::Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes)
     : job_(std::move(job)), messages_(std::move(messages)), input_(std::move(input)),
-      input_name_(input_->name()), traits_(input_->traits()), frame_count_(input_->frame_count()),
-      host_(std::make_unique<EmulatedHost>(GetFilterTable(), own_instance())) {}
+      input_name_(input_->name()), traits_(input_->traits()),
+      light_meter_(light_meter_for(traits_, job_.nits_above)), frame_count_(input_->frame_count()),
+      host_(std::make_unique<EmulatedHost>(GetFilterTable(), own_instance())), cache_(cache_bytes) {}
 
 Session::~Session() {
     if (initialised_) host_->exit();
 }
 
-Result<std::unique_ptr<Session>> Session::open(const RenderJob& job, MessageSink messages, const StopToken& stop) {
+Result<std::unique_ptr<Session>> Session::open(const RenderJob& job, MessageSink messages, const StopToken& stop,
+                                               size_t cache_bytes) {
     Result<std::unique_ptr<FrameInput>> input = open_input(job, stop);
     if (!input.ok()) return Failure{input.error()};
-    return std::unique_ptr<Session>(new Session(job, std::move(messages), std::move(input.value())));
+    return std::unique_ptr<Session>(new Session(job, std::move(messages), std::move(input.value()), cache_bytes));
 }
 
 void Session::say(const std::string& line) const {
@@ -104,9 +107,19 @@ RunOutcome Session::run(const StopToken& stop) {
     if (const Status distinct = aliases.value().check(); !distinct.ok()) return ended(RunEnd::Refused, distinct.error());
     const std::string notice = colour_notice(traits_.colour);
     if (!notice.empty()) say(input_name_ + ": " + notice);
-    if (!job.quiet && !job.input.empty()) say(input_name_ + ": " + colour_summary(traits_.colour));
+    if (!job.quiet && (!job.input.empty() || is_hdr(traits_.colour.transfer))) {
+        const std::string light = light_metadata_summary(traits_.light);
+        say(input_name_ + ": " + colour_summary(traits_.colour) + (light.empty() ? "" : "; " + light));
+    }
     EmulatedHost& host = *host_;
     apply_settings(job.settings, host);
+    const std::optional<std::vector<LightMark>> light_marks = run_light_scale(job.light_scale, traits_, host);
+    if (job.light_scale != LightScaleChoice::Auto && job.light_scale != LightScaleChoice::Off && !light_marks) {
+        say("warning: --light-scale has no effect here: it is drawn beside the YC waveform of PQ and HLG input "
+            "handed over coded");
+    }
+    // The HDR reference white is the guide, unless the user placed the guides.
+    if (light_marks && !job.guide_levels_given) guide_on_reference_white(host, traits_, job.guide_display_given);
     // The band is in the frame's pixels: checked before anything is made, where the size is known already.
     if (traits_.width > 0 && !job.every_line) {
         const Status band = check_band(host, job.band_given, traits_.width, traits_.height);
@@ -118,7 +131,10 @@ RunOutcome Session::run(const StopToken& stop) {
     // threads) ends before the set abandons its files.
     OutputSet outputs;
     for (const NamedFile& file : aliases.value().inputs()) outputs.add_input(file.identity, file.label);
-    Result<std::unique_ptr<FrameOutput>> opened_output = open_output(outputs, job, traits_);
+    StreamTraits output_traits = traits_;
+    output_traits.keeps_input_colour = is_on(host.check(CHECK_POSITION)) && !job.side_by_side &&
+                                       is_hdr(traits_.colour.transfer) && hands_over_codes(traits_.colour);
+    Result<std::unique_ptr<FrameOutput>> opened_output = open_output(outputs, job, output_traits);
     if (!opened_output.ok()) return failed(RunEnd::Failed, opened_output.error());
     std::unique_ptr<FrameOutput> output = std::move(opened_output.value());
     std::unique_ptr<FrameInput> input = std::move(input_);
@@ -135,13 +151,14 @@ RunOutcome Session::run(const StopToken& stop) {
         Result<std::unique_ptr<StatsWriter>> opened = StatsWriter::open(outputs, job.stats, job.stats_format, job.levels);
         if (!opened.ok()) return failed(RunEnd::Failed, opened.error());
         stats = std::move(opened.value());
-        const bool rgb = traits_.colour.family_rgb;
-        stats->set_colour(StatsColour{rgb ? "rgb" : std::string(colour_matrix_name(traits_.colour.matrix)),
-                                      rgb ? "full" : std::string(colour_range_name(traits_.colour.range)),
-                                      std::string(host_colour_name(traits_.colour.host))});
+        stats->set_colour(stats_colour_of(traits_.colour, job.nits_above));
+        stats->set_light(light_meter_.has_value());
     }
     std::optional<RunSummary> summary;
-    if (job.summary) summary.emplace(job.levels);
+    if (job.summary) {
+        summary.emplace(job.levels);
+        summary->set_light(job.nits_above, traits_.light.content);
+    }
     std::optional<QcRun> qc_run;
     if (job.verdict()) {
         Result<QcLimits> limits = limits_named(job.limits.value_or("r103"));
@@ -163,7 +180,7 @@ RunOutcome Session::run(const StopToken& stop) {
     std::vector<FrameTap*> taps{&geometry};
     std::optional<BandReport> report;
     if (stats || summary) {
-        report.emplace(host, job.levels, stats.get(), summary ? &*summary : nullptr);
+        report.emplace(host, job.levels, stats.get(), summary ? &*summary : nullptr, light_meter_);
         taps.push_back(&*report);
     }
     std::optional<PositionStage> position;
@@ -174,6 +191,12 @@ RunOutcome Session::run(const StopToken& stop) {
         side_by_side.emplace(*destination, [&position]() -> const HostFrame& { return position->marked(); },
                              host_band_request(host).vertical);
         destination = &*side_by_side;
+    }
+    // The scale goes beside the monitor before the picture is put beside both.
+    std::optional<LightScaleOutput> scale;
+    if (light_marks) {
+        scale.emplace(*destination, host, *light_marks);
+        destination = &*scale;
     }
     std::optional<QcTap> qc_tap;
     if (qc_run) {
@@ -218,6 +241,10 @@ RunOutcome Session::run(const StopToken& stop) {
     RunOutcome outcome{RunEnd::Done, {}, rendered.value(), {}, std::move(qc_report)};
     if (summary) outcome.summary = summary->table();
     return outcome;
+}
+
+std::string Session::band_json(const BandStatistics& band) const {
+    return stats_json(band, job_.levels, stats_colour_of(traits_.colour, job_.nits_above));
 }
 
 Status Session::position_input(int32_t number) {
@@ -293,8 +320,9 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     SessionFrame shown;
     shown.number = number;
     shown.picture = *current;
-    shown.band = measure_band(number, *current, host_scope_settings(host, current->width(), current->height()),
-                              job_.levels);
+    const ScopeSettings band_settings = host_scope_settings(host, current->width(), current->height());
+    shown.band = measure_band(number, *current, band_settings, job_.levels);
+    if (light_meter_) shown.band.light = light_meter_->measure(*current, band_settings);
     PositionStage position(host);
     host.set_frame_source([this](int32_t wanted) { return cache_.find(wanted); });
     if (Status marked = position.see(number, *current); !marked.ok()) return Failure{marked.error()};
@@ -305,6 +333,10 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     const EmulatedHost::Outcome outcome = host.process(number, edit_, temp_);
     host.set_frame_source(nullptr);
     shown.monitor = outcome.result_in_temp ? temp_ : edit_;
+    if (const std::optional<std::vector<LightMark>> marks = run_light_scale(job_.light_scale, traits_, host)) {
+        compose_light_scale(shown.monitor, *marks, is_on(host.check(CHECK_VERTICAL)), is_on(host.check(CHECK_INVERT)),
+                            shown.scaled_monitor);
+    }
     return shown;
 }
 

@@ -19,6 +19,7 @@
 #include "emuhost/emulated_host.h"
 #include "emuhost/host_frame.h"
 #include "render/media/frame_input.h"
+#include "render/qc/band_light.h"
 #include "render/qc/band_statistics.h"
 #include "render/qc/qc_report.h"
 #include "render/session/frame_cache.h"
@@ -62,15 +63,20 @@ struct SessionFrame {
     HostFrame picture;  // the frame as it reaches the plug-in
     HostFrame marked;   // the picture with the measured lines marked (position display)
     HostFrame monitor;  // what the plug-in made of it under the settings asked for
-    BandStatistics band;  // the measured lines' figures, as --stats writes them
+    // The monitor with the light scale beside it (PQ and HLG handed over
+    // coded, YC waveform, the job's light scale not off); empty otherwise.
+    HostFrame scaled_monitor;
+    BandStatistics band;  // the measured lines' figures, as --stats writes them (light included)
 };
 
 class Session {
 public:
     // Opens the job's input. `stop` ends a wait for a slow source; the
     // session keeps no reference to `messages` beyond its own life.
+    // `cache_bytes` bounds the frames frame() keeps.
     static Result<std::unique_ptr<Session>> open(const RenderJob& job, MessageSink messages,
-                                                 const StopToken& stop = {});
+                                                 const StopToken& stop = {},
+                                                 size_t cache_bytes = FrameCache::DEFAULT_BYTES);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -88,11 +94,16 @@ public:
     // Frame `number` of the material under `settings` (the job's band
     // options apply), with the ±span window of frames around it, read
     // through the frame cache: any order of numbers works, and frames
-    // already held are not read again.
+    // already held are not read again. The input's colour is read as the job
+    // says (its automatic host colour follows the job's settings, not
+    // these); a viewer that wants it to follow a change of layout opens a
+    // session on the changed job.
     Result<SessionFrame> frame(int32_t number, const SettingValues& settings);
+    // The band's figures as one JSON object, as --stats writes them.
+    std::string band_json(const BandStatistics& band) const;
 
 private:
-    Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input);
+    Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes);
     void say(const std::string& line) const;
     // Makes the cache hold frames first..last of the material, where they exist.
     Status hold_frames(int32_t first, int32_t last);
@@ -104,6 +115,7 @@ private:
     std::unique_ptr<FrameInput> input_;  // null once run() took it
     std::string input_name_;
     StreamTraits traits_;
+    std::optional<LightMeter> light_meter_;  // PQ and HLG input
     std::optional<int64_t> frame_count_;
     std::unique_ptr<EmulatedHost> host_;
     bool initialised_ = false;

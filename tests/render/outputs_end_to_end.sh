@@ -278,15 +278,16 @@ def png(width, height, image, bad_crc=False, extra=b''):
 small = b''.join(b'\0' + bytes(range(12)) for _ in range(4))
 open('claims-huge.png', 'wb').write(png(8192, 8192, b'\0' * 100))
 open('bad-crc.png', 'wb').write(png(4, 4, small, bad_crc=True))
+open('small.png', 'wb').write(png(4, 4, small))
 PY
-# Against the resident set of a run on a tiny picture, which a sanitizer build makes large by itself.
-/usr/bin/time -f "%M" -o rss-base.txt "$render" --size 16x16 -q -o tiny-out.png 2>/dev/null
+# Against a run on a 4x4 PNG, so the sanitizers' own memory does not count: decoding 8192x8192 would take 400 MB more.
+/usr/bin/time -f "%M" -o rss-small.txt "$render" small.png -q -o small-out.png 2>/dev/null
 /usr/bin/time -f "%M" -o rss.txt "$render" claims-huge.png -q -o huge-out.png 2>stderr.txt
 status=$?
-grown=$(( $(tail -n 1 rss.txt) - $(tail -n 1 rss-base.txt) ))
-[ "$status" = 1 ] && grep -qF "claims 8192x8192 but the file holds only" stderr.txt && [ "$grown" -lt 100000 ] &&
-  pass "a small PNG claiming 8192x8192: $(cat stderr.txt), $grown KB more than a 16x16 run" ||
-  fail "claims-huge: exit $status, $(cat stderr.txt), $grown KB more than a 16x16 run"
+[ "$status" = 1 ] && grep -qF "claims 8192x8192 but the file holds only" stderr.txt &&
+  [ "$(tail -n 1 rss.txt)" -lt $(($(tail -n 1 rss-small.txt) + 65536)) ] &&
+  pass "a small PNG claiming 8192x8192: $(cat stderr.txt), $(tail -n 1 rss.txt) KB at most ($(tail -n 1 rss-small.txt) KB for 4x4)" ||
+  fail "claims-huge: exit $status, $(cat stderr.txt), $(tail -n 1 rss.txt) KB ($(tail -n 1 rss-small.txt) KB for 4x4)"
 "$render" bad-crc.png -q -o bad-out.png 2>stderr.txt
 [ $? = 1 ] && grep -qF "invalid chunk checksum" stderr.txt && pass "bad image data CRC: $(cat stderr.txt)" ||
   fail "bad CRC: $(cat stderr.txt)"

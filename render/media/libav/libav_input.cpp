@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/mastering_display_metadata.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -90,6 +91,65 @@ std::optional<ColourMatrix> matrix_of(AVColorSpace space) {
         case AVCOL_SPC_BT2020_NCL:
         case AVCOL_SPC_BT2020_CL: return ColourMatrix::Bt2020;
         default: return std::nullopt;
+    }
+}
+
+std::optional<ColourTransfer> transfer_of(AVColorTransferCharacteristic transfer) {
+    switch (transfer) {
+        case AVCOL_TRC_BT709:
+        case AVCOL_TRC_SMPTE170M:
+        case AVCOL_TRC_BT2020_10:
+        case AVCOL_TRC_BT2020_12: return ColourTransfer::Bt709;
+        case AVCOL_TRC_SMPTE2084: return ColourTransfer::Pq;
+        case AVCOL_TRC_ARIB_STD_B67: return ColourTransfer::Hlg;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<ColourPrimaries> primaries_of(AVColorPrimaries primaries) {
+    switch (primaries) {
+        case AVCOL_PRI_BT709: return ColourPrimaries::Bt709;
+        case AVCOL_PRI_BT470BG:
+        case AVCOL_PRI_SMPTE170M:
+        case AVCOL_PRI_SMPTE240M: return ColourPrimaries::Bt601;
+        case AVCOL_PRI_BT2020: return ColourPrimaries::Bt2020;
+        case AVCOL_PRI_SMPTE432: return ColourPrimaries::P3;
+        case AVCOL_PRI_SMPTE431: return ColourPrimaries::DciP3;
+        default: return std::nullopt;
+    }
+}
+
+MasteringDisplay mastering_display_of(const AVMasteringDisplayMetadata& data) {
+    // FFmpeg orders the primaries red, green, blue.
+    return MasteringDisplay{av_q2d(data.display_primaries[0][0]), av_q2d(data.display_primaries[0][1]),
+                            av_q2d(data.display_primaries[1][0]), av_q2d(data.display_primaries[1][1]),
+                            av_q2d(data.display_primaries[2][0]), av_q2d(data.display_primaries[2][1]),
+                            av_q2d(data.white_point[0]),          av_q2d(data.white_point[1]),
+                            av_q2d(data.min_luminance),           av_q2d(data.max_luminance)};
+}
+
+// The light metadata of the container's stream and of a decoded frame (where
+// HEVC and AV1 carry it), the container's first.
+void read_light_metadata(const AVStream& stream, const AVFrame* frame, LightMetadata& metadata) {
+    const uint8_t* data = av_stream_get_side_data(&stream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, nullptr);
+    const auto* display = reinterpret_cast<const AVMasteringDisplayMetadata*>(data);
+    if (display == nullptr && frame != nullptr) {
+        if (const AVFrameSideData* side = av_frame_get_side_data(frame, AV_FRAME_DATA_MASTERING_DISPLAY_METADATA)) {
+            display = reinterpret_cast<const AVMasteringDisplayMetadata*>(side->data);
+        }
+    }
+    if (display != nullptr && display->has_primaries && display->has_luminance) {
+        metadata.mastering = mastering_display_of(*display);
+    }
+    data = av_stream_get_side_data(&stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, nullptr);
+    const auto* level = reinterpret_cast<const AVContentLightMetadata*>(data);
+    if (level == nullptr && frame != nullptr) {
+        if (const AVFrameSideData* side = av_frame_get_side_data(frame, AV_FRAME_DATA_CONTENT_LIGHT_LEVEL)) {
+            level = reinterpret_cast<const AVContentLightMetadata*>(side->data);
+        }
+    }
+    if (level != nullptr) {
+        metadata.content = ContentLightLevel{static_cast<int32_t>(level->MaxCLL), static_cast<int32_t>(level->MaxFALL)};
     }
 }
 
@@ -184,7 +244,8 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     }
     const auto pixel_format = static_cast<AVPixelFormat>(parameters.format);
     if (av_pix_fmt_desc_get(pixel_format) == nullptr) return failure("its pixel format is unknown", 0);
-    StreamColour tagged{matrix_of(parameters.color_space), std::nullopt, siting_of(parameters.chroma_location)};
+    StreamColour tagged{matrix_of(parameters.color_space), std::nullopt, siting_of(parameters.chroma_location),
+                        transfer_of(parameters.color_trc), primaries_of(parameters.color_primaries)};
     if (parameters.color_range == AVCOL_RANGE_JPEG || full_range_format(pixel_format)) tagged.range = ColourRange::Full;
     if (parameters.color_range == AVCOL_RANGE_MPEG) tagged.range = ColourRange::Limited;
     traits_.colour = decide_colour(tagged, reading, parameters.height, ChromaLocation::Left);
@@ -215,6 +276,11 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     traits_.colour.family_grey = format.family == ColourFamily::Grey;
     if (format.family != ColourFamily::Yuv) traits_.colour.host = HostColour::Bt601;
     if (format.family == ColourFamily::Yuv) apply_colour(traits_.colour, format);
+    if (format.family == ColourFamily::Rgb) {
+        // No matrix, but light and gamut to convert into the host's.
+        format.transfer = traits_.colour.transfer;
+        format.primaries = traits_.colour.primaries;
+    }
     traits_.encoding =
         YcEncoding{.bit_depth = format.bit_depth, .range = traits_.colour.range, .levels = traits_.colour.levels};
     picture_ = format;
@@ -227,6 +293,14 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     } else if (format_->duration > 0 && (format_->iformat->flags & AVFMT_NOTIMESTAMPS) == 0) {
         frame_count_ = static_cast<int64_t>(
             std::llround(static_cast<double>(format_->duration) / AV_TIME_BASE * av_q2d(rate)));
+    }
+    read_light_metadata(*stream, nullptr, traits_.light);
+    if (is_hdr(traits_.colour.transfer) && (!traits_.light.mastering || !traits_.light.content)) {
+        // HEVC and AV1 carry it in the pictures: the first is decoded now and handed out first.
+        Result<bool> first = decode();
+        if (!first.ok()) return Failure{first.error()};
+        pending_ = first.value();
+        if (pending_) read_light_metadata(*stream, frame_, traits_.light);
     }
     return Done{};
 }
@@ -279,13 +353,14 @@ Result<bool> LibavInput::skip() {
 
 Result<int64_t> LibavInput::skip_to(int64_t count, const StopToken& stop) {
     const AVStream* stream = format_->streams[stream_index_];
-    const bool seekable = count > 0 && next_number_ == 0 && !pending_ && format_->pb != nullptr &&
+    const bool seekable = count > 0 && next_number_ == 0 && format_->pb != nullptr &&
                           (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0 &&
                           (format_->iformat->flags & AVFMT_NOTIMESTAMPS) == 0 && stream->avg_frame_rate.num > 0;
     if (seekable) {
         const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
         const int64_t target = start + av_rescale_q(count, av_inv_q(stream->avg_frame_rate), stream->time_base);
         if (av_seek_frame(format_, stream_index_, target, AVSEEK_FLAG_BACKWARD) >= 0) {
+            pending_ = false;  // the first frame, decoded at opening
             avcodec_flush_buffers(codec_);
             draining_ = false;
             // Decode from the key frame before the target up to the target.

@@ -100,6 +100,27 @@ EncodedPicture encoded_picture(VideoCodec codec, const StreamTraits& traits, int
     return encoded;
 }
 
+// The input's matrix, transfer and primaries (its codes pass through the host unchanged).
+void set_input_tags(const ColourUse& colour, AVCodecContext& codec) {
+    switch (colour.matrix) {
+        case ColourMatrix::Bt601: codec.colorspace = AVCOL_SPC_SMPTE170M; break;
+        case ColourMatrix::Bt709: codec.colorspace = AVCOL_SPC_BT709; break;
+        case ColourMatrix::Bt2020: codec.colorspace = AVCOL_SPC_BT2020_NCL; break;
+    }
+    switch (colour.transfer) {
+        case ColourTransfer::Bt709: codec.color_trc = AVCOL_TRC_BT709; break;
+        case ColourTransfer::Pq: codec.color_trc = AVCOL_TRC_SMPTE2084; break;
+        case ColourTransfer::Hlg: codec.color_trc = AVCOL_TRC_ARIB_STD_B67; break;
+    }
+    switch (colour.primaries) {
+        case ColourPrimaries::Bt601: codec.color_primaries = AVCOL_PRI_SMPTE170M; break;
+        case ColourPrimaries::Bt709: codec.color_primaries = AVCOL_PRI_BT709; break;
+        case ColourPrimaries::Bt2020: codec.color_primaries = AVCOL_PRI_BT2020; break;
+        case ColourPrimaries::P3: codec.color_primaries = AVCOL_PRI_SMPTE432; break;
+        case ColourPrimaries::DciP3: codec.color_primaries = AVCOL_PRI_SMPTE431; break;
+    }
+}
+
 }  // namespace
 
 Failure LibavOutput::failure(const std::string& what, int error) const {
@@ -173,6 +194,7 @@ Status LibavOutput::start(int32_t width, int32_t height) {
     codec_->color_range = AVCOL_RANGE_MPEG;
     codec_->color_trc = AVCOL_TRC_BT709;
     codec_->color_primaries = height > SD_MAX_HEIGHT ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
+    if (traits_.keeps_input_colour) set_input_tags(traits_.colour, *codec_);
     codec_->thread_count = threads_;
     if ((format_->oformat->flags & AVFMT_GLOBALHEADER) != 0) codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     error = avcodec_open2(codec_, encoder, nullptr);

@@ -8,7 +8,11 @@ namespace vistrace {
 
 class PatternInput final : public FrameInput {
 public:
+    // A pattern made in the host's levels.
     PatternInput(TestPattern pattern, int32_t width, int32_t height, int64_t length);
+    // Any pattern; a coded one is read with `reading` as a tagged stream would be.
+    static Result<std::unique_ptr<PatternInput>> open(TestPattern pattern, int32_t width, int32_t height,
+                                                      int64_t length, const ColourReading& reading);
 
     const std::string& name() const override { return name_; }
     const StreamTraits& traits() const override { return traits_; }

@@ -32,6 +32,12 @@ std::optional<TestPattern> test_pattern_named(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<ColourTransfer> coded_pattern_transfer(TestPattern pattern) {
+    if (pattern == TestPattern::Bt2111Pq) return ColourTransfer::Pq;
+    if (pattern == TestPattern::Bt2111Hlg) return ColourTransfer::Hlg;
+    return std::nullopt;
+}
+
 YcPixel bar_colour(int r, int g, int b, double level) {
     const double y = 0.299 * r + 0.587 * g + 0.114 * b;
     return YcPixel{round_to_component(level * y * 4096.0), round_to_component(level * (b - y) / 1.772 * 4096.0),
@@ -61,6 +67,9 @@ void draw_test_pattern(TestPattern pattern, HostFrame& frame) {
             }
         }
         return;
+    case TestPattern::Bt2111Pq:
+    case TestPattern::Bt2111Hlg:
+        return;  // coded: made by bt2111_bars.h
     }
 }
 

@@ -57,4 +57,44 @@ TEST(RunSummary, CleanRunSaysSo) {
     EXPECT_NE(table.find("frames most outside legal: none\n"), std::string::npos) << table;
 }
 
+TEST(RunSummary, LightOverTheRunIsComparedWithTheStreamsContentLightLevel) {
+    const auto lit = [](int32_t number, double largest, double mean, int64_t above) {
+        BandStatistics band = frame(number, 0, 4000, 0);
+        band.light = BandLight{largest, mean, above, 100, 50};
+        return band;
+    };
+    const struct {
+        const char* label;
+        std::optional<ContentLightLevel> metadata;
+        std::vector<std::string> lines;  // each in the table
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"content above MaxCLL and MaxFALL",
+         ContentLightLevel{1000, 400},
+         {"light over the band: largest 1204.5 nits (frame 1), largest frame mean 450.0 nits (frame 0)\n",
+          "brighter than 1000 nits: 1.500%; outside bt709: 10.000%; outside p3: 5.000%\n",
+          "the stream's content light level: MaxCLL 1000 nits, MaxFALL 400 nits\n",
+          "warning: the band reaches 1204.5 nits (frame 1), above the stream's MaxCLL of 1000 nits\n",
+          "warning: the band's mean reaches 450.0 nits (frame 0), above the stream's MaxFALL of 400 nits\n"},
+         {}},
+        // Metadata is in whole nits: light within a nit of it keeps to it.
+        {"content within the metadata", ContentLightLevel{1205, 450}, {"MaxCLL 1205 nits"}, {"warning"}},
+        {"no metadata", std::nullopt, {"the stream carries no content light level\n"}, {"warning"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RunSummary summary(LevelMapping::Nominal);
+        summary.set_light(1000.0, c.metadata);
+        summary.add(lit(0, 900.0, 450.0, 10));
+        summary.add(lit(1, 1204.5, 300.0, 20));
+        const std::string table = summary.table();
+        for (const std::string& line : c.lines) EXPECT_NE(table.find(line), std::string::npos) << table;
+        for (const std::string& part : c.absent) EXPECT_EQ(table.find(part), std::string::npos) << table;
+    }
+    // SDR runs have no light lines at all.
+    RunSummary sdr(LevelMapping::Nominal);
+    sdr.add(frame(0, 0, 4000, 0));
+    EXPECT_EQ(sdr.table().find("light"), std::string::npos);
+}
+
 }  // namespace

@@ -25,10 +25,12 @@ BandStatistics band_of(TestPattern which, int32_t number, const std::function<vo
     return measure_band(number, picture, host_scope_settings(host, 720, 576), levels);
 }
 
-std::vector<std::string> split(const std::string& line, char separator) {
+// With `keep_last`, an empty field at the end counts too.
+std::vector<std::string> split(const std::string& line, char separator, bool keep_last = false) {
     std::vector<std::string> fields;
     std::stringstream stream(line);
     for (std::string field; std::getline(stream, field, separator);) fields.push_back(field);
+    if (keep_last && !line.empty() && line.back() == separator) fields.emplace_back();
     return fields;
 }
 
@@ -85,25 +87,34 @@ TEST(StatsWriter, CsvAndJsonAgree) {
         {"vectorscope", TestPattern::Bars75, [](EmulatedHost& h) { h.set_check(CHECK_VECTORSCOPE, 1); }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        const BandStatistics band = band_of(c.pattern, 3, c.configure, LevelMapping::Codes);
-        const std::vector<std::string> header = split(stats_csv_header(band.family), ',');
-        const std::vector<std::string> row = split(stats_csv_row(band, LevelMapping::Codes), ',');
-        ASSERT_EQ(header.size(), row.size());
-        ASSERT_EQ(header.size(), 10u + 3 * 5);
-        const nlohmann::json record = nlohmann::json::parse(stats_json(band, LevelMapping::Codes));
-        for (size_t i = 0; i < header.size(); ++i) {
-            SCOPED_TRACE(header[i]);
-            const size_t underscore = header[i].find('_');
-            const std::string component = header[i].substr(0, underscore);
-            const nlohmann::json& value = record["components"].contains(component)
-                                              ? record["components"][component][header[i].substr(underscore + 1)]
-                                              : record[header[i]];
-            ASSERT_FALSE(value.is_null());
-            if (value.is_string()) {
-                EXPECT_EQ(row[i], value.get<std::string>());
-            } else {
-                EXPECT_EQ(std::stod(row[i]), value.get<double>());
+        for (const bool light : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.label << (light ? ", with light figures" : ""));
+            BandStatistics band = band_of(c.pattern, 3, c.configure, LevelMapping::Codes);
+            if (light) band.light = BandLight{1204.5, 356.25, 12, 30, std::nullopt};
+            const std::vector<std::string> header = split(stats_csv_header(band.family, light), ',');
+            const std::vector<std::string> row = split(stats_csv_row(band, LevelMapping::Codes), ',', true);
+            ASSERT_EQ(header.size(), row.size());
+            ASSERT_EQ(header.size(), 12u + 3 * 5 + (light ? 6 : 0));
+            const nlohmann::json record = nlohmann::json::parse(stats_json(band, LevelMapping::Codes));
+            for (size_t i = 0; i < header.size(); ++i) {
+                SCOPED_TRACE(header[i]);
+                const size_t underscore = header[i].find('_');
+                const std::string component = header[i].substr(0, underscore);
+                const bool light_figure = record.contains("light") && record["light"].contains(header[i]);
+                const nlohmann::json& value = light_figure ? record["light"][header[i]]
+                                              : record["components"].contains(component)
+                                                  ? record["components"][component][header[i].substr(underscore + 1)]
+                                                  : record[header[i]];
+                if (light_figure && value.is_null()) {
+                    EXPECT_EQ(row[i], "");  // a share only BT.2020 values have
+                    continue;
+                }
+                ASSERT_FALSE(value.is_null());
+                if (value.is_string()) {
+                    EXPECT_EQ(row[i], value.get<std::string>());
+                } else {
+                    EXPECT_EQ(std::stod(row[i]), value.get<double>());
+                }
             }
         }
     }

@@ -10,11 +10,14 @@
 
 #include "render/media/y4m/y4m_input.h"
 #include "render/media/frame_output.h"
+#include "render/media/pattern/pattern_input.h"
+#include "render/media/png/png_input.h"
 #include "render/pipeline/render_loop.h"
 #include "render/base/fit_frame.h"
 #include "render/session/frame_cache.h"
 #include "tests/render/capturing_output.h"
 #include "tests/render/monitor.h"
+#include "tests/render/png_test_files.h"
 
 namespace {
 
@@ -81,6 +84,7 @@ TEST(Session, FramesInAnyOrderAreTheFramesOfTheStraightRun) {
         EXPECT_EQ(shown.value().band.frame, number);
         EXPECT_EQ(shown.value().band.first_line, 20);
         EXPECT_EQ(shown.value().band.line_count, 4);
+        EXPECT_TRUE(session.value()->band_json(shown.value().band).starts_with("{\"frame\":" + std::to_string(number) + ","));
         EXPECT_FALSE(shown.value().marked.same_picture(shown.value().picture));
     }
     const Result<SessionFrame> past = session.value()->frame(FRAMES, settings);
@@ -111,6 +115,30 @@ TEST(Session, SettingsChangeFromFrameToFrameAndTheBandFollows) {
     EXPECT_EQ(rgb.bytes[0], 191);  // the first bar, 75% white
 }
 
+TEST(Session, HdrFramesCarryTheirLightAndAScaledMonitorForTheViewer) {
+    RenderJob job = job_of("");
+    job.pattern = TestPattern::Bt2111Hlg;
+    job.pattern_width = 160;
+    job.pattern_height = 120;
+    Result<std::unique_ptr<Session>> session = Session::open(job, nullptr);
+    ASSERT_TRUE(session.ok()) << session.error();
+    EXPECT_EQ(session.value()->traits().colour.transfer, ColourTransfer::Hlg);
+    EXPECT_EQ(session.value()->traits().colour.primaries, ColourPrimaries::Bt2020);
+    SettingValues settings = SettingValues::defaults();
+    settings.tracks[TRACK_Y] = 10;
+    Result<SessionFrame> shown = session.value()->frame(0, settings);
+    ASSERT_TRUE(shown.ok()) << shown.error();
+    ASSERT_TRUE(shown.value().band.light);
+    EXPECT_NEAR(shown.value().band.light->max_nits, 203.0, 2.0);  // the 75% white bar, HLG's reference white
+    EXPECT_EQ(shown.value().monitor.width(), 160);
+    EXPECT_GT(shown.value().scaled_monitor.width(), 160);
+    // The vectorscope has no scale.
+    settings.checks[CHECK_VECTORSCOPE] = true;
+    shown = session.value()->frame(0, settings);
+    ASSERT_TRUE(shown.ok()) << shown.error();
+    EXPECT_EQ(shown.value().scaled_monitor.width(), 0);
+}
+
 TEST(Inputs, SeekGoesToAnyFrameBackOrForth) {
     const std::string path = write_clip("session_seek.y4m");
     Result<std::unique_ptr<Y4mInput>> straight = Y4mInput::open(path, ColourReading{});
@@ -132,6 +160,32 @@ TEST(Inputs, SeekGoesToAnyFrameBackOrForth) {
     const Result<bool> end = input.value()->read(frame);
     ASSERT_TRUE(end.ok());
     EXPECT_FALSE(end.value());
+}
+
+TEST(Inputs, APngSequenceAndThePatternSeekToo) {
+    const std::string folder = testing::TempDir() + "/session_png_seek";
+    std::filesystem::create_directories(folder);
+    for (uint8_t k = 0; k < 4; ++k) {
+        const std::vector<uint8_t> png = encode_test_png(8, 6, SPNG_COLOR_TYPE_GRAYSCALE, 8, std::vector<uint8_t>(48, 40 * k));
+        std::ofstream(folder + "/" + std::to_string(k) + ".png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    Result<SequencePattern> pattern = SequencePattern::parse(folder + "/%d.png");
+    ASSERT_TRUE(pattern.ok()) << pattern.error();
+    PngInput sequence(std::move(pattern.value()), std::nullopt);
+    HostFrame frame, first;
+    ASSERT_TRUE(sequence.seek(2).ok());
+    ASSERT_TRUE(sequence.read(frame).value());
+    ASSERT_TRUE(sequence.seek(0).ok());
+    ASSERT_TRUE(sequence.read(first).value());
+    EXPECT_GT(frame.at(0, 0).y, first.at(0, 0).y);
+    ASSERT_TRUE(sequence.seek(4).ok());
+    EXPECT_FALSE(sequence.read(frame).value());
+
+    PatternInput bars(TestPattern::Bars75, 16, 8, 3);
+    ASSERT_TRUE(bars.seek(2).ok());
+    EXPECT_TRUE(bars.read(frame).value());
+    EXPECT_FALSE(bars.read(frame).value());
 }
 
 TEST(FrameCache, DropsTheFramesFarthestFromThoseInUseBeyondItsLimit) {
@@ -167,10 +221,12 @@ std::string run_as_process(const RenderJob& job, const std::string& name) {
 class TwoSessions : public testing::Test {
 protected:
     void SetUp() override {
-        first.input = write_clip("two_sessions.y4m");
+        // CTest runs each test as a process of its own, side by side: every file is the test's own.
+        const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        first.input = write_clip(test + ".y4m");
         first.settings.tracks[TRACK_SPAN] = 2;
         first.every_line = true;
-        first.output = testing::TempDir() + "/two_sessions_first.y4m";
+        first.output = testing::TempDir() + "/" + test + "_first.y4m";
         first.y4m_depth = 16;
         first.quiet = true;
         second.pattern = TestPattern::ChromaSweep;
@@ -181,15 +237,15 @@ protected:
         second.settings.checks[CHECK_VERTICAL] = true;
         second.settings.tracks[TRACK_X] = 30;
         second.settings.tracks[TRACK_WIDTH] = 40;
-        second.output = testing::TempDir() + "/two_sessions_second.y4m";
+        second.output = testing::TempDir() + "/" + test + "_second.y4m";
         second.quiet = true;
     }
     RenderJob first, second;
 };
 
 TEST_F(TwoSessions, OnTwoThreadsGiveWhatTwoProcessesGive) {
-    const std::string first_alone = run_as_process(first, "first");
-    const std::string second_alone = run_as_process(second, "second");
+    const std::string first_alone = run_as_process(first, "two_threads_first");
+    const std::string second_alone = run_as_process(second, "two_threads_second");
     ASSERT_FALSE(first_alone.empty());
     ASSERT_FALSE(second_alone.empty());
     std::filesystem::remove(first.output);
