@@ -25,7 +25,7 @@ ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=2" -vf "$bt709,format=yuv
 ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=1" -vf "$bt709,format=yuv420p" -c:v ffv1 \
   -colorspace bt709 library/more/b-good.mkv
 # Long enough (at one thread) to be killed while it is checked.
-ff -f lavfi -i "testsrc2=size=960x540:rate=25:duration=20" -vf "$bt709,format=yuv420p" -c:v libx264 \
+ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=20" -vf "$bt709,format=yuv420p" -c:v libx264 \
   -preset ultrafast -colorspace bt709 library/c-long.mp4
 # 109% white over 5% of the picture in frames 5..9.
 ff -f lavfi -i "testsrc2=size=640x360:rate=25:duration=1" -f lavfi -i "color=c=white:size=128x90:rate=25" \
