@@ -1,13 +1,19 @@
 // process_frame, the processing callback: the spine of every frame, on the
 // module's instance or on one of the caller's own.
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "canvas/draw.h"
 #include "host/callbacks.h"
 #include "host/filter_settings.h"
 #include "host/lifecycle.h"
+#include "scope/split_frame.h"
 #include "scope/trace_scratch.h"
 #include "scope/vector_geometry.h"
 #include "scope/vector_graticule.h"
@@ -77,8 +83,27 @@ bool worth_a_plane(const ScopeSettings& settings, const YcImage& canvas) {
     return samples * 16 >= int64_t{canvas.width} * canvas.height;
 }
 
+// The instances beyond the first that a frame's measured lines are split
+// across (each reserved for the frame), and how their shares run.
+struct LineSplit {
+    std::span<TraceScratch*> helpers;
+    const RunParts* run_parts = nullptr;
+
+    int32_t parts() const { return 1 + static_cast<int32_t>(helpers.size()); }
+    TraceScratch& part(TraceScratch& first, int32_t i) const {
+        return i == 0 ? first : *helpers[static_cast<size_t>(i - 1)];
+    }
+    // Measured lines first .. first + count - 1 of share i.
+    int32_t first_of(const ScopeSettings& settings, int32_t i) const {
+        return settings.first_line + static_cast<int32_t>(int64_t{settings.line_count} * i / parts());
+    }
+    int32_t count_of(const ScopeSettings& settings, int32_t i) const {
+        return first_of(settings, i + 1) - first_of(settings, i);
+    }
+};
+
 void draw_waveform(FilterInstance* instance, const FrameRequest& request, const YcImage& canvas,
-                   const ScopeSettings& settings, TraceScratch& scratch) {
+                   const ScopeSettings& settings, TraceScratch& scratch, const LineSplit& split) {
     const bool rgb = settings.family() == ScopeFamily::RgbWaveform;
     const float scale = wave_scale(settings.vertical() ? canvas.width : canvas.height, rgb);
     draw_wave_graticule(canvas, settings);
@@ -101,7 +126,18 @@ void draw_waveform(FilterInstance* instance, const FrameRequest& request, const 
                 instance->services->convert_row_to_rgb(scratch.rgb_row(r), frame.row(r), request.width);
             source.rgb = scratch.rgb_view(request.width, request.height);
         }
-        if (planar && (rgb || !in_place)) {
+        if (planar && !in_place && split.parts() > 1) {
+            // Each share on its own plane; the shares' planes resolved in
+            // the order of their lines lay later lines over earlier ones.
+            (*split.run_parts)(split.parts(), [&](int32_t i) {
+                TraceScratch& part = split.part(scratch, i);
+                trace_waveform_lines(wave_plane(part, settings, canvas.width, canvas.height), source,
+                                     split.first_of(settings, i), split.count_of(settings, i), settings, scale, part);
+            });
+            for (int32_t i = 0; i < split.parts(); ++i)
+                resolve_wave_plane(wave_plane(split.part(scratch, i), settings, canvas.width, canvas.height), canvas,
+                                   settings);
+        } else if (planar && (rgb || !in_place)) {
             trace_waveform_lines(plane, source, settings.first_line, settings.line_count, settings, scale, scratch);
         } else {
             trace_waveform_lines_direct(canvas, source, settings.first_line, settings.line_count, settings, scale,
@@ -112,7 +148,7 @@ void draw_waveform(FilterInstance* instance, const FrameRequest& request, const 
 }
 
 void draw_vectorscope(FilterInstance* instance, const FrameRequest& request, const YcImage& canvas,
-                      const ScopeSettings& settings, TraceScratch& scratch) {
+                      const ScopeSettings& settings, TraceScratch& scratch, const LineSplit& split) {
     const VectorGeometry geometry = compute_vector_geometry(canvas.width, canvas.height);
     draw_vector_graticule(canvas, geometry, settings);
     const bool planar = worth_a_plane(settings, canvas) && scratch.reserve(request.width, request.height);
@@ -123,6 +159,16 @@ void draw_vectorscope(FilterInstance* instance, const FrameRequest& request, con
         if (pixels == nullptr) continue;
         const YcImage frame = image_of(pixels, request);
         const bool in_place = overlaps_canvas(canvas, pixels);
+        if (planar && !in_place && split.parts() > 1) {
+            (*split.run_parts)(split.parts(), [&](int32_t i) {
+                TraceScratch& part = split.part(scratch, i);
+                trace_vector_lines(vector_plane(part, canvas.width, canvas.height), geometry, frame,
+                                   split.first_of(settings, i), split.count_of(settings, i), settings, part);
+            });
+            for (int32_t i = 0; i < split.parts(); ++i)
+                resolve_vector_plane(vector_plane(split.part(scratch, i), canvas.width, canvas.height), canvas);
+            continue;
+        }
         if (planar && !in_place) {
             trace_vector_lines(plane, geometry, frame, settings.first_line, settings.line_count, settings, scratch);
             continue;
@@ -138,9 +184,10 @@ void draw_vectorscope(FilterInstance* instance, const FrameRequest& request, con
     if (planar) resolve_vector_plane(plane, canvas);
 }
 
-}  // namespace
-
-int32_t process_frame_on(PluginInstance& plugin, FilterInstance* instance, FrameRequest* request) {
+// process_frame on the first instance, with each frame's lines split across
+// all of them when run_parts is given and every one has room for the frame.
+int32_t process_frame_with(std::span<PluginInstance* const> plugins, const RunParts* run_parts,
+                           FilterInstance* instance, FrameRequest* request) {
     if (instance == nullptr || request == nullptr || instance->services == nullptr) return 1;
     HostServices& services = *instance->services;
     if (services.query_saving(request) != 0) return 1;
@@ -154,16 +201,42 @@ int32_t process_frame_on(PluginInstance& plugin, FilterInstance* instance, Frame
         return 1;
     }
 
-    TraceScratch scratch(plugin);
+    TraceScratch scratch(*plugins[0]);
+    // The helpers, as many as have room for the frame and have lines to trace.
+    std::array<std::optional<TraceScratch>, MAX_SPLIT - 1> helper_scratch;
+    std::array<TraceScratch*, MAX_SPLIT - 1> helpers{};
+    size_t helper_count = 0;
+    const size_t wanted = std::min({plugins.size(), size_t{MAX_SPLIT}, static_cast<size_t>(settings.line_count)});
+    for (size_t i = 1; run_parts != nullptr && i < wanted; ++i) {
+        TraceScratch& helper = helper_scratch[helper_count].emplace(*plugins[i]);
+        if (!helper.reserve(request->width, request->height)) break;
+        helpers[helper_count] = &helper;
+        ++helper_count;
+    }
+    const LineSplit split{std::span<TraceScratch*>(helpers.data(), helper_count), run_parts};
+
     const YcImage canvas = image_of(request->temp_image, *request);
     clear_canvas(canvas, settings.invert);
     if (settings.family() == ScopeFamily::Vectorscope) {
-        draw_vectorscope(instance, *request, canvas, settings, scratch);
+        draw_vectorscope(instance, *request, canvas, settings, scratch, split);
     } else {
-        draw_waveform(instance, *request, canvas, settings, scratch);
+        draw_waveform(instance, *request, canvas, settings, scratch, split);
     }
     std::swap(request->edit_image, request->temp_image);
     return 1;
+}
+
+}  // namespace
+
+int32_t process_frame_on(PluginInstance& plugin, FilterInstance* instance, FrameRequest* request) {
+    PluginInstance* const plugins[1] = {&plugin};
+    return process_frame_with(plugins, nullptr, instance, request);
+}
+
+int32_t process_frame_split(std::span<PluginInstance* const> plugins, const RunParts& run_parts,
+                            FilterInstance* instance, FrameRequest* request) {
+    if (plugins.empty()) return 1;
+    return process_frame_with(plugins, &run_parts, instance, request);
 }
 
 }  // namespace vistrace

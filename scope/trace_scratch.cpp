@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "host/callbacks.h"
+#include "scope/wave_runs.h"
 
 namespace vistrace {
 
@@ -23,12 +24,13 @@ KeptTraces kept_of(const PluginInstance& instance) {
 
 }  // namespace
 
-// The tables, then 3 bytes of RGB and 1 of plane per pixel.
+// The tables, then 3 bytes of RGB and 1 of plane per pixel, and the
+// plane's slack.
 int64_t scratch_bytes(int32_t columns, int32_t rows) {
     const int64_t pixels = int64_t{columns} * rows;
     // Plane offsets are 32-bit: a frame of more pixels gets no block.
     if (pixels <= 0 || pixels > INT32_MAX || int64_t{columns} * 3 > INT32_MAX) return 0;
-    return TABLE_BYTES + pixels * 4;
+    return TABLE_BYTES + pixels * 4 + RUN_SLACK;
 }
 
 TraceScratch::TraceScratch(PluginInstance& instance) : KeptTraces(kept_of(instance)), instance_(instance) {}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "canvas/line_walk.h"
 #include "canvas/pen_plane.h"
 
 namespace vistrace {
@@ -80,24 +81,32 @@ CanvasPoint trace_points(const VectorTraceJob& job) {
     return plane_point(job, last);
 }
 
-// plot_vector_sample for each sample and close_vector_line for each line, on the plane.
+// plot_vector_sample for each sample and close_vector_line for each line,
+// on the plane, each join's steps inline.
 CanvasPoint trace_joined(const VectorTraceJob& job) {
     const VectorTraceJob j = job;
-    CanvasPoint previous{};
+    const uint8_t point = j.point;
+    const intptr_t stride = j.plane.stride;
+    int32_t x = 0, y = 0;
     for (int32_t line = 0; line < j.line_count; ++line) {
         const YcPixel* sample = j.first + line * j.line_step;
-        previous = plane_point(j, *sample);
-        j.plane.row(previous.y)[previous.x] = j.point;
+        x = j.column_of[sample->cb];
+        y = j.row_of[sample->cr];
+        uint8_t* previous = j.plane.bytes + x + j.row_offset_of[sample->cr];
+        *previous = point;
         sample += j.sample_step;
         for (int32_t s = 1; s < j.samples; ++s, sample += j.sample_step) {
-            const CanvasPoint point = plane_point(j, *sample);
-            draw_plane_line(j.plane, previous.x, previous.y, point.x, point.y, PLANE_JOIN);
-            j.plane.row(previous.y)[previous.x] = j.point;
-            previous = point;
+            const int32_t to_x = j.column_of[sample->cb];
+            const int32_t to_y = j.row_of[sample->cr];
+            walk_line_pointer(previous, stride, x, y, to_x, to_y, PLANE_JOIN);
+            *previous = point;
+            previous += (to_x - x) + (to_y - y) * stride;
+            x = to_x;
+            y = to_y;
         }
-        j.plane.row(previous.y)[previous.x] = j.point;
+        *previous = point;
     }
-    return previous;
+    return CanvasPoint{x, y};
 }
 
 }  // namespace

@@ -133,15 +133,18 @@ TEST(TraceWaveformLinesOracle, SmallFramesMatchThePlainTrace) {
 }
 
 // Long level axes and many lines split the samples into blocks; the joins
-// that cross a block's edge are where a blocked trace could go wrong.
+// that cross a block's edge are where a blocked trace could go wrong. Each
+// channel alone (traced a plane row at a time) and all three.
 TEST(TraceWaveformLinesOracle, BlockedBandsMatchThePlainTrace) {
     std::mt19937 random(66);
     for (const Layout& layout : LAYOUTS) {
-        for (int32_t n = 0; n < 4; ++n) {
-            const int32_t extent = 500 + static_cast<int32_t>(random() % 300);
-            const int32_t samples = 60 + static_cast<int32_t>(random() % 80);
-            compare_once(random, layout, layout.vertical ? extent : samples, layout.vertical ? samples : extent,
-                         n % 2 == 0);
+        for (const int32_t channel_mask : {1, 2, 4, 7}) {
+            // Blocks of about half a megabyte of plane: two or three along these samples.
+            const int32_t extent = 300 + static_cast<int32_t>(random() % 100);
+            const int32_t samples = 1800 + static_cast<int32_t>(random() % 1200);
+            const FixedSettings fixed{channel_mask, false, channel_mask == 2, channel_mask == 4 ? uint16_t{0xFFF0} : uint16_t{0xFFFF}};
+            compare_once(random, layout, layout.vertical ? extent : samples, layout.vertical ? samples : extent, false,
+                         fixed);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "render/media/format_registry.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,10 @@ namespace fs = std::filesystem;
 class InputFormats : public testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::path(testing::TempDir()) / "format_registry";
+        // A folder of this test's own: ctest runs the cases at once, and other checkouts may too.
+        folder_ = fs::path(testing::TempDir()) /
+                  ("format_registry_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                   "_" + std::to_string(getpid()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }

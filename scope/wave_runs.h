@@ -1,0 +1,103 @@
+#pragma once
+// A waveform join as runs of plane bytes: draw_line from (s - 1, from) to
+// (s, to) is the nearer half of the rise on sample s - 1's plane row and the
+// rest on sample s's (a half step rounds toward the end point); equal
+// positions paint one byte on each.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vistrace {
+
+// Bytes of a join of this length (|to - from|) on the previous sample's row.
+inline int32_t on_previous(int32_t length) { return length == 0 ? 1 : (length + 1) / 2; }
+// And on the current sample's row.
+inline int32_t on_current(int32_t length) { return length == 0 ? 1 : length + 1 - on_previous(length); }
+
+// A pen as the runs store it: its plane index alone and in the four bytes
+// of a 32-bit word. No 64-bit or vector value is kept, so the 32-bit build
+// keeps its few general registers, and its stack needs no realigning.
+struct RunPen {
+    uint8_t index = 0;
+    uint32_t word = 0;
+    constexpr explicit RunPen(uint8_t pen = 0) : index(pen), word(pen * uint32_t{0x01010101}) {}
+};
+
+inline void store2(uint8_t* at, const RunPen& pen) { std::memcpy(at, &pen.word, 2); }
+inline void store4(uint8_t* at, const RunPen& pen) { std::memcpy(at, &pen.word, 4); }
+inline void store8(uint8_t* at, const RunPen& pen) {
+    store4(at, pen);
+    store4(at + 4, pen);
+}
+
+// Paints count (at least 1) bytes of one plane row from lowest on. One pen,
+// so the order within the run does not show: two stores of the largest
+// size that fits, the second ending at the run's end, cover any short run
+// without a loop and without reading the plane (a read just after an
+// overlapping store would wait for it).
+inline void run(uint8_t* row, int32_t lowest, int32_t count, const RunPen& pen) {
+    uint8_t* byte = row + lowest;
+    uint8_t* const end = byte + count;
+    if (count < 2) {
+        *byte = pen.index;
+    } else if (count < 4) {
+        store2(byte, pen);
+        store2(end - 2, pen);
+    } else if (count < 8) {
+        store4(byte, pen);
+        store4(end - 4, pen);
+    } else if (count < 16) {
+        store8(byte, pen);
+        store8(end - 8, pen);
+    } else {
+#if defined(__SSE2__)
+        // Long runs in 16-byte stores (SSE2: both builds have it).
+        const __m128i lanes = _mm_set1_epi8(static_cast<char>(pen.index));
+        for (; byte + 16 < end; byte += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(byte), lanes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), lanes);
+#else
+        for (; byte + 8 < end; byte += 8) store8(byte, pen);
+        store8(end - 8, pen);
+#endif
+    }
+}
+
+// Bytes the plane keeps readable and writable after its last byte, for
+// blend_run.
+inline constexpr int32_t RUN_SLACK = 16;
+
+// The bytes of run, by one read-modify-write of the 16 bytes from lowest
+// on when count is at most 16: no branch on the run's length. The bytes
+// past the run are written back as they were read, so the row needs
+// RUN_SLACK bytes after its last. Fit for rows whose last store is not
+// still in flight (a read that overlaps one waits for it).
+inline void blend_run(uint8_t* row, int32_t lowest, int32_t count, const RunPen& pen) {
+#if defined(__SSE2__)
+    if (count <= 16) {
+        uint8_t* const at = row + lowest;
+        const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i inside = _mm_cmplt_epi8(lane, _mm_set1_epi8(static_cast<char>(count)));
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i ink = _mm_set1_epi8(static_cast<char>(pen.index));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                         _mm_or_si128(_mm_and_si128(inside, ink), _mm_andnot_si128(inside, old)));
+        return;
+    }
+#endif
+    run(row, lowest, count, pen);
+}
+
+inline void join_previous(uint8_t* previous_row, int32_t from, int32_t to, const RunPen& pen) {
+    const int32_t n = on_previous(std::abs(to - from));
+    run(previous_row, to >= from ? from : from - n + 1, n, pen);
+}
+inline void join_current(uint8_t* row, int32_t from, int32_t to, const RunPen& pen) {
+    const int32_t n = on_current(std::abs(to - from));
+    run(row, to >= from ? to - n + 1 : to, n, pen);
+}
+
+}  // namespace vistrace
