@@ -75,5 +75,5 @@ int main(int argc, char** argv) {
         std::fputs(verdict_text(*outcome.qc).c_str(), stderr);
         if (!outcome.qc->passed) return EXIT_CHECK_FAILED;
     }
-    return 0;
+    return outcome.damaged ? EXIT_DAMAGED_INPUT : 0;
 }

@@ -59,11 +59,9 @@ double frame_value(const FrameQc& frame, QcCheck check) {
 
 }  // namespace
 
-FrameMoment QcRun::moment(int64_t frame) const { return {frame, clock_.seconds(frame), clock_.timecode(frame)}; }
-
-void QcRun::add(int64_t frame, const FrameLevels& levels) {
+void QcRun::add(const FrameFacts& facts, const FrameLevels& levels) {
     FrameQc qc;
-    qc.at = moment(frame);
+    qc.at = FrameMoment{facts.number, facts.seconds, facts.timecode};
     for (size_t c = 0; c < LEVEL_COMPONENTS; ++c) {
         const ComponentExcursion& component = levels.components[c];
         qc.outside_share[c] = share(component.below + component.above, levels.samples);
@@ -89,7 +87,7 @@ QcReport QcRun::report(QcStream stream, QcSettings settings, std::string tool) c
     report.tool = std::move(tool);
     report.stream = std::move(stream);
     report.stream.frames = frames();
-    report.stream.duration_seconds = static_cast<double>(frames()) * clock_.frame_seconds();
+    report.stream.duration_seconds = static_cast<double>(frames()) * frame_seconds_;
     report.settings = std::move(settings);
     report.limits = limits_;
     report.frames = frames_;
@@ -108,7 +106,7 @@ QcReport QcRun::report(QcStream stream, QcSettings settings, std::string tool) c
                 spans.push_back(FrameSpan{frames_[i].at, frames_[i].at, 1, 0, true});
             }
         }
-        for (FrameSpan& span : spans) span.seconds = static_cast<double>(span.frames) * clock_.frame_seconds();
+        for (FrameSpan& span : spans) span.seconds = static_cast<double>(span.frames) * frame_seconds_;
         return spans;
     };
 

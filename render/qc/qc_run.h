@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "render/qc/frame_clock.h"
+#include "render/media/frame_facts.h"
 #include "render/qc/picture_levels.h"
 #include "render/qc/qc_report.h"
 
@@ -15,18 +15,17 @@ namespace vistrace {
 
 class QcRun {
 public:
-    QcRun(QcLimits limits, FrameClock clock) : limits_(std::move(limits)), clock_(clock) {}
-    // Frames come in the material's order.
-    void add(int64_t frame, const FrameLevels& levels);
+    // `frame_seconds` is how long a frame is shown, at the stream's rate.
+    QcRun(QcLimits limits, double frame_seconds) : limits_(std::move(limits)), frame_seconds_(frame_seconds) {}
+    // Frames come in the material's order, each with its number, time and timecode.
+    void add(const FrameFacts& facts, const FrameLevels& levels);
     int64_t frames() const { return static_cast<int64_t>(frames_.size()); }
     const QcLimits& limits() const { return limits_; }
     QcReport report(QcStream stream, QcSettings settings, std::string tool) const;
 
 private:
-    FrameMoment moment(int64_t frame) const;
-
     QcLimits limits_;
-    FrameClock clock_;
+    double frame_seconds_;
     std::vector<FrameQc> frames_;
 };
 

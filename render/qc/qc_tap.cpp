@@ -5,7 +5,7 @@
 
 namespace vistrace {
 
-Status QcTap::see(int32_t number, const HostFrame& picture) {
+Status QcTap::see(const FrameFacts& facts, const HostFrame& picture) {
     const ScopeSettings settings = host_scope_settings(host_, picture.width(), picture.height());
     settings_.area = qc_area_name(area_);
     settings_.layout = family_name(settings.family());
@@ -22,9 +22,9 @@ Status QcTap::see(int32_t number, const HostFrame& picture) {
             area.y1 = settings.first_line + settings.line_count;
         }
     }
-    const bool follows = previous_ && *previous_ + 1 == number;
-    run_.add(number, levels_.measure(picture, area, follows));
-    previous_ = number;
+    const bool follows = previous_ && *previous_ + 1 == facts.number;
+    run_.add(facts, levels_.measure(picture, area, follows));
+    previous_ = facts.number;
     return Done{};
 }
 

@@ -18,7 +18,7 @@ public:
     QcTap(const EmulatedHost& host, QcArea area, const SignalScale& scale, QcRun& run)
         : host_(host), area_(area), levels_(scale, run.limits()), run_(run) {}
 
-    Status see(int32_t number, const HostFrame& picture) override;
+    Status see(const FrameFacts& facts, const HostFrame& picture) override;
     // What the run measured, for the report; the band as the last frame had it.
     QcSettings settings() const;
 
@@ -27,7 +27,7 @@ private:
     QcArea area_;
     PictureLevels levels_;
     QcRun& run_;
-    std::optional<int32_t> previous_;
+    std::optional<int64_t> previous_;
     QcSettings settings_;
 };
 

@@ -1,6 +1,8 @@
 #include "render/qc/qc_run.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "render/qc/qc_report_json.h"
@@ -8,6 +10,13 @@
 using namespace vistrace;
 
 namespace {
+
+// Frame `number` of a 25-frames-a-second stream, its facts as the input gives them.
+FrameFacts at25(int64_t number) {
+    char timecode[16];
+    std::snprintf(timecode, sizeof timecode, "00:00:%02d:%02d", static_cast<int>(number / 25), static_cast<int>(number % 25));
+    return FrameFacts{number, static_cast<double>(number) / 25.0, timecode, false, 0};
+}
 
 FrameLevels frame_with(int64_t luma_outside, bool black = false, std::optional<double> difference = 0.5) {
     FrameLevels levels;
@@ -19,11 +28,11 @@ FrameLevels frame_with(int64_t luma_outside, bool black = false, std::optional<d
 }
 
 TEST(QcRun, FailingFramesBecomeRangesWithTimecodesAndTheWorstFrame) {
-    QcRun run(r103_limits(), FrameClock("25:1"));
+    QcRun run(r103_limits(), 1.0 / 25);
     // Frames 0..59: 10..12 and 40 have more than 1% outside; 20 has exactly 1% (allowed).
     for (int64_t frame = 0; frame < 60; ++frame) {
         const int64_t outside = frame >= 10 && frame <= 12 ? 30 + frame : frame == 40 ? 11 : frame == 20 ? 10 : 0;
-        run.add(frame, frame_with(outside));
+        run.add(at25(frame), frame_with(outside));
     }
     const QcReport report = run.report({}, {}, "test");
     EXPECT_FALSE(report.passed);
@@ -47,11 +56,11 @@ TEST(QcRun, BlackAndFrozenRunsFailOnlyPastTheirLimit) {
     QcLimits limits = r103_limits();
     limits.black_max_seconds = 1.0;
     limits.frozen_max_seconds = std::nullopt;
-    QcRun run(limits, FrameClock("25:1"));
+    QcRun run(limits, 1.0 / 25);
     // Black 0..9 (0.4 s) and 30..59 (1.2 s); frozen 70..99.
     for (int64_t frame = 0; frame < 100; ++frame) {
         const bool black = frame < 10 || (frame >= 30 && frame < 60);
-        run.add(frame, frame_with(0, black, frame >= 70 ? 0.0 : 0.5));
+        run.add(at25(frame), frame_with(0, black, frame >= 70 ? 0.0 : 0.5));
     }
     const QcReport report = run.report({}, {}, "test");
     const CheckOutcome& black = report.checks[static_cast<size_t>(QcCheck::Black)];
@@ -74,22 +83,6 @@ TEST(QcRun, BlackAndFrozenRunsFailOnlyPastTheirLimit) {
     EXPECT_EQ(json["checks"]["black"]["spans"][1]["first_timecode"], "00:00:01:05");
     EXPECT_EQ(json["frames"].size(), 100u);
     EXPECT_EQ(json["limits"]["frozen"]["max_run_seconds"], nullptr);
-}
-
-TEST(FrameClock, TimecodesCountFromZeroAndDropFramesAtNtscRates) {
-    struct Case {
-        const char* rate;
-        int64_t frame;
-        const char* timecode;
-    };
-    const Case cases[] = {
-        {"25:1", 0, "00:00:00:00"},          {"25:1", 90000, "01:00:00:00"},
-        {"24000:1001", 24, "00:00:01:00"},   {"30000:1001", 1799, "00:00:59;29"},
-        {"30000:1001", 1800, "00:01:00;02"}, {"30000:1001", 17982, "00:10:00;00"},
-        {"60000:1001", 3600, "00:01:00;04"}, {"bad", 25, "00:00:01:00"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(FrameClock(c.rate).timecode(c.frame), c.timecode) << c.rate << " " << c.frame;
-    EXPECT_DOUBLE_EQ(FrameClock("30000:1001").seconds(30), 1.001);
 }
 
 TEST(QcLimits, HouseFileStartsFromItsBaseAndRefusesWhatItDoesNotKnow) {
