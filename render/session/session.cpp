@@ -235,11 +235,13 @@ RunOutcome Session::run(const StopToken& stop) {
         const ColourMatrix matrix =
             traits_.colour.host == HostColour::Coded ? traits_.colour.matrix : ColourMatrix::Bt601;
         qc_tap.emplace(host, job.qc_area, signal_scale(traits_.encoding, matrix), *qc_run);
-        taps.push_back(&*qc_tap);
     }
+    // The verdict compares each frame with the one before, so it sees them in order.
+    std::vector<FrameTap*> ordered_taps{&damage};
+    if (qc_tap) ordered_taps.push_back(&*qc_tap);
     Progress progress(progress_wanted(job.quiet), frames_to_render(frame_count_, frames));
     const Result<RenderedFrames> rendered =
-        render_frames(*input, *destination, plugin_lanes, frames, progress, stop, {&damage});
+        render_frames(*input, *destination, plugin_lanes, frames, progress, stop, ordered_taps);
     lanes.clear();
     progress.finish();
     if (stop.stop_requested()) return ended(RunEnd::Stopped);
