@@ -235,6 +235,31 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
                  "print a table of the whole run's figures and its frames most outside the legal levels on "
                  "standard error at the end")
         ->group(qc_group);
+    app.add_option("--report", options.report,
+                   "the QC report: stream facts, settings, limits, the verdict of the run and of each check, "
+                   "failing frames as ranges with timecodes, every frame's figures; FILE.json")
+        ->type_name("FILE")
+        ->group(qc_group);
+    std::string limits = "r103";
+    CLI::Option* limits_option =
+        app.add_option("--limits", limits,
+                       "limits of the verdict: r103 (EBU R 103: Y and R, G, B within 5..246 of 16..235 after a "
+                       "low-pass, 1% of the area may lie outside), nominal (16..235, no tolerance) or a JSON file "
+                       "of a house standard; the exit status is 4 when the verdict is \"failed\"")
+            ->type_name("r103|nominal|FILE")
+            ->capture_default_str()
+            ->group(qc_group);
+    std::string qc_area = "picture", qc_frames = "all";
+    app.add_option("--report-frames", qc_frames,
+                   "whose figures the report lists: all frames, the failing ones, or none (the failing ranges and "
+                   "the worst frames are always there)")
+        ->check(CLI::IsMember({"all", "failing", "none"}))
+        ->capture_default_str()
+        ->group(qc_group);
+    app.add_option("--qc-area", qc_area, "what the verdict measures: picture (every pixel) or band (the measured lines)")
+        ->check(CLI::IsMember({"picture", "band"}))
+        ->capture_default_str()
+        ->group(qc_group);
     app.add_option("--nits-above", options.nits_above,
                    "PQ and HLG input: --stats and --summary give the share of the band brighter than this many "
                    "nits")
@@ -306,9 +331,9 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
             return EXIT_USAGE;
         }
         options = std::move(job.value());
-        if (options.output.empty() && options.stats.empty() && !options.summary) {
-            std::fprintf(stderr, "vistrace-render: %s: the job writes nothing: give output.path, statistics.path or "
-                                 "statistics.summary\n",
+        if (options.output.empty() && options.stats.empty() && !options.summary && !options.verdict()) {
+            std::fprintf(stderr, "vistrace-render: %s: the job writes nothing: give output.path, statistics.path, "
+                                 "statistics.summary, qc.report or qc.limits\n",
                          job_file.c_str());
             return EXIT_USAGE;
         }
@@ -336,8 +361,15 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
         }
         options.frames = parsed.value();
     }
-    if (options.output.empty() && options.stats.empty() && !options.summary) {
-        std::fprintf(stderr, "vistrace-render: %s is required unless --stats or --summary is given\n"
+    if (limits_option->count() > 0) options.limits = limits;
+    options.qc_area = qc_area == "band" ? QcArea::Band : QcArea::Picture;
+    options.qc_frames = qc_frames == "none" ? QcFrames::None : qc_frames == "failing" ? QcFrames::Failing : QcFrames::All;
+    if (!options.report.empty() && !has_extension(options.report, ".json")) {
+        std::fprintf(stderr, "vistrace-render: --report %s: name a .json file\n", options.report.c_str());
+        return EXIT_USAGE;
+    }
+    if (options.output.empty() && options.stats.empty() && !options.summary && !options.verdict()) {
+        std::fprintf(stderr, "vistrace-render: %s is required unless --stats, --summary, --report or --limits is given\n"
                              "Run vistrace-render --help for the options.\n",
                      output_option->get_name().c_str());
         return EXIT_USAGE;

@@ -3,6 +3,7 @@
 
 #include <variant>
 
+#include "render/base/exit_status.h"
 #include "render/session/render_job.h"
 
 namespace vistrace {
@@ -12,15 +13,6 @@ struct CommandLine {
     RenderJob job;
     bool print_job = false;  // --print-job: the job as JSON on standard output, nothing run
 };
-
-// Exit codes: 0 done, 1 a failure while rendering, 2 a bad command line,
-// 3 done on damaged input (frames corrupt, missing or cut off), 141 a reader
-// downstream gone, 128 + N stopped by signal N.
-inline constexpr int EXIT_RENDER_FAILED = 1;
-inline constexpr int EXIT_USAGE = 2;
-inline constexpr int EXIT_DAMAGED_INPUT = 3;
-// A closed pipe downstream: 128 + SIGPIPE, as a tool that SIGPIPE ends gives.
-inline constexpr int EXIT_READER_GONE = 141;
 
 // The job, or the exit code when the run ends here (after --help, or after a
 // message on standard error about a bad command line or job file).

@@ -15,6 +15,7 @@
 #include "render/cli/command_line.h"
 #include "render/cli/stop_signals.h"
 #include "render/session/open_media.h"
+#include "render/qc/qc_run.h"
 #include "render/session/session.h"
 
 using namespace vistrace;
@@ -79,5 +80,9 @@ int main(int argc, char** argv) {
         case RunEnd::ReaderGone: return EXIT_READER_GONE;
     }
     std::fputs(outcome.summary.c_str(), stderr);
+    if (outcome.qc) {
+        std::fputs(verdict_text(*outcome.qc).c_str(), stderr);
+        if (!outcome.qc->passed) return EXIT_CHECK_FAILED;
+    }
     return outcome.damaged ? EXIT_DAMAGED_INPUT : 0;
 }

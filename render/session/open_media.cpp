@@ -93,6 +93,10 @@ Result<AliasCheck> check_aliases(const RenderJob& job, const FrameRange& frames,
         Status added = aliases.add_output(job.output, output_label);
         if (!added.ok()) return Failure{added.error()};
     }
+    if (!job.report.empty()) {
+        Status added = aliases.add_output(job.report, "--report " + job.report);
+        if (!added.ok()) return Failure{added.error()};
+    }
     if (!job.stats.empty()) {
         Status added = aliases.add_output(job.stats, "--stats " + job.stats);
         if (!added.ok()) return Failure{added.error()};

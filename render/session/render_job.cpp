@@ -232,6 +232,20 @@ Status read_job(Fields& fields, RenderJob& job) {
         VISTRACE_READ(statistics.boolean("summary", job.summary));
         return statistics.number("nits_above", job.nits_above, 0.0, 10000.0);
     }));
+    VISTRACE_READ(read_object(fields, "qc", [&](Fields& qc) {
+        VISTRACE_READ(qc.string("report", job.report));
+        if (const Json* limits = qc.find("limits"); limits != nullptr && !limits->is_null()) {
+            if (!limits->is_string()) return Status(Failure{qc.at("limits") + ": expected null or a string"});
+            job.limits = limits->get<std::string>();
+        }
+        size_t area = static_cast<size_t>(job.qc_area);
+        VISTRACE_READ(qc.choice("area", QC_AREA_NAMES, area));
+        job.qc_area = static_cast<QcArea>(area);
+        size_t frames = static_cast<size_t>(job.qc_frames);
+        VISTRACE_READ(qc.choice("frames", QC_FRAMES_NAMES, frames));
+        job.qc_frames = static_cast<QcFrames>(frames);
+        return Status(Done{});
+    }));
     VISTRACE_READ(fields.integer("threads", job.threads, 0, 256));
     VISTRACE_READ(fields.boolean("quiet", job.quiet));
     VISTRACE_READ(fields.boolean("verbose", job.verbose));
@@ -303,6 +317,11 @@ nlohmann::ordered_json RenderJob::to_json() const {
           {"format", std::string(stats_format_name(stats_format))},
           {"summary", summary},
           {"nits_above", nits_above}}},
+        {"qc",
+         {{"report", report},
+          {"limits", limits ? Json(*limits) : Json(nullptr)},
+          {"area", std::string(qc_area_name(qc_area))},
+          {"frames", std::string(qc_frames_name(qc_frames))}}},
         {"threads", threads},
         {"quiet", quiet},
         {"verbose", verbose},

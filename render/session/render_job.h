@@ -16,6 +16,7 @@
 #include "render/conversion/colour_choice.h"
 #include "render/media/input_access.h"
 #include "render/media/pattern/test_patterns.h"
+#include "render/qc/qc_options.h"
 #include "render/qc/stats_writer.h"
 #include "render/base/result.h"
 #include "render/session/setting_values.h"
@@ -64,6 +65,13 @@ struct RenderJob {
     bool summary = false;
     double nits_above = 1000.0;  // PQ and HLG: the light whose exceedance the figures count
 
+    // The QC verdict, made when a report is asked for or limits are named.
+    std::string report;                 // the QC report's file (.json), empty for none
+    std::optional<std::string> limits;  // "r103", "nominal" or a house file; none: r103 when there is a report
+    QcArea qc_area = QcArea::Picture;
+    QcFrames qc_frames = QcFrames::All;  // whose figures the report lists
+    bool verdict() const { return !report.empty() || limits.has_value(); }
+
     int32_t threads = 0;  // 0: as many as the machine has; 1: everything on one thread
     bool quiet = false;   // no progress line, no colour line, no message of FFmpeg's libraries
     bool verbose = false; // FFmpeg's libraries' own log lines as they write them
@@ -80,7 +88,8 @@ struct RenderJob {
     //    "every_line": false, "band_given": {"x": false, "y": false, "width": false},
     //    "guides_given": {"levels": false, "display": false}, "output": {"path": "out.mp4", "y4m_depth": 8,
     //    "codec": "h264", "side_by_side": false, "light_scale": "auto"}, "statistics": {"path": "",
-    //    "format": "jsonl", "summary": false, "nits_above": 1000.0}, "threads": 0, "quiet": false,
+    //    "format": "jsonl", "summary": false, "nits_above": 1000.0},
+    //    "qc": {"report": "", "limits": null, "area": "picture", "frames": "all"}, "threads": 0, "quiet": false,
     //    "verbose": false}
     nlohmann::ordered_json to_json() const;
     // A job from JSON; fields left out keep their defaults. Refuses unknown

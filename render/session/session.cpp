@@ -13,6 +13,8 @@
 #include "render/pipeline/threaded_output.h"
 #include "render/media/frame_selection.h"
 #include "render/qc/band_report.h"
+#include "render/qc/qc_report_json.h"
+#include "render/qc/qc_tap.h"
 #include "render/qc/damage_report.h"
 #include "render/qc/run_summary.h"
 #include "render/compose/light_scale.h"
@@ -21,6 +23,7 @@
 #include "render/session/open_media.h"
 #include "render/session/position_stage.h"
 #include "scope/measured_band.h"
+#include "vistrace_version.h"
 
 namespace vistrace {
 
@@ -38,7 +41,23 @@ std::optional<int64_t> frames_to_render(std::optional<int64_t> count, const Fram
 
 bool writes_frames(const RenderJob& job) { return !job.output.empty() && job.output != "/dev/null"; }
 
-RunOutcome ended(RunEnd end, std::string message = {}) { return RunOutcome{end, std::move(message), 0, false, {}}; }
+RunOutcome ended(RunEnd end, std::string message = {}) { return RunOutcome{end, std::move(message), 0, false, {}, {}}; }
+
+// The stream as the run read it, for the QC report.
+QcStream qc_stream(const std::string& name, const StreamTraits& traits, LevelMapping levels) {
+    QcStream stream;
+    stream.input = name;
+    stream.width = traits.width;
+    stream.height = traits.height;
+    stream.frame_rate = traits.frame_rate;
+    stream.bit_depth = traits.encoding.bit_depth;
+    const bool rgb = traits.colour.family_rgb;
+    stream.matrix = rgb ? "rgb" : std::string(colour_matrix_name(traits.colour.matrix));
+    stream.range = rgb ? "full" : std::string(colour_range_name(traits.colour.range));
+    stream.levels = level_mapping_name(levels);
+    stream.host_colour = host_colour_name(traits.colour.host);
+    return stream;
+}
 
 // One plug-in instance of a run, on a host of its own holding the run's
 // settings, with the taps that see the frames it traces.
@@ -167,6 +186,19 @@ RunOutcome Session::run(const StopToken& stop) {
         summary.emplace(job.levels);
         summary->set_light(job.nits_above, traits_.light.content);
     }
+    std::optional<QcRun> qc_run;
+    if (job.verdict()) {
+        Result<QcLimits> limits = limits_named(job.limits.value_or("r103"));
+        if (!limits.ok()) return ended(RunEnd::Refused, limits.error());
+        qc_run.emplace(std::move(limits.value()), 1.0 / frames_per_second(traits_));
+    }
+    OutputTarget* report_file = nullptr;
+    if (!job.report.empty()) {
+        Result<OutputTarget*> opened = outputs.open(job.report, "--report " + job.report);
+        if (!opened.ok()) return failed(RunEnd::Failed, opened.error());
+        if (opened.value()->stream() == nullptr) return failed(RunEnd::Failed, opened.value()->write_error().message);
+        report_file = opened.value();
+    }
 
     // Every frame is traced on its own, so frames go to several plug-in
     // instances side by side, each with its own host (holding the run's
@@ -202,9 +234,19 @@ RunOutcome Session::run(const StopToken& stop) {
         scale.emplace(*destination, host, *light_marks);
         destination = &*scale;
     }
+    std::optional<QcTap> qc_tap;
+    if (qc_run) {
+        // The picture as the plug-in is handed it: in the stream's matrix, or converted into BT.601.
+        const ColourMatrix matrix =
+            traits_.colour.host == HostColour::Coded ? traits_.colour.matrix : ColourMatrix::Bt601;
+        qc_tap.emplace(host, job.qc_area, signal_scale(traits_.encoding, matrix), *qc_run);
+    }
+    // The verdict compares each frame with the one before, so it sees them in order.
+    std::vector<FrameTap*> ordered_taps{&damage};
+    if (qc_tap) ordered_taps.push_back(&*qc_tap);
     Progress progress(progress_wanted(job.quiet), frames_to_render(frame_count_, frames));
     const Result<RenderedFrames> rendered =
-        render_frames(*input, *destination, plugin_lanes, frames, progress, stop, {&damage});
+        render_frames(*input, *destination, plugin_lanes, frames, progress, stop, ordered_taps);
     lanes.clear();
     progress.finish();
     // A reader downstream that went away ends the run quietly; the temporaries go with the set.
@@ -216,6 +258,17 @@ RunOutcome Session::run(const StopToken& stop) {
     if (const Status finished = destination->finish(); !finished.ok()) return write_failed(finished.error());
     if (stats) {
         if (const Status written = stats->finish(); !written.ok()) return write_failed(written.error());
+    }
+    std::optional<QcReport> qc_report;
+    if (qc_run) {
+        qc_report = qc_run->report(qc_stream(input_name_, traits_, job.levels), qc_tap->settings(),
+                                   "vistrace-render " VISTRACE_VERSION);
+    }
+    if (report_file != nullptr) {
+        const std::string text = qc_report_text(*qc_report, job.qc_frames);
+        if (std::fwrite(text.data(), 1, text.size(), report_file->stream()) != text.size()) {
+            return failed(RunEnd::Failed, report_file->write_error().message);
+        }
     }
     if (stop.stop_requested()) return ended(RunEnd::Stopped);
     if (const Status committed = outputs.commit(); !committed.ok()) return write_failed(committed.error());
@@ -229,7 +282,8 @@ RunOutcome Session::run(const StopToken& stop) {
     if (const std::string notice = destination->notice(); !notice.empty()) say("notice: " + notice);
     for (const std::string& line : damage.warnings(input_name_)) say("warning: " + line);
     if (const std::string warning = input->warning(); !warning.empty()) say("warning: " + warning);
-    RunOutcome outcome{RunEnd::Done, {}, rendered.value().written, damage.any() || input->damaged(), {}};
+    RunOutcome outcome{RunEnd::Done, {}, rendered.value().written, damage.any() || input->damaged(), {},
+                       std::move(qc_report)};
     if (summary) outcome.summary = summary->table() + damage.summary_line();
     return outcome;
 }

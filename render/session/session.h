@@ -23,6 +23,7 @@
 #include "render/media/frame_input.h"
 #include "render/qc/band_light.h"
 #include "render/qc/band_statistics.h"
+#include "render/qc/qc_report.h"
 #include "render/session/frame_cache.h"
 #include "render/session/render_job.h"
 #include "render/base/stop_token.h"
@@ -48,6 +49,7 @@ struct RunOutcome {
     int64_t frames = 0;    // frames written
     bool damaged = false;  // the input was damaged: frames corrupt, missing or cut off (warnings name them)
     std::string summary;   // the summary table, when the job asks for one; lines end in '\n'
+    std::optional<QcReport> qc;  // the verdict, when the job asks for one
 };
 
 // A picture as 8-bit RGB, three bytes a pixel in the order R, G, B, rows packed.

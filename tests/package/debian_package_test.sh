@@ -31,13 +31,13 @@ depends=$(field Depends)
 [ -n "$depends" ] || fail "no Depends"
 
 contents=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
-expected=$(printf '%s\n' ./usr/bin/vistrace-render ./usr/bin/vistrace-view ./usr/share/doc/vistrace/LICENSE ./usr/share/doc/vistrace/copyright | sort)
+expected=$(printf '%s\n' ./usr/bin/vistrace-batch ./usr/bin/vistrace-render ./usr/bin/vistrace-view ./usr/share/doc/vistrace/LICENSE ./usr/share/doc/vistrace/copyright | sort)
 [ "$contents" = "$expected" ] || fail "package contents differ:
 $contents"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-for binary in "$root/usr/bin/vistrace-render" "$root/usr/bin/vistrace-view"; do
+for binary in "$root/usr/bin/vistrace-render" "$root/usr/bin/vistrace-view" "$root/usr/bin/vistrace-batch"; do
   objdump -h "$binary" | grep -q '\.debug_' && fail "the packaged $(basename "$binary") is not stripped"
 
   # Each shared library the binary loads must belong to a package that Depends names.
@@ -65,7 +65,9 @@ if [ "${VISTRACE_TEST_DEB_INSTALL:-0}" = 1 ] && [ "$(id -u)" -eq 0 ]; then
   [ "$(command -v vistrace-render)" = /usr/bin/vistrace-render ] &&
     vistrace-render --version | grep -qx "vistrace-render $version" &&
     [ "$(command -v vistrace-view)" = /usr/bin/vistrace-view ] &&
-    vistrace-view --version | grep -qx "vistrace-view $version" || status=1
+    vistrace-view --version | grep -qx "vistrace-view $version" &&
+    [ "$(command -v vistrace-batch)" = /usr/bin/vistrace-batch ] &&
+    vistrace-batch --version | grep -qx "vistrace-batch $version" || status=1
   DEBIAN_FRONTEND=noninteractive apt-get remove -y -q vistrace >>"$work/apt.log" 2>&1 || status=1
   [ "$status" -eq 0 ] || fail "the installed package does not run as vistrace-render from PATH"
   echo "installed with apt-get, ran from PATH, removed"

@@ -188,7 +188,7 @@ echo "== runs without image output, threads, standard input"
 "$render" clip.mp4 --summary 2>/dev/null && "$render" clip.mp4 -o /dev/null -q && pass "--summary alone, -o /dev/null" ||
   fail "no image output"
 "$render" clip.mp4 2>err.txt
-[ $? = 2 ] && grep -q -- "--output is required unless --stats or --summary is given" err.txt && pass "no output at all refused" ||
+[ $? = 2 ] && grep -q -- "--output is required unless --stats, --summary, --report or --limits is given" err.txt && pass "no output at all refused" ||
   fail "no output: $(cat err.txt)"
 "$render" clip.mp4 --threads 1 --stats one.jsonl -q && "$render" clip.mp4 --threads 6 --stats six.jsonl -q &&
   cmp -s one.jsonl six.jsonl && pass "--threads 1 and 6 agree" || fail "--threads 1 and 6 differ"

@@ -257,7 +257,7 @@ TEST_F(TwoSessions, OnTwoThreadsGiveWhatTwoProcessesGive) {
     const auto run = [](const RenderJob& job, RunOutcome& outcome) {
         Result<std::unique_ptr<Session>> session = Session::open(job, nullptr);
         if (!session.ok()) {
-            outcome = RunOutcome{RunEnd::Failed, session.error(), 0, false, {}};
+            outcome = RunOutcome{RunEnd::Failed, session.error(), 0, false, {}, {}};
             return;
         }
         outcome = session.value()->run(StopToken());
