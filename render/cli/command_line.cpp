@@ -22,6 +22,9 @@ constexpr const char* DESCRIPTION =
     "The output's name picks its format: .mp4, .mkv or .mov (H.264 4:2:0, or --codec ffv1), a .png file\n"
     "(one frame), a numbered .png pattern (one file per frame, numbered by frame), a .y4m file, - for Y4M on\n"
     "standard output, or /dev/null for none.\n\n"
+    "Exit status: 0 done; 1 the run failed (nothing written); 2 a bad command line; 3 the input was\n"
+    "damaged (frames corrupt, missing or cut off): every frame that decoded was rendered and the outputs\n"
+    "kept, and warnings name the frames; 128+N stopped by signal N.\n\n"
     "Example: vistrace-render clip.mp4 --vectorscope -o scope.mp4";
 
 bool parse_size(const std::string& text, int32_t& width, int32_t& height) {
@@ -79,14 +82,17 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
                          "print the version and exit");
 
     std::string pattern_name = "bars75", size = "720x576", frames, range = "auto", matrix = "auto", levels = "nominal",
-                host_colour = "auto", transfer = "auto", primaries = "auto", light_scale = "auto";
+                host_colour = "auto", transfer = "auto", primaries = "auto", light_scale = "auto",
+                field_order = "auto";
     app.add_option("input", options.input,
                    "video file, Y4M file, - for Y4M on standard input, PNG file or numbered PNG sequence");
     CLI::Option* output_option = app.add_option(
         "-o,--output", options.output,
         "output: .mp4/.mkv/.mov, .png file, numbered .png pattern, .y4m file, - or /dev/null (needed unless "
         "--stats or --summary is given)");
-    app.add_option("--frames", frames, "frames to render, counted from 0: N, A-B or A- (default: all)");
+    app.add_option("--frames", frames,
+                   "frames to render: P, A-B or A-, each a frame number counted from 0 (in presentation order), "
+                   "a time from the first frame such as 12.5s, or a timecode such as 00:01:02:03 (default: all)");
     app.add_flag("-q,--quiet", options.quiet, "no progress line on standard error");
     std::string job_file;
     CLI::Option* job_option =
@@ -139,6 +145,12 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
                    "coded, or bt601 for every layout. PQ and HLG are handed over coded to the YC waveform and, "
                    "into a video or Y4M file, to the position display")
         ->check(CLI::IsMember({"auto", "coded", "bt601"}))
+        ->capture_default_str()
+        ->group(input_group);
+    app.add_option("--field-order", field_order,
+                   "how the input's frames are scanned: auto (the stream's or Y4M header's word), tff or bff "
+                   "(interlaced: 4:2:0 chroma is upsampled within each field), or progressive")
+        ->check(CLI::IsMember({"auto", "tff", "bff", "progressive"}))
         ->capture_default_str()
         ->group(input_group);
     app.add_option("--threads", options.threads,
@@ -283,7 +295,7 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
         return EXIT_USAGE;
     }
     if (!frames.empty()) {
-        Result<FrameRange> parsed = parse_frame_range(frames);
+        Result<FrameSelection> parsed = parse_frame_range(frames);
         if (!parsed.ok()) {
             std::fprintf(stderr, "vistrace-render: %s\n", parsed.error().c_str());
             return EXIT_USAGE;
@@ -327,6 +339,7 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
     options.guide_levels_given = app.count("--guide1") > 0 || app.count("--guide2") > 0;
     options.guide_display_given = app.count("--guides") > 0;
     if (levels == "codes") options.levels = LevelMapping::Codes;
+    if (field_order != "auto") options.field_order = field_order[0];
     const bool csv_name = has_extension(options.stats, ".csv");
     options.stats_format = stats_format_named(stats_format.empty() ? (csv_name ? "csv" : "jsonl") : stats_format)
                                .value_or(StatsFormat::JsonLines);

@@ -70,5 +70,5 @@ int main(int argc, char** argv) {
         case RunEnd::Failed: say(outcome.message); return EXIT_RENDER_FAILED;
     }
     std::fputs(outcome.summary.c_str(), stderr);
-    return 0;
+    return outcome.damaged ? EXIT_DAMAGED_INPUT : 0;
 }

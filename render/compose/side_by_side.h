@@ -26,6 +26,8 @@ public:
 
     const std::string& name() const override { return output_.name(); }
     bool single_frame() const override { return output_.single_frame(); }
+    bool one_size() const override { return output_.one_size(); }
+    std::string notice() const override { return output_.notice(); }
     Status write(int32_t number, const HostFrame& monitor) override;
     Status finish() override { return output_.finish(); }
 

@@ -22,6 +22,8 @@ struct ColourReading {
     LevelMapping levels = LevelMapping::Nominal;
     HostColour host = HostColour::Coded;      // for SDR pictures not in BT.601
     HostColour hdr_host = HostColour::Coded;  // for PQ and HLG pictures
+    // --field-order: 't', 'b' or 'p', over what the stream says.
+    std::optional<char> field_order;
 };
 
 // The stream's say; empty where it carries no tag.

@@ -1,5 +1,6 @@
 #include "render/conversion/host_conversion.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "render/base/fit_frame.h"
@@ -81,11 +82,29 @@ PictureFormat ring_of(const PictureFormat& padded, unsigned rows) {
     return ring;
 }
 
+// Interlaced pictures whose chroma is subsampled down the rows are converted
+// field by field, each field's chroma upsampled within the field, where
+// each field holds whole chroma rows.
+bool by_field(const PictureFormat& format) {
+    return format.interlaced && format.family == ColourFamily::Yuv && format.chroma_shift_y > 0 &&
+           format.height % (2 << format.chroma_shift_y) == 0;
+}
+
+// What one graph converts: the padded picture, or one field of it.
+PictureFormat graph_picture(const PictureFormat& format) {
+    PictureFormat picture = padded_for_chroma(format);
+    if (by_field(format)) picture.height /= 2;
+    return picture;
+}
+
 }  // namespace
 
-HostConversion::HostConversion(const PictureFormat& format, ZimgGraph graph, LevelMapping levels)
-    : format_(format), padded_(padded_for_chroma(format)), graph_(std::move(graph)),
-      ring_(ring_of(padded_, graph_.output_rows())), normalised_(ring_, sizeof(float), true) {
+HostConversion::HostConversion(const PictureFormat& format, ZimgGraph graph, std::optional<ZimgGraph> bottom,
+                               LevelMapping levels)
+    : format_(format), padded_(padded_for_chroma(format)), picture_(graph_picture(format)), graph_(std::move(graph)),
+      bottom_(std::move(bottom)),
+      ring_(ring_of(picture_, std::max(graph_.output_rows(), bottom_ ? bottom_->output_rows() : 0u))),
+      normalised_(ring_, sizeof(float), true) {
     const YcEncoding encoding{.bit_depth = format.bit_depth, .range = format.range, .levels = levels};
     luma_ = normalised_luma_line(encoding);
     chroma_ = normalised_chroma_line(encoding);
@@ -93,8 +112,9 @@ HostConversion::HostConversion(const PictureFormat& format, ZimgGraph graph, Lev
 
 Result<HostConversion> HostConversion::create(const PictureFormat& format, LevelMapping levels, HostColour colour) {
     zimg_image_format target = zimg_float_format_of(format);
-    const PictureFormat padded = padded_for_chroma(format);
-    zimg_image_format source = zimg_format_of(padded);
+    // The padded picture, or one field of it.
+    const PictureFormat picture = graph_picture(format);
+    zimg_image_format source = zimg_format_of(picture);
     if (format.family == ColourFamily::Rgb || colour == HostColour::Bt601) {
         PictureFormat host = format;
         host.family = format.family == ColourFamily::Grey ? ColourFamily::Grey : ColourFamily::Yuv;
@@ -109,11 +129,21 @@ Result<HostConversion> HostConversion::create(const PictureFormat& format, Level
             describe_light(host, target);
         }
     }
-    target.width = static_cast<unsigned>(padded.width);
-    target.height = static_cast<unsigned>(padded.height);
-    Result<ZimgGraph> graph = ZimgGraph::build(source, target, HDR_REFERENCE_WHITE_NITS);
-    if (!graph.ok()) return Failure{graph.error()};
-    return HostConversion(format, std::move(graph.value()), levels);
+    target.width = static_cast<unsigned>(picture.width);
+    target.height = static_cast<unsigned>(picture.height);
+    if (!by_field(format)) {
+        Result<ZimgGraph> graph = ZimgGraph::build(source, target, HDR_REFERENCE_WHITE_NITS);
+        if (!graph.ok()) return Failure{graph.error()};
+        return HostConversion(format, std::move(graph.value()), std::nullopt, levels);
+    }
+    // Each field's chroma sits where its own rows put it.
+    source.field_parity = target.field_parity = ZIMG_FIELD_TOP;
+    Result<ZimgGraph> top = ZimgGraph::build(source, target, HDR_REFERENCE_WHITE_NITS);
+    if (!top.ok()) return Failure{top.error()};
+    source.field_parity = target.field_parity = ZIMG_FIELD_BOTTOM;
+    Result<ZimgGraph> bottom = ZimgGraph::build(source, target, HDR_REFERENCE_WHITE_NITS);
+    if (!bottom.ok()) return Failure{bottom.error()};
+    return HostConversion(format, std::move(top.value()), std::move(bottom.value()), levels);
 }
 
 void HostConversion::convert(const Planes& planes, HostFrame& frame) {
@@ -139,17 +169,30 @@ void HostConversion::convert(const Planes& planes, HostFrame& frame) {
     }
     fit_frame(frame, format_.width, format_.height);
     frame_ = &frame;
-    const unsigned mask = ring_.height == padded_.height ? ZIMG_BUFFER_MAX : static_cast<unsigned>(ring_.height - 1);
+    const unsigned mask = ring_.height == picture_.height ? ZIMG_BUFFER_MAX : static_cast<unsigned>(ring_.height - 1);
     // Each row goes into the host frame as soon as the library has it, while it is still in the cache.
-    graph_.process(source, normalised_.planes(), mask,
-                   [](void* self, unsigned row) { static_cast<HostConversion*>(self)->store_row(row); }, this);
+    const auto store = [](void* self, unsigned row) { static_cast<HostConversion*>(self)->store_row(row); };
+    if (!bottom_) {
+        parity_ = 0;
+        graph_.process(source, normalised_.planes(), mask, store, this);
+    } else {
+        for (parity_ = 0; parity_ < 2; ++parity_) {
+            Planes field;
+            for (size_t p = 0; p < field.size(); ++p) {
+                field[p] = Plane{source[p].data == nullptr ? nullptr : source[p].data + parity_ * source[p].stride,
+                                 source[p].stride * 2};
+            }
+            (parity_ == 0 ? graph_ : *bottom_).process(field, normalised_.planes(), mask, store, this);
+        }
+    }
     frame_ = nullptr;
 }
 
 void HostConversion::store_row(unsigned row) {
-    if (row >= static_cast<unsigned>(format_.height)) return;  // a row repeated to whole chroma samples
+    const int32_t host_row = bottom_ ? static_cast<int32_t>(row) * 2 + parity_ : static_cast<int32_t>(row);
+    if (host_row >= format_.height) return;  // a row repeated to whole chroma samples
     const WritablePlanes& f = normalised_.planes();
-    const ptrdiff_t at = ring_.height == padded_.height ? static_cast<ptrdiff_t>(row)
+    const ptrdiff_t at = ring_.height == picture_.height ? static_cast<ptrdiff_t>(row)
                                                           : static_cast<ptrdiff_t>(row & static_cast<unsigned>(ring_.height - 1));
     const auto* luma_row = reinterpret_cast<const float*>(f[0].data + at * f[0].stride);
     const auto* cb_row = reinterpret_cast<const float*>(f[1].data + at * f[1].stride);
@@ -157,7 +200,7 @@ void HostConversion::store_row(unsigned row) {
     const bool grey = format_.family == ColourFamily::Grey;
     const int32_t width = format_.width;
     int16_t y8[8], cb8[8] = {}, cr8[8] = {};
-    YcPixel* out = &frame_->at(0, static_cast<int32_t>(row));
+    YcPixel* out = &frame_->at(0, host_row);
     int32_t x = 0;
 #if defined(__SSE2__)
     // Interleaved in registers up to the block holding the row's last pixel,

@@ -30,13 +30,16 @@ public:
     void convert(const Planes& planes, HostFrame& frame);
 
 private:
-    HostConversion(const PictureFormat& format, ZimgGraph graph, LevelMapping levels);
+    HostConversion(const PictureFormat& format, ZimgGraph graph, std::optional<ZimgGraph> bottom, LevelMapping levels);
     // Rows of the float picture go into the host frame as they come.
     void store_row(unsigned row);
 
     PictureFormat format_;
     PictureFormat padded_;  // to whole chroma samples
-    ZimgGraph graph_;
+    PictureFormat picture_; // what one graph converts: padded_, or one field of it
+    ZimgGraph graph_;       // the whole picture, or its top field
+    std::optional<ZimgGraph> bottom_;  // the bottom field, for a picture converted field by field
+    int32_t parity_ = 0;    // the field being converted: 0 top, 1 bottom
     PictureFormat ring_;                 // the float rows' ring: padded_, fewer rows
     AlignedPlanes normalised_;           // float Y, Cb, Cr, full width
     HostFrame* frame_ = nullptr;         // during convert()

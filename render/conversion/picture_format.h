@@ -28,6 +28,8 @@ struct PictureFormat {
     ChromaLocation siting = ChromaLocation::Left;
     ColourTransfer transfer = ColourTransfer::Bt709;
     ColourPrimaries primaries = ColourPrimaries::Bt709;
+    // The rows alternate between two fields, whose chroma is subsampled each on its own.
+    bool interlaced = false;
 
     int32_t plane_count() const { return family == ColourFamily::Grey ? 1 : 3; }
     int32_t plane_width(int32_t plane) const {

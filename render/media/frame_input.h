@@ -11,6 +11,8 @@
 #include "emuhost/host_frame.h"
 #include "render/base/result.h"
 #include "render/base/stop_token.h"
+#include "render/base/timecode.h"
+#include "render/media/frame_facts.h"
 #include "render/media/stream_traits.h"
 
 namespace vistrace {
@@ -19,6 +21,7 @@ namespace vistrace {
 class CodedFrame {
 public:
     virtual ~CodedFrame() = default;
+    std::optional<FrameFacts> facts;  // as FrameInput::facts() gives them
 };
 
 // Converts one input's coded frames into host frames; each thread has its own.
@@ -50,6 +53,13 @@ public:
     // Makes the next read give frame `number`, before or after the frames
     // read so far, or the end when the material has no such frame.
     virtual Status seek(int64_t number);
+    // The facts of the frame the last read() or skip() gave; none where the
+    // input has nothing beyond the count of frames (frame_facts_counted()).
+    virtual std::optional<FrameFacts> facts() const { return std::nullopt; }
+    // The frame shown at `seconds` from the first frame.
+    virtual int64_t frame_at_seconds(double seconds) const;
+    // The clock of the frames' timecodes; none where the rate has none.
+    virtual std::optional<TimecodeClock> timecode_clock() const;
 
     // Inputs that read a frame apart from converting it, so that conversions
     // run on other threads: read_coded() gives the next frame (null at the
@@ -60,9 +70,17 @@ public:
     // Something odd that reading passed over (whitespace after the last
     // frame), for a warning at the end of the run; empty when nothing was.
     virtual std::string warning() const { return {}; }
+    // True when the material turned out damaged where it ended: cut off
+    // before the frames it lists (warning() says where).
+    virtual bool damaged() const { return false; }
     // The files the input reads, which no output may replace (standard input
     // and built-in patterns have none).
     virtual std::vector<std::string> files() const { return {}; }
 };
+
+// The facts of frame `number` of an input that counts its frames at its rate.
+FrameFacts frame_facts_counted(const FrameInput& input, int64_t number);
+// The rate of `traits` in frames a second.
+double frames_per_second(const StreamTraits& traits);
 
 }  // namespace vistrace

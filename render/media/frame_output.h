@@ -33,6 +33,11 @@ public:
     virtual const std::string& name() const = 0;
     // True when the output holds a single frame (one PNG file).
     virtual bool single_frame() const = 0;
+    // True when every frame must have one size (a video file, a Y4M stream).
+    virtual bool one_size() const { return false; }
+    // Something the output did to the frames that the user should know
+    // (fitted a change of size), for a notice once it is finished.
+    virtual std::string notice() const { return {}; }
     // Writes the rendered frame `number` (its number in the material).
     virtual Status write(int32_t number, const HostFrame& picture) = 0;
     // The same, for a caller that has no further use for the picture: the

@@ -3,7 +3,9 @@
 // frame rate and the rest of a stream's description.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "render/conversion/colour_choice.h"
 #include "render/conversion/light_metadata.h"
@@ -24,6 +26,9 @@ struct StreamTraits {
     std::string frame_rate = "25:1";  // frames per second as N:D
     std::string aspect = "1:1";
     char interlace = 'p';
+    // Each frame's presentation time in seconds from the first, where the
+    // input lists them and they keep no constant rate; empty otherwise.
+    std::shared_ptr<const std::vector<double>> variable_times;
 };
 
 }  // namespace vistrace

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "emuhost/host_frame.h"
+#include "render/media/frame_facts.h"
 #include "render/base/result.h"
 
 namespace vistrace {
@@ -12,9 +13,9 @@ namespace vistrace {
 class FrameTap {
 public:
     virtual ~FrameTap() = default;
-    // Called with frame `number` just before the plug-in processes it, so
+    // Called with each frame just before the plug-in processes it, so
     // before its monitor is written; a failure ends the run.
-    virtual Status see(int32_t number, const HostFrame& picture) = 0;
+    virtual Status see(const FrameFacts& facts, const HostFrame& picture) = 0;
 };
 
 }  // namespace vistrace

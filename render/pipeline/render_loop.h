@@ -23,11 +23,17 @@
 
 namespace vistrace {
 
-// Returns the number of frames written. A stop request ends the run at the
-// next frame boundary, as a failure. `host` carries the settings and has been
-// initialised. Every tap, in the order given, sees each selected frame before
-// the plug-in processes it.
-Result<int64_t> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
+struct RenderedFrames {
+    int64_t written = 0;
+    int64_t last = -1;  // the number of the last frame written
+};
+
+// Returns the frames written. A frame the material lacks (damage) is
+// passed over, and the numbers of the frames after it stay theirs. A stop
+// request ends the run at the next frame boundary, as a failure. `host`
+// carries the settings and has been initialised. Every tap, in the order
+// given, sees each selected frame before the plug-in processes it.
+Result<RenderedFrames> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
                               Progress& progress, const StopToken& stop, const std::vector<FrameTap*>& taps = {});
 
 }  // namespace vistrace

@@ -7,18 +7,32 @@ ThreadedInput::ThreadedInput(std::unique_ptr<FrameInput> input, int32_t converte
       spare_(ahead + 4) {}
 
 ThreadedInput::~ThreadedInput() {
-    if (stage_) stage_->close();
+    stop();
     spare_.close();
+}
+
+void ThreadedInput::stop() {
+    if (stage_) stage_->close();
     if (reader_.joinable()) reader_.join();
+    stage_.reset();
+}
+
+Status ThreadedInput::seek(int64_t number) {
+    stop();
+    ended_ = false;
+    facts_.reset();
+    return input_->seek(number);
 }
 
 Status ThreadedInput::start() {
-    for (int32_t i = 0; i < converter_count_; ++i) {
+    // A seek restarts the threads; the converters stay.
+    for (int32_t i = static_cast<int32_t>(converters_.size()); i < converter_count_ && !converters_made_; ++i) {
         Result<std::unique_ptr<FrameConverter>> converter = input_->make_converter();
         if (!converter.ok()) return Failure{converter.error()};
         if (!converter.value()) break;  // the input converts as it reads
         converters_.push_back(std::move(converter.value()));
     }
+    converters_made_ = true;
     const int32_t workers = converters_.empty() ? 1 : static_cast<int32_t>(converters_.size());
     stage_.emplace(workers, ahead_, [this](Job& job, int32_t worker) { convert(job, worker); });
     reader_ = std::thread([this] { read_ahead(); });
@@ -31,6 +45,7 @@ void ThreadedInput::read_ahead() {
         if (converters_.empty()) {
             if (std::optional<HostFrame> spare = spare_.try_pop()) job.frame = std::move(*spare);
             job.got = input_->read(job.frame);
+            job.facts = input_->facts();
         } else {
             Result<std::unique_ptr<CodedFrame>> coded = input_->read_coded();
             if (!coded.ok()) {
@@ -38,6 +53,7 @@ void ThreadedInput::read_ahead() {
             } else {
                 job.got = coded.value() != nullptr;
                 job.coded = std::move(coded.value());
+                if (job.coded) job.facts = job.coded->facts;
             }
         }
         const bool more = job.got.ok() && job.got.value();
@@ -69,6 +85,7 @@ Result<bool> ThreadedInput::read(HostFrame& frame) {
         return job ? job->got : Result<bool>(false);
     }
     std::swap(frame, job->frame);
+    facts_ = job->facts;
     // The caller's old buffer goes back to the converters; when the pool is full it is simply freed.
     spare_.offer(std::move(job->frame));
     return true;

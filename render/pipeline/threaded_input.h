@@ -29,22 +29,32 @@ public:
     const std::string& name() const override { return input_->name(); }
     const StreamTraits& traits() const override { return input_->traits(); }
     std::optional<int64_t> frame_count() const override { return input_->frame_count(); }
-    std::string warning() const override { return input_->warning(); }
+    // Once the reads reached the end: before, the reading thread may be making it.
+    std::string warning() const override { return ended_ ? input_->warning() : std::string(); }
+    bool damaged() const override { return ended_ && input_->damaged(); }
+    std::optional<FrameFacts> facts() const override { return facts_; }
+    int64_t frame_at_seconds(double seconds) const override { return input_->frame_at_seconds(seconds); }
+    std::optional<TimecodeClock> timecode_clock() const override { return input_->timecode_clock(); }
     std::vector<std::string> files() const override { return input_->files(); }
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
     // Before the first read the input itself skips (and may seek).
     Result<int64_t> skip_to(int64_t count, const StopToken& stop) override;
+    // Stops reading ahead, seeks the input and reads ahead from there.
+    Status seek(int64_t number) override;
 
 private:
     // A frame in flight: read (coded, or already converted), then converted;
     // or the end of the material (got false), or a failure.
     struct Job {
         Result<bool> got = false;
+        std::optional<FrameFacts> facts;
         std::unique_ptr<CodedFrame> coded;
         HostFrame frame;
     };
     Status start();
+    // Ends the reading thread and drops the frames in flight.
+    void stop();
     void read_ahead();
     void convert(Job& job, int32_t worker);
 
@@ -52,10 +62,12 @@ private:
     int32_t converter_count_;
     size_t ahead_;
     std::vector<std::unique_ptr<FrameConverter>> converters_;
+    bool converters_made_ = false;
     BoundedQueue<HostFrame> spare_;  // buffers handed back for reuse
     std::optional<OrderedStage<Job>> stage_;
     std::thread reader_;
     bool ended_ = false;
+    std::optional<FrameFacts> facts_;  // of the frame last read
 };
 
 }  // namespace vistrace

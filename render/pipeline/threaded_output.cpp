@@ -23,7 +23,7 @@ ThreadedOutput::ThreadedOutput(std::unique_ptr<FrameOutput> output, int32_t conv
       spare_(behind + 4), converted_spare_(behind + 4),
       stage_(converters_.empty() ? 1 : static_cast<int32_t>(converters_.size()), behind,
              [this](Job& job, int32_t worker) { convert(job, worker); }),
-      writer_([this] { write_in_order(); }) {}
+      writer_([this] { write_in_order(); }), sizes_(output_->name()) {}
 
 ThreadedOutput::~ThreadedOutput() {
     stage_.close();
@@ -64,7 +64,8 @@ std::optional<Failure> ThreadedOutput::failure() {
     return failure_;
 }
 
-Status ThreadedOutput::write(int32_t number, const HostFrame& picture) {
+Status ThreadedOutput::write(int32_t number, const HostFrame& given) {
+    const HostFrame& picture = output_->one_size() ? sizes_.keep(number, given) : given;
     Job job{number, spare_.try_pop().value_or(HostFrame())};
     fit_frame(job.picture, picture.width(), picture.height());
     job.picture.copy_picture_from(picture.data(), picture.stride());
@@ -72,6 +73,7 @@ Status ThreadedOutput::write(int32_t number, const HostFrame& picture) {
 }
 
 Status ThreadedOutput::write_taking(int32_t number, HostFrame& picture) {
+    if (output_->one_size() && &sizes_.keep(number, picture) != &picture) return write(number, picture);
     Job job{number, spare_.try_pop().value_or(HostFrame())};
     std::swap(job.picture, picture);
     return hand_over(std::move(job));

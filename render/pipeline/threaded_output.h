@@ -15,6 +15,7 @@
 #include "emuhost/host_frame.h"
 #include "render/media/frame_output.h"
 #include "render/pipeline/bounded_queue.h"
+#include "render/media/size_keeper.h"
 #include "render/pipeline/ordered_stage.h"
 
 namespace vistrace {
@@ -29,6 +30,12 @@ public:
 
     const std::string& name() const override { return output_->name(); }
     bool single_frame() const override { return output_->single_frame(); }
+    bool one_size() const override { return output_->one_size(); }
+    // Once finished.
+    std::string notice() const override {
+        const std::string inner = output_->notice();
+        return sizes_.notice().empty() ? inner : sizes_.notice() + (inner.empty() ? "" : "; " + inner);
+    }
     Status write(int32_t number, const HostFrame& picture) override;
     Status write_taking(int32_t number, HostFrame& picture) override;
     Status finish() override;
@@ -53,6 +60,7 @@ private:
     std::mutex failure_mutex_;
     std::optional<Failure> failure_;
     bool finished_ = false;
+    SizeKeeper sizes_;  // where the output holds one size: frames go to the converters fitted
 };
 
 }  // namespace vistrace

@@ -32,12 +32,12 @@ BandRequest host_band_request(const EmulatedHost& host) {
     return band_request(values.tracks.data(), values.checks.data());
 }
 
-Status BandReport::see(int32_t number, const HostFrame& picture) {
+Status BandReport::see(const FrameFacts& facts, const HostFrame& picture) {
     const ScopeSettings settings = host_scope_settings(host_, picture.width(), picture.height());
-    BandStatistics band = measure_band(number, picture, settings, levels_);
+    BandStatistics band = measure_band(static_cast<int32_t>(facts.number), picture, settings, levels_);
     if (light_) band.light = light_->measure(picture, settings);
     if (summary_ != nullptr) summary_->add(band);
-    if (stats_ != nullptr) return stats_->write(band);
+    if (stats_ != nullptr) return stats_->write(band, facts);
     return Done{};
 }
 

@@ -29,7 +29,7 @@ public:
                std::optional<LightMeter> light = std::nullopt)
         : host_(host), levels_(levels), stats_(stats), summary_(summary), light_(std::move(light)) {}
 
-    Status see(int32_t number, const HostFrame& picture) override;
+    Status see(const FrameFacts& facts, const HostFrame& picture) override;
 
 private:
     const EmulatedHost& host_;

@@ -16,10 +16,11 @@ struct StatsRecord {
     const BandStatistics& band;
     LevelMapping levels;
     const StatsColour& colour;
+    const FrameFacts& facts;
 };
 
 // std::monostate is a figure the material has none of (null in JSON, empty in CSV).
-using StatsValue = std::variant<int64_t, double, std::string, std::monostate>;
+using StatsValue = std::variant<int64_t, double, bool, std::string, std::monostate>;
 
 // The figures of the frame and then of each component, in the order both
 // formats write them; each is described only here.
@@ -34,6 +35,10 @@ struct ComponentField {
 
 const FrameField FRAME_FIELDS[] = {
     {"frame", [](const StatsRecord& r) -> StatsValue { return int64_t{r.band.frame}; }},
+    {"time", [](const StatsRecord& r) -> StatsValue { return r.facts.seconds; }},
+    {"timecode", [](const StatsRecord& r) -> StatsValue { return r.facts.timecode; }},
+    {"damaged", [](const StatsRecord& r) -> StatsValue { return r.facts.damaged; }},
+    {"missing_before", [](const StatsRecord& r) -> StatsValue { return r.facts.missing_before; }},
     {"layout", [](const StatsRecord& r) -> StatsValue { return std::string(family_name(r.band.family)); }},
     {"orientation", [](const StatsRecord& r) -> StatsValue { return std::string(orientation_name(r.band.vertical)); }},
     {"first_line", [](const StatsRecord& r) -> StatsValue { return int64_t{r.band.first_line}; }},
@@ -86,6 +91,7 @@ nlohmann::ordered_json json_value(const StatsValue& value) {
 // Numbers as the JSON writer gives them: the shortest text that reads back as the same double.
 std::string csv_value(const StatsValue& value) {
     if (const int64_t* number = std::get_if<int64_t>(&value)) return std::to_string(*number);
+    if (const bool* yes = std::get_if<bool>(&value)) return *yes ? "true" : "false";
     if (const double* number = std::get_if<double>(&value)) {
         std::array<char, 32> text{};
         const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), *number);
@@ -119,8 +125,9 @@ std::optional<StatsFormat> stats_format_named(std::string_view name) {
     return std::nullopt;
 }
 
-std::string stats_json(const BandStatistics& band, LevelMapping levels, const StatsColour& colour) {
-    const StatsRecord record{band, levels, colour};
+std::string stats_json(const BandStatistics& band, LevelMapping levels, const StatsColour& colour,
+                       const FrameFacts& facts) {
+    const StatsRecord record{band, levels, colour, facts};
     nlohmann::ordered_json json;
     for (const FrameField& field : FRAME_FIELDS) json[std::string(field.name)] = json_value(field.of(record));
     nlohmann::ordered_json& components = json["components"];
@@ -148,8 +155,9 @@ std::string stats_csv_header(ScopeFamily family, bool light) {
     return csv_line(names);
 }
 
-std::string stats_csv_row(const BandStatistics& band, LevelMapping levels, const StatsColour& colour) {
-    const StatsRecord record{band, levels, colour};
+std::string stats_csv_row(const BandStatistics& band, LevelMapping levels, const StatsColour& colour,
+                          const FrameFacts& facts) {
+    const StatsRecord record{band, levels, colour, facts};
     std::vector<std::string> values;
     for (const FrameField& field : FRAME_FIELDS) values.push_back(csv_value(field.of(record)));
     for (size_t c = 0; c < component_names(band.family).size(); ++c) {
@@ -177,14 +185,14 @@ Status StatsWriter::put(const std::string& text) {
     return Done{};
 }
 
-Status StatsWriter::write(const BandStatistics& band) {
-    if (format_ == StatsFormat::JsonLines) return put(stats_json(band, levels_, colour_));
+Status StatsWriter::write(const BandStatistics& band, const FrameFacts& facts) {
+    if (format_ == StatsFormat::JsonLines) return put(stats_json(band, levels_, colour_, facts));
     if (!header_written_) {
         const Status header = put(stats_csv_header(band.family, light_));
         if (!header.ok()) return header;
         header_written_ = true;
     }
-    return put(stats_csv_row(band, levels_, colour_));
+    return put(stats_csv_row(band, levels_, colour_, facts));
 }
 
 }  // namespace vistrace

@@ -35,7 +35,7 @@ Status resolve_band(EmulatedHost& host, const BandGiven& given, bool every_line,
     return Done{};
 }
 
-Status BandGeometry::see(int32_t, const HostFrame& picture) {
+Status BandGeometry::see(const FrameFacts&, const HostFrame& picture) {
     if (picture.width() == width_ && picture.height() == height_) return Done{};
     width_ = picture.width();
     height_ = picture.height();

@@ -26,7 +26,7 @@ class BandGeometry final : public FrameTap {
 public:
     BandGeometry(EmulatedHost& host, const BandGiven& given, bool every_line)
         : host_(host), given_(given), every_line_(every_line) {}
-    Status see(int32_t number, const HostFrame& picture) override;
+    Status see(const FrameFacts& facts, const HostFrame& picture) override;
 
 private:
     EmulatedHost& host_;

@@ -42,7 +42,7 @@ Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const Rende
                        traits);
 }
 
-Result<AliasCheck> check_aliases(const RenderJob& job, const FrameInput& input) {
+Result<AliasCheck> check_aliases(const RenderJob& job, const FrameRange& frames, const FrameInput& input) {
     AliasCheck aliases;
     if (job.input == "-") {
         Status added = aliases.add_input("-", "standard input");
@@ -56,11 +56,11 @@ Result<AliasCheck> check_aliases(const RenderJob& job, const FrameInput& input) 
     if (SequencePattern::is_pattern(job.output)) {
         Result<SequencePattern> pattern = SequencePattern::parse(job.output);
         if (pattern.ok()) {
-            std::optional<int64_t> last = job.frames.last;
+            std::optional<int64_t> last = frames.last;
             if (const std::optional<int64_t> count = input.frame_count()) {
                 last = std::min<int64_t>(last.value_or(*count - 1), *count - 1);
             }
-            aliases.add_output_pattern(pattern.value(), output_label, job.frames.first, last);
+            aliases.add_output_pattern(pattern.value(), output_label, frames.first, last);
         }
     } else if (!job.output.empty() && job.output != "/dev/null") {
         Status added = aliases.add_output(job.output, output_label);

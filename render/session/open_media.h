@@ -25,6 +25,6 @@ Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const Rende
 
 // Every input file and every output file of the run, or the first output
 // that would be the same file as another. Nothing is opened for writing.
-Result<AliasCheck> check_aliases(const RenderJob& job, const FrameInput& input);
+Result<AliasCheck> check_aliases(const RenderJob& job, const FrameRange& frames, const FrameInput& input);
 
 }  // namespace vistrace

@@ -5,7 +5,8 @@
 
 namespace vistrace {
 
-Status PositionStage::see(int32_t number, const HostFrame& picture) {
+Status PositionStage::see(const FrameFacts& facts, const HostFrame& picture) {
+    const auto number = static_cast<int32_t>(facts.number);
     fit_frame(marked_, picture.width(), picture.height());
     fit_frame(spare_, picture.width(), picture.height());
     marked_.copy_picture_from(picture.data(), picture.stride());

@@ -13,7 +13,7 @@ class PositionStage final : public FrameTap {
 public:
     explicit PositionStage(EmulatedHost& host) : host_(host) {}
 
-    Status see(int32_t number, const HostFrame& picture) override;
+    Status see(const FrameFacts& facts, const HostFrame& picture) override;
     // The marked picture of the frame seen last.
     const HostFrame& marked() const { return *marked_result_; }
 

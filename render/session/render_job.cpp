@@ -17,9 +17,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string frames_text(const FrameRange& frames) {
-    return std::to_string(frames.first) + "-" + (frames.last ? std::to_string(*frames.last) : "");
-}
+std::string frames_text(const FrameSelection& frames) { return frames.text.empty() ? "0-" : frames.text; }
+
+constexpr std::array<std::string_view, 4> FIELD_ORDER_NAMES = {"auto", "tff", "bff", "progressive"};
 
 template <typename Value>
 Json optional_name(const std::optional<Value>& value, std::string_view (*name)(Value)) {
@@ -158,8 +158,8 @@ Status read_job(Fields& fields, RenderJob& job) {
         job.start_number = number;
     }
     if (const Json* frames = fields.find("frames"); frames != nullptr && !frames->is_null()) {
-        if (!frames->is_string()) return Failure{fields.at("frames") + ": expected N, A-B or A-"};
-        Result<FrameRange> range = parse_frame_range(frames->get<std::string>());
+        if (!frames->is_string()) return Failure{fields.at("frames") + ": expected P, A-B or A-"};
+        Result<FrameSelection> range = parse_frame_range(frames->get<std::string>());
         if (!range.ok()) return Failure{fields.at("frames") + ": " + range.error()};
         job.frames = range.value();
     }
@@ -182,6 +182,9 @@ Status read_job(Fields& fields, RenderJob& job) {
         size_t levels = static_cast<size_t>(job.levels);
         VISTRACE_READ(colour.choice("levels", LEVEL_NAMES, levels));
         job.levels = static_cast<LevelMapping>(levels);
+        size_t field_order = job.field_order ? std::string_view("tbp").find(*job.field_order) + 1 : 0;
+        VISTRACE_READ(colour.choice("field_order", FIELD_ORDER_NAMES, field_order));
+        job.field_order = field_order == 0 ? std::nullopt : std::optional(FIELD_ORDER_NAMES[field_order][0]);
         return Status(Done{});
     }));
     if (const Json* settings = fields.find("settings"); settings != nullptr) {
@@ -248,7 +251,8 @@ ColourReading RenderJob::reading() const {
                          primaries,
                          levels,
                          host_colour.value_or(automatic_host_colour(settings, side_by_side)),
-                         host_colour.value_or(automatic_hdr_host_colour(settings, side_by_side, output))};
+                         host_colour.value_or(automatic_hdr_host_colour(settings, side_by_side, output)),
+                         field_order};
 }
 
 nlohmann::ordered_json RenderJob::to_json() const {
@@ -267,7 +271,9 @@ nlohmann::ordered_json RenderJob::to_json() const {
           {"transfer", optional_name(transfer, colour_transfer_name)},
           {"primaries", optional_name(primaries, colour_primaries_name)},
           {"host", optional_name(host_colour, host_colour_name)},
-          {"levels", std::string(level_mapping_name(levels))}}},
+          {"levels", std::string(level_mapping_name(levels))},
+          {"field_order",
+           std::string(FIELD_ORDER_NAMES[field_order ? std::string_view("tbp").find(*field_order) + 1 : 0])}}},
         {"settings", settings_json(settings)},
         {"every_line", every_line},
         {"band_given", {{"x", band_given.x}, {"y", band_given.y}, {"width", band_given.width}}},

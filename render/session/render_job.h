@@ -29,7 +29,7 @@ struct RenderJob {
     int32_t pattern_height = 576;
     int64_t pattern_length = 1;
     std::optional<int64_t> start_number;  // of an input PNG sequence; none: 0, or 1 when there is no file 0
-    FrameRange frames;
+    FrameSelection frames;  // numbers, times or timecodes, resolved against the input when it is open
 
     // How its colour is read; none is the stream's say (or the automatic choice).
     std::optional<ColourRange> range;
@@ -38,6 +38,7 @@ struct RenderJob {
     std::optional<ColourPrimaries> primaries;
     std::optional<HostColour> host_colour;
     LevelMapping levels = LevelMapping::Nominal;
+    std::optional<char> field_order;  // 't', 'b' or 'p'; none is the stream's say
 
     // The plug-in's settings.
     SettingValues settings = SettingValues::defaults();
@@ -69,7 +70,8 @@ struct RenderJob {
     // The job as JSON, every field written out:
     //   {"input": "clip.mp4", "pattern": {"name": "bars75", "width": 720, "height": 576, "length": 1},
     //    "start_number": null, "frames": "0-", "colour": {"range": "auto", "matrix": "auto", "transfer": "auto",
-    //    "primaries": "auto", "host": "auto", "levels": "nominal"}, "settings": {"x": 100, ...},
+    //    "primaries": "auto", "host": "auto", "levels": "nominal",
+    //    "field_order": "auto"}, "settings": {"x": 100, ...},
     //    "every_line": false, "band_given": {"x": false, "y": false, "width": false},
     //    "guides_given": {"levels": false, "display": false}, "output": {"path": "out.mp4", "y4m_depth": 8,
     //    "codec": "h264", "side_by_side": false, "light_scale": "auto"}, "statistics": {"path": "",

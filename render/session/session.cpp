@@ -11,7 +11,9 @@
 #include "render/pipeline/render_loop.h"
 #include "render/pipeline/threaded_input.h"
 #include "render/pipeline/threaded_output.h"
+#include "render/media/frame_selection.h"
 #include "render/qc/band_report.h"
+#include "render/qc/damage_report.h"
 #include "render/qc/run_summary.h"
 #include "render/compose/light_scale.h"
 #include "render/compose/side_by_side.h"
@@ -36,7 +38,7 @@ std::optional<int64_t> frames_to_render(std::optional<int64_t> count, const Fram
 
 bool writes_frames(const RenderJob& job) { return !job.output.empty() && job.output != "/dev/null"; }
 
-RunOutcome ended(RunEnd end, std::string message = {}) { return RunOutcome{end, std::move(message), 0, {}}; }
+RunOutcome ended(RunEnd end, std::string message = {}) { return RunOutcome{end, std::move(message), 0, false, {}}; }
 
 }  // namespace
 
@@ -83,7 +85,10 @@ RunOutcome Session::run(const StopToken& stop) {
     const auto failed = [&stop](RunEnd end, const std::string& message) {
         return stop.stop_requested() ? ended(RunEnd::Stopped) : ended(end, message);
     };
-    const Result<AliasCheck> aliases = check_aliases(job, *input_);
+    const Result<FrameRange> resolved = resolve_frame_range(job.frames, *input_);
+    if (!resolved.ok()) return ended(RunEnd::Refused, resolved.error());
+    const FrameRange frames = resolved.value();
+    const Result<AliasCheck> aliases = check_aliases(job, frames, *input_);
     if (!aliases.ok()) return failed(RunEnd::Failed, aliases.error());
     if (const Status distinct = aliases.value().check(); !distinct.ok()) return ended(RunEnd::Refused, distinct.error());
     const std::string notice = colour_notice(traits_.colour);
@@ -145,7 +150,8 @@ RunOutcome Session::run(const StopToken& stop) {
     initialised_ = true;
     FrameOutput* destination = output.get();
     BandGeometry geometry(host, job.band_given, job.every_line);
-    std::vector<FrameTap*> taps{&geometry};
+    DamageReport damage;
+    std::vector<FrameTap*> taps{&geometry, &damage};
     std::optional<BandReport> report;
     if (stats || summary) {
         report.emplace(host, job.levels, stats.get(), summary ? &*summary : nullptr, light_meter_);
@@ -166,8 +172,8 @@ RunOutcome Session::run(const StopToken& stop) {
         scale.emplace(*destination, host, *light_marks);
         destination = &*scale;
     }
-    Progress progress(progress_wanted(job.quiet), frames_to_render(frame_count_, job.frames));
-    const Result<int64_t> rendered = render_frames(*input, *destination, host, job.frames, progress, stop, taps);
+    Progress progress(progress_wanted(job.quiet), frames_to_render(frame_count_, frames));
+    const Result<RenderedFrames> rendered = render_frames(*input, *destination, host, frames, progress, stop, taps);
     host.exit();
     initialised_ = false;
     progress.finish();
@@ -180,20 +186,22 @@ RunOutcome Session::run(const StopToken& stop) {
     if (stop.stop_requested()) return ended(RunEnd::Stopped);
     if (const Status committed = outputs.commit(); !committed.ok()) return ended(RunEnd::Failed, committed.error());
     // Frames asked for past the end of the material: say what the run did render.
-    const int64_t last_rendered = int64_t{job.frames.first} + rendered.value() - 1;
-    if (job.frames.last && last_rendered < *job.frames.last) {
-        say("notice: " + input_name_ + " ends before frame " + std::to_string(*job.frames.last) + "; rendered frames " +
-            std::to_string(job.frames.first) + " to " + std::to_string(last_rendered) + " (" +
-            std::to_string(rendered.value()) + " in all)");
+    const int64_t last_rendered = rendered.value().last;
+    if (frames.last && last_rendered < *frames.last) {
+        say("notice: " + input_name_ + " ends before frame " + std::to_string(*frames.last) + "; rendered frames " +
+            std::to_string(frames.first) + " to " + std::to_string(last_rendered) + " (" +
+            std::to_string(rendered.value().written) + " in all)");
     }
+    if (const std::string notice = destination->notice(); !notice.empty()) say("notice: " + notice);
+    for (const std::string& line : damage.warnings(input_name_)) say("warning: " + line);
     if (const std::string warning = input->warning(); !warning.empty()) say("warning: " + warning);
-    RunOutcome outcome{RunEnd::Done, {}, rendered.value(), {}};
-    if (summary) outcome.summary = summary->table();
+    RunOutcome outcome{RunEnd::Done, {}, rendered.value().written, damage.any() || input->damaged(), {}};
+    if (summary) outcome.summary = summary->table() + damage.summary_line();
     return outcome;
 }
 
-std::string Session::band_json(const BandStatistics& band) const {
-    return stats_json(band, job_.levels, stats_colour_of(traits_.colour, job_.nits_above));
+std::string Session::band_json(const SessionFrame& shown) const {
+    return stats_json(shown.band, job_.levels, stats_colour_of(traits_.colour, job_.nits_above), shown.facts);
 }
 
 Status Session::position_input(int32_t number) {
@@ -227,18 +235,20 @@ Status Session::hold_frames(int32_t first, int32_t last) {
         if (cache_.find(number) != nullptr) continue;
         if (Status positioned = position_input(number); !positioned.ok()) return positioned;
         if (material_end_ && number >= *material_end_) break;
-        HostFrame& slot = cache_.slot(number);
-        Result<bool> got = input_->read(slot);
-        if (!got.ok()) {
-            cache_.forget(number);
-            return Failure{got.error()};
-        }
+        Result<bool> got = input_->read(incoming_);
+        if (!got.ok()) return Failure{got.error()};
         if (!got.value()) {
-            cache_.forget(number);
             material_end_ = number;
             break;
         }
-        next_read_ = number + 1;
+        // A frame the material lacks (damage) is passed over: what came is the frame after it.
+        FrameFacts facts = input_->facts().value_or(frame_facts_counted(*input_, number));
+        if (facts.number < number || facts.number > INT32_MAX) facts.number = number;
+        const auto read = static_cast<int32_t>(facts.number);
+        std::swap(cache_.slot(read), incoming_);
+        facts_[read] = std::move(facts);
+        next_read_ = read + 1;
+        number = read;
     }
     return Done{};
 }
@@ -269,12 +279,14 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     SessionFrame shown;
     shown.number = number;
     shown.picture = *current;
+    shown.facts.number = number;
+    if (const auto facts = facts_.find(number); facts != facts_.end()) shown.facts = facts->second;
     const ScopeSettings band_settings = host_scope_settings(host, current->width(), current->height());
     shown.band = measure_band(number, *current, band_settings, job_.levels);
     if (light_meter_) shown.band.light = light_meter_->measure(*current, band_settings);
     PositionStage position(host);
     host.set_frame_source([this](int32_t wanted) { return cache_.find(wanted); });
-    if (Status marked = position.see(number, *current); !marked.ok()) return Failure{marked.error()};
+    if (Status marked = position.see(shown.facts, *current); !marked.ok()) return Failure{marked.error()};
     shown.marked = position.marked();
     fit_frame(edit_, current->width(), current->height());
     fit_frame(temp_, current->width(), current->height());

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,7 @@ struct RunOutcome {
     RunEnd end = RunEnd::Done;
     std::string message;   // why it failed or was refused; empty when done or stopped
     int64_t frames = 0;    // frames written
+    bool damaged = false;  // the input was damaged: frames corrupt, missing or cut off (warnings name them)
     std::string summary;   // the summary table, when the job asks for one; lines end in '\n'
 };
 
@@ -65,6 +67,7 @@ struct SessionFrame {
     // coded, YC waveform, the job's light scale not off); empty otherwise.
     HostFrame scaled_monitor;
     BandStatistics band;  // the measured lines' figures, as --stats writes them (light included)
+    FrameFacts facts;     // its time, timecode and damage
 };
 
 class Session {
@@ -97,8 +100,8 @@ public:
     // these); a viewer that wants it to follow a change of layout opens a
     // session on the changed job.
     Result<SessionFrame> frame(int32_t number, const SettingValues& settings);
-    // The band's figures as one JSON object, as --stats writes them.
-    std::string band_json(const BandStatistics& band) const;
+    // The frame's record (its band's figures, time, timecode and damage) as one JSON object, as --stats writes it.
+    std::string band_json(const SessionFrame& shown) const;
 
 private:
     Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes);
@@ -121,6 +124,8 @@ private:
     FrameCache cache_;
     int64_t next_read_ = 0;               // the frame the input reads next
     std::optional<int64_t> material_end_;  // the number of frames, once reading found the end
+    std::map<int32_t, FrameFacts> facts_;  // of the frames read for frame()
+    HostFrame incoming_;
     HostFrame edit_, temp_;
 };
 

@@ -154,7 +154,7 @@ column beyond the frame|2|--x 900: the 720x576 frame has columns 0..719|e.png|"$
 band beyond the frame|2|--width 600: the 720x576 frame has 576 rows (--every-line measures them all)|e.png|"$render" --width 600 -o e.png
 checkbox value|2|--vectorscope: 2 is not a checkbox value (0 or 1)|e.png|"$render" --vectorscope=2 -o e.png
 many frames into one PNG|1|e.png: a single PNG file holds one frame but in-444.y4m has more|e.png|"$render" in-444.y4m -o e.png
-frames past the end|1|--frames starts at frame 10 but the material has only 5 frames|e.y4m|"$render" in-444.y4m --frames 10- -o e.y4m
+frames past the end|1|--frames starts at frame 10 but the material has 5 frames, the last being frame 4|e.y4m|"$render" in-444.y4m --frames 10- -o e.y4m
 bad frame range|2|--frames 3-1: the last frame comes before the first|e.y4m|"$render" in-444.y4m --frames 3-1 -o e.y4m
 unknown output format|1|e.avi: unknown output format|e.avi|"$render" -o e.avi
 unwritable output|1|/nonexistent/e.png: cannot create|/nonexistent/e.png|"$render" -o /nonexistent/e.png

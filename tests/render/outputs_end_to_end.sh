@@ -299,10 +299,10 @@ echo "== numbers and names"
 mkdir -p folder
 # name | exit code | message part | command...
 check_cases e.y4m <<CASES
-last frame number|1|--frames starts at frame 2147483647 but the material has only 5 frames|"$render" in.y4m --frames 2147483647 -o e.y4m
+last frame number|1|--frames starts at frame 2147483647 but the material has 5 frames, the last being frame 4|"$render" in.y4m --frames 2147483647 -o e.y4m
 range to the last number|0|notice: in.y4m ends before frame 2147483647; rendered frames 0 to 4 (5 in all)|"$render" in.y4m -q --frames 0-2147483647 -o e.y4m
 range past the end|0|notice: in.y4m ends before frame 10; rendered frames 3 to 4 (2 in all)|"$render" in.y4m -q --frames 3-10 -o e.y4m
-frame number too large|2|--frames 2147483648: expected N, A-B or A-|"$render" in.y4m --frames 2147483648 -o e.y4m
+frame number too large|2|--frames 2147483648: expected P, A-B or A-|"$render" in.y4m --frames 2147483648 -o e.y4m
 largest start number|2|--start-number 9223372036854775807: expected a number from 0 to 2147483647|"$render" 'seq/f%d.png' --start-number 9223372036854775807 -o e.y4m
 start number past 64 bits|2|--start-number 99999999999999999999: expected a number from 0|"$render" 'seq/f%d.png' --start-number 99999999999999999999 -o e.y4m
 start number at the top|1|no file of the sequence exists|"$render" 'seq/f%d.png' --start-number 2147483647 -o e.y4m

@@ -59,6 +59,10 @@ for path in sys.argv[2:]:
                 for name, figures in value.items():
                     for figure, number in figures.items():
                         assert float(row[name + "_" + figure]) == number, (path, name, figure)
+            elif isinstance(value, bool):
+                assert row[key] == json.dumps(value), (path, key)
+            elif isinstance(value, (int, float)):
+                assert float(row[key]) == value, (path, key)
             else:
                 assert row[key] == str(value), (path, key)
 PY

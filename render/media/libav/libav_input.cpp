@@ -8,10 +8,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "render/base/frame_limits.h"
+#include "render/media/libav/packet_index.h"
 
 namespace vistrace {
 
@@ -199,20 +201,58 @@ Result<std::unique_ptr<LibavInput>> LibavInput::open(const std::string& path, co
     return input;
 }
 
-Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_threads) {
-    // The library's own lines would repeat what the messages below say, less clearly.
-    av_log_set_level(AV_LOG_QUIET);
-    format_ = avformat_alloc_context();
-    if (format_ == nullptr) return failure("out of memory", AVERROR(ENOMEM));
-    // A stop request ends a read that waits (a slow device or network source).
-    format_->interrupt_callback.callback = [](void* token) {
+Status LibavInput::open_format(AVFormatContext*& format) const {
+    format = avformat_alloc_context();
+    if (format == nullptr) return failure("out of memory", AVERROR(ENOMEM));
+    // A stop signal ends a read that waits (a slow device or network source).
+    format->interrupt_callback.callback = [](void* token) {
         return static_cast<const StopToken*>(token)->stop_requested() ? 1 : 0;
     };
-    format_->interrupt_callback.opaque = &stop_;
-    int error = avformat_open_input(&format_, name_.c_str(), nullptr, nullptr);
-    if (error < 0) return failure("not a video file FFmpeg's libraries read", error);
-    error = avformat_find_stream_info(format_, nullptr);
+    format->interrupt_callback.opaque = const_cast<StopToken*>(&stop_);
+    const int level = av_log_get_level();
+    // The library's own lines would repeat what the messages below say, less clearly.
+    av_log_set_level(AV_LOG_QUIET);
+    int error = avformat_open_input(&format, name_.c_str(), nullptr, nullptr);
+    if (error < 0) {
+        av_log_set_level(level);
+        return failure("not a video file FFmpeg's libraries read", error);
+    }
+    error = avformat_find_stream_info(format, nullptr);
+    av_log_set_level(level);
     if (error < 0) return failure("cannot read the stream layout", error);
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        if (static_cast<int>(i) != stream_index_ && stream_index_ >= 0) format->streams[i]->discard = AVDISCARD_ALL;
+    }
+    return Done{};
+}
+
+Status LibavInput::open_decoder(int32_t threads) {
+    avcodec_free_context(&codec_);
+    codec_ = avcodec_alloc_context3(decoder_);
+    if (codec_ == nullptr) return failure("out of memory", AVERROR(ENOMEM));
+    int error = avcodec_parameters_to_context(codec_, format_->streams[stream_index_]->codecpar);
+    if (error < 0) return failure("cannot set up the decoder", error);
+    codec_->thread_count = threads;
+    codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    // A damaged frame is shown as the decoder concealed it, flagged, not dropped.
+    codec_->flags |= AV_CODEC_FLAG_OUTPUT_CORRUPT;
+    // Frame threads conceal damage otherwise than one thread does, and some
+    // not at all: they stop at the first sign of it (decode() then goes on
+    // with one thread), so every run shows the same frames.
+    frame_threads_ = threads != 1;
+    if (frame_threads_) codec_->err_recognition |= AV_EF_EXPLODE;
+    error = avcodec_open2(codec_, decoder_, nullptr);
+    if (error < 0) return failure(std::string("cannot open the ") + decoder_->name + " decoder", error);
+    return Done{};
+}
+
+Status LibavInput::on_one_thread() {
+    if (Status opened = open_decoder(1); !opened.ok()) return opened;
+    return reposition(std::max(previous_ + 1, wanted_), false);
+}
+
+Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_threads) {
+    if (Status opened = open_format(format_); !opened.ok()) return opened;
     av_log_set_level(AV_LOG_ERROR);
     const AVCodec* decoder = nullptr;
     stream_index_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
@@ -223,17 +263,11 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
         if (static_cast<int>(i) != stream_index_) format_->streams[i]->discard = AVDISCARD_ALL;
     }
 
-    codec_ = avcodec_alloc_context3(decoder);
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
-    if (codec_ == nullptr || packet_ == nullptr || frame_ == nullptr) return failure("out of memory", AVERROR(ENOMEM));
-    error = avcodec_parameters_to_context(codec_, stream->codecpar);
-    if (error < 0) return failure("cannot set up the decoder", error);
-    codec_->thread_count = decoder_threads;
-    codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    error = avcodec_open2(codec_, decoder, nullptr);
-    if (error < 0) return failure(std::string("cannot open the ") + decoder->name + " decoder", error);
-
+    if (packet_ == nullptr || frame_ == nullptr) return failure("out of memory", AVERROR(ENOMEM));
+    decoder_ = decoder;
+    if (Status opened = open_decoder(decoder_threads); !opened.ok()) return opened;
     const AVCodecParameters& parameters = *stream->codecpar;
     if (parameters.width < 1 || parameters.height < 1 || parameters.width > MAX_FRAME_WIDTH ||
         parameters.height > MAX_FRAME_HEIGHT) {
@@ -261,13 +295,11 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     traits_.interlace = parameters.field_order == AV_FIELD_TT || parameters.field_order == AV_FIELD_TB   ? 't'
                         : parameters.field_order == AV_FIELD_BB || parameters.field_order == AV_FIELD_BT ? 'b'
                                                                                                         : 'p';
-    pixel_format_ = pixel_format;
     std::optional<DirectLayout> layout = direct_layout(pixel_format);
+    if (!layout) layout = direct_layout(repack_target(pixel_format));
     if (!layout) {
-        repack_format_ = repack_target(pixel_format);
-        layout = direct_layout(static_cast<AVPixelFormat>(repack_format_));
-        if (!layout) return failure(std::string("pictures of pixel format ") + av_get_pix_fmt_name(pixel_format) +
-                                        " cannot be read", 0);
+        return failure(std::string("pictures of pixel format ") + av_get_pix_fmt_name(pixel_format) + " cannot be read",
+                       0);
     }
     PictureFormat format = layout->format;
     format.width = parameters.width;
@@ -284,16 +316,73 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     traits_.encoding =
         YcEncoding{.bit_depth = format.bit_depth, .range = traits_.colour.range, .levels = traits_.colour.levels};
     picture_ = format;
+    if (reading.field_order) {
+        field_order_ = reading.field_order;
+        traits_.interlace = *reading.field_order;
+    }
+    picture_.interlaced = traits_.interlace == 't' || traits_.interlace == 'b';
+    // A format the conversion cannot take is refused before the first frame.
+    if (Result<HostConversion> check = HostConversion::create(picture_, traits_.colour.levels, traits_.colour.host);
+        !check.ok()) {
+        return failure(check.error(), 0);
+    }
     Result<std::unique_ptr<FrameConverter>> converter = make_converter();
     if (!converter.ok()) return Failure{converter.error()};
     converter_ = std::move(converter.value());
+    rate_ = av_q2d(rate);
 
-    if (stream->nb_frames > 0) {
+    // Files that can seek are indexed: the index numbers the frames and finds them.
+    const bool seekable = format_->pb != nullptr && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0 &&
+                          (format_->iformat->flags & AVFMT_NOFILE) == 0;
+    if (seekable) {
+        AVFormatContext* pass = nullptr;
+        const Status opened = open_format(pass);
+        if (!opened.ok()) {
+            avformat_close_input(&pass);
+            return opened;
+        }
+        // The demuxer's complaints about damage come again, and clearer, when it is decoded.
+        const int level = av_log_get_level();
+        av_log_set_level(AV_LOG_QUIET);
+        Result<PacketIndex> index = PacketIndex::build(*pass, stream_index_, stop_);
+        av_log_set_level(level);
+        avformat_close_input(&pass);
+        if (!index.ok()) return Failure{index.error()};
+        index_ = std::move(index.value());
+        // Twice the packets the duration holds frames for: fields coded as pictures of their own
+        // (PAFF), which timestamps cannot number as frames; they are counted as they decode.
+        const double expected = format_->duration > 0 ? static_cast<double>(format_->duration) / AV_TIME_BASE * av_q2d(rate) : 0;
+        const bool fields = expected > 4 && static_cast<double>(index_->frame_count()) > 1.5 * expected;
+        if (fields) index_->count_only();
+        // An mp4/mov lists its frames in its index, which a file cut short still holds.
+        const bool listing = std::string_view(format_->iformat->name).starts_with("mov");
+        if (!fields) {
+            frame_count_ = index_->frame_count();
+            listed_ = std::max(index_->frame_count(), listing ? stream->nb_frames : 0);
+        }
+    } else if (stream->nb_frames > 0) {
         frame_count_ = stream->nb_frames;
     } else if (format_->duration > 0 && (format_->iformat->flags & AVFMT_NOTIMESTAMPS) == 0) {
         frame_count_ = static_cast<int64_t>(
             std::llround(static_cast<double>(format_->duration) / AV_TIME_BASE * av_q2d(rate)));
     }
+    if (index_ && index_->timed() && index_->frame_count() > 1) {
+        const double step = 1.0 / rate_, base = av_q2d(stream->time_base);
+        auto times = std::make_shared<std::vector<double>>();
+        bool constant = true;
+        for (int64_t n = 0; n < index_->frame_count(); ++n) {
+            times->push_back(static_cast<double>(index_->pts_of(n) - index_->pts_of(0)) * base);
+            constant = constant && std::fabs(times->back() - static_cast<double>(n) * step) < step / 4;
+        }
+        if (!constant) traits_.variable_times = std::move(times);
+    }
+    // The stream's own timecode (mov/mp4 tmcd, MXF), or the container's.
+    const AVDictionaryEntry* timecode = av_dict_get(stream->metadata, "timecode", nullptr, 0);
+    if (timecode == nullptr) timecode = av_dict_get(format_->metadata, "timecode", nullptr, 0);
+    // The nominal rate, unless it is a container's clock rather than a frame rate.
+    const bool nominal = stream->r_frame_rate.num > 0 && stream->r_frame_rate.den > 0 && av_q2d(stream->r_frame_rate) <= 120;
+    const AVRational counted = nominal ? stream->r_frame_rate : rate;
+    clock_ = TimecodeClock::make(counted.num, counted.den, timecode != nullptr ? timecode->value : "");
     read_light_metadata(*stream, nullptr, traits_.light);
     if (is_hdr(traits_.colour.transfer) && (!traits_.light.mastering || !traits_.light.content)) {
         // HEVC and AV1 carry it in the pictures: the first is decoded now and handed out first.
@@ -305,99 +394,262 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     return Done{};
 }
 
+int64_t LibavInput::frame_at_seconds(double seconds) const {
+    if (!index_ || !index_->timed() || index_->frame_count() == 0) return FrameInput::frame_at_seconds(seconds);
+    const AVRational base = format_->streams[stream_index_]->time_base;
+    // A hair over, so that a time printed from a frame's own time names that frame.
+    const auto ticks = static_cast<int64_t>(std::floor(seconds / av_q2d(base) + 1e-3));
+    return index_->number_at(index_->pts_of(0) + ticks);
+}
+
+int64_t LibavInput::number_of_decoded() const {
+    const int64_t pts = frame_->pts != AV_NOPTS_VALUE ? frame_->pts : frame_->best_effort_timestamp;
+    return index_ && index_->timed() && pts != AV_NOPTS_VALUE ? index_->number_of(pts) : counted_;
+}
+
+FrameFacts LibavInput::facts_of_decoded(int64_t number) {
+    FrameFacts facts;
+    // Numbers only rise: a frame the index does not list follows the one before.
+    facts.number = std::max(number, previous_ + 1);
+    facts.missing_before = facts.number - previous_ - 1;
+    previous_ = facts.number;
+    counted_ = facts.number + 1;
+    const int64_t pts = frame_->pts != AV_NOPTS_VALUE ? frame_->pts : frame_->best_effort_timestamp;
+    const bool timed = index_ && index_->timed() && pts != AV_NOPTS_VALUE;
+    facts.seconds = timed ? static_cast<double>(pts - index_->pts_of(0)) * av_q2d(format_->streams[stream_index_]->time_base)
+                          : static_cast<double>(facts.number) / rate_;
+    if (clock_) facts.timecode = clock_->text(facts.number);
+    facts.damaged = (frame_->flags & AV_FRAME_FLAG_CORRUPT) != 0 || frame_->decode_error_flags != 0;
+    return facts;
+}
+
 Result<bool> LibavInput::decode() {
+    if (at_end_) return false;
+    // Errors that follow one another without a frame; past this many the stream is taken as ended.
+    constexpr int MOST_ERRORS = 1000;
+    int errors = 0;
     while (true) {
         int error = avcodec_receive_frame(codec_, frame_);
-        if (error == 0) return true;
-        if (error == AVERROR_EOF) return false;
-        if (error != AVERROR(EAGAIN)) return failure("cannot decode frame " + std::to_string(next_number_), error);
-        error = av_read_frame(format_, packet_);
+        if (error == 0) {
+            errors = 0;
+            const int64_t number = number_of_decoded();
+            if (number >= wanted_) {
+                decoded_ = facts_of_decoded(number);
+                return true;
+            }
+            // Before the frame sought: decoded only to reach it.
+            previous_ = std::max(previous_, number);
+            counted_ = number + 1;
+            av_frame_unref(frame_);
+            continue;
+        }
         if (error == AVERROR_EOF) {
-            if (draining_) return false;
+            note_end();
+            return false;
+        }
+        if (error != AVERROR(EAGAIN)) {
+            // Damage (the decoder's frame threads report it here, a single
+            // thread when the packet is sent): what decodes after it goes on.
+            if (error == AVERROR(ENOMEM)) return failure("cannot decode frame " + std::to_string(counted_), error);
+            if (frame_threads_) {
+                if (Status again = on_one_thread(); !again.ok()) return Failure{again.error()};
+                continue;
+            }
+            if (++errors > MOST_ERRORS) return failure("cannot decode frame " + std::to_string(counted_), error);
+            continue;
+        }
+        if (draining_) {
+            note_end();
+            return false;
+        }
+        error = av_read_frame(format_, packet_);
+        if (error < 0) {
+            if (error == AVERROR_EXIT && stop_.stop_requested()) return Failure{name_ + ": stopped"};
+            if (error != AVERROR_EOF) read_error_ = error_text(error);
             draining_ = true;
             avcodec_send_packet(codec_, nullptr);
             continue;
         }
-        if (error < 0) return failure("cannot read frame " + std::to_string(next_number_), error);
         if (packet_->stream_index == stream_index_) error = avcodec_send_packet(codec_, packet_);
         av_packet_unref(packet_);
-        if (error < 0 && error != AVERROR(EAGAIN) && error != AVERROR_INVALIDDATA) {
-            return failure("cannot decode frame " + std::to_string(next_number_), error);
+        if (error == AVERROR(ENOMEM)) return failure("cannot decode frame " + std::to_string(counted_), error);
+        if (error < 0 && error != AVERROR(EAGAIN) && frame_threads_) {
+            if (Status again = on_one_thread(); !again.ok()) return Failure{again.error()};
+            continue;
+        }
+        if (error < 0 && error != AVERROR(EAGAIN) && ++errors > MOST_ERRORS) {
+            return failure("cannot decode frame " + std::to_string(counted_), error);
         }
     }
 }
 
-std::optional<int64_t> LibavInput::number_of_decoded() const {
+void LibavInput::note_end() {
+    if (!end_warning_.empty()) return;
+    const int64_t listed = listed_;
+    const int64_t last = previous_;
+    if (read_error_.empty() && last + 1 >= listed) return;
+    std::string where = last < 0 ? "before its first frame" : "after frame " + std::to_string(last);
+    if (last >= 0 && clock_) where += " (" + clock_->text(last) + ")";
+    end_warning_ = name_ + ": the stream ends early, " + where;
+    if (last + 1 < listed) end_warning_ += " of the " + std::to_string(listed) + " frames it lists";
+    if (!read_error_.empty()) end_warning_ += "; reading stopped: " + read_error_;
+    end_warning_ += "; what was rendered is kept";
+}
+
+Result<bool> LibavInput::start_at(const PacketIndex::KeyPacket& key) {
+    while (true) {
+        const int error = av_read_frame(format_, packet_);
+        if (error < 0) {
+            if (error == AVERROR_EXIT && stop_.stop_requested()) return Failure{name_ + ": stopped"};
+            return false;
+        }
+        if (packet_->stream_index != stream_index_) {
+            av_packet_unref(packet_);
+            continue;
+        }
+        if (packet_->pts == key.pts && packet_->dts == key.dts) {
+            avcodec_send_packet(codec_, packet_);
+            av_packet_unref(packet_);
+            return true;
+        }
+        const bool passed = packet_->dts != AV_NOPTS_VALUE && key.dts != AV_NOPTS_VALUE && packet_->dts > key.dts;
+        av_packet_unref(packet_);
+        if (passed) return false;
+    }
+}
+
+Status LibavInput::rewind() {
+    avformat_close_input(&format_);
+    if (Status opened = open_format(format_); !opened.ok()) return opened;
+    avcodec_flush_buffers(codec_);
+    draining_ = false;
+    at_end_ = false;
+    read_error_.clear();
+    counted_ = 0;
+    previous_ = -1;
+    return Done{};
+}
+
+Status LibavInput::seek(int64_t number) {
+    facts_.reset();
+    return reposition(std::max<int64_t>(number, 0), true);
+}
+
+Status LibavInput::reposition(int64_t number, bool may_decode_on) {
+    // The frame decoded at opening is the one asked for, or is dropped.
+    if (pending_ && may_decode_on && number == decoded_.number) return Done{};
+    if (pending_) av_frame_unref(frame_);
+    pending_ = false;
+    if (frame_count_ && index_ && number >= *frame_count_) {
+        at_end_ = true;
+        return Done{};
+    }
+    at_end_ = false;
     const AVStream* stream = format_->streams[stream_index_];
-    const int64_t timestamp = frame_->best_effort_timestamp;
-    if (timestamp == AV_NOPTS_VALUE) return std::nullopt;
-    const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-    const AVRational rate = av_d2q(av_q2d(stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate
-                                                                          : stream->r_frame_rate),
-                                   1 << 20);
-    if (rate.num <= 0) return std::nullopt;
-    return av_rescale_q_rnd(timestamp - start, stream->time_base, av_inv_q(rate),
-                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+    if (!index_ && (format_->iformat->flags & AVFMT_NOFILE) != 0 && number != counted_ &&
+        stream->time_base.num > 0 && av_q2d(stream->time_base) * rate_ > 0.999 && av_q2d(stream->time_base) * rate_ < 1.001) {
+        // An image sequence: one picture a tick, so its timestamp is its number.
+        const int64_t at = (stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time) + number;
+        if (avformat_seek_file(format_, stream_index_, at, at, at, 0) >= 0) {
+            avcodec_flush_buffers(codec_);
+            draining_ = false;
+            read_error_.clear();
+            counted_ = number;
+            previous_ = number - 1;
+            wanted_ = number;
+            return Done{};
+        }
+    }
+    if (!index_ || !index_->timed()) {
+        // Frames are known only by their count: decode on, or again from the start.
+        if (number < counted_ || draining_ || !may_decode_on) {
+            if (Status rewound = rewind(); !rewound.ok()) return rewound;
+        }
+        wanted_ = number;
+        return Done{};
+    }
+    const std::vector<PacketIndex::KeyPacket> keys = index_->keys_before(number);
+    // Decoding on is the way where no key frame lies between here and the frame.
+    const int64_t here = index_->pts_of(std::clamp<int64_t>(counted_ - 1, 0, index_->frame_count() - 1));
+    if (may_decode_on && number >= counted_ && !draining_ && (keys.empty() || keys.front().pts <= here)) {
+        wanted_ = number;
+        return Done{};
+    }
+    for (const PacketIndex::KeyPacket& key : keys) {
+        const int64_t at = key.dts != AV_NOPTS_VALUE ? key.dts : key.pts;
+        if (avformat_seek_file(format_, stream_index_, INT64_MIN, at, at, 0) < 0 &&
+            av_seek_frame(format_, stream_index_, at, AVSEEK_FLAG_BACKWARD) < 0) {
+            continue;
+        }
+        avcodec_flush_buffers(codec_);
+        draining_ = false;
+        read_error_.clear();
+        Result<bool> started = start_at(key);
+        if (!started.ok()) return Failure{started.error()};
+        if (started.value()) {
+            wanted_ = number;
+            // Gaps are counted from the frame asked for.
+            previous_ = number - 1;
+            counted_ = number;
+            return Done{};
+        }
+    }
+    // The demuxer lands on none of the key frames: decode from the start.
+    if (Status rewound = rewind(); !rewound.ok()) return rewound;
+    wanted_ = number;
+    return Done{};
+}
+
+Result<int64_t> LibavInput::skip_to(int64_t count, const StopToken&) {
+    if (count <= 0) return int64_t{0};
+    if (const Status sought = seek(count); !sought.ok()) return Failure{sought.error()};
+    if (at_end_) return *frame_count_;
+    return count;
 }
 
 Result<bool> LibavInput::skip() {
-    if (pending_) {
-        pending_ = false;
-        ++next_number_;
-        return true;
+    Result<bool> got = pending_ ? Result<bool>(true) : decode();
+    pending_ = false;
+    if (!got.ok()) return got;
+    facts_.reset();
+    if (got.value()) {
+        facts_ = decoded_;
+        av_frame_unref(frame_);
     }
-    Result<bool> got = decode();
-    if (got.ok() && got.value()) ++next_number_;
     return got;
-}
-
-Result<int64_t> LibavInput::skip_to(int64_t count, const StopToken& stop) {
-    const AVStream* stream = format_->streams[stream_index_];
-    const bool seekable = count > 0 && next_number_ == 0 && format_->pb != nullptr &&
-                          (format_->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0 &&
-                          (format_->iformat->flags & AVFMT_NOTIMESTAMPS) == 0 && stream->avg_frame_rate.num > 0;
-    if (seekable) {
-        const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-        const int64_t target = start + av_rescale_q(count, av_inv_q(stream->avg_frame_rate), stream->time_base);
-        if (av_seek_frame(format_, stream_index_, target, AVSEEK_FLAG_BACKWARD) >= 0) {
-            pending_ = false;  // the first frame, decoded at opening
-            avcodec_flush_buffers(codec_);
-            draining_ = false;
-            // Decode from the key frame before the target up to the target.
-            while (true) {
-                Result<bool> got = decode();
-                if (!got.ok()) return Failure{got.error()};
-                if (!got.value()) return FrameInput::skip_to(0, stop);  // the material ends before
-                const std::optional<int64_t> number = number_of_decoded();
-                if (!number) break;  // no timestamps after all: read from the start
-                if (*number >= count) {
-                    pending_ = true;
-                    next_number_ = count;
-                    return count;
-                }
-            }
-            av_seek_frame(format_, stream_index_, start, AVSEEK_FLAG_BACKWARD);
-            avcodec_flush_buffers(codec_);
-            draining_ = false;
-        }
-    }
-    return FrameInput::skip_to(count, stop);
 }
 
 namespace {
 
-// A decoded frame, referenced, with its number in the material.
+// A decoded frame, referenced.
 struct LibavCodedFrame final : CodedFrame {
     AVFrame* frame = av_frame_alloc();
-    int64_t number = 0;
     ~LibavCodedFrame() override { av_frame_free(&frame); }
 };
 
+// The conversion's picture format for a frame of `pixel_format` at its size, colour from `colour`.
+std::optional<PictureFormat> picture_of(AVPixelFormat pixel_format, int32_t width, int32_t height,
+                                        const PictureFormat& colour) {
+    std::optional<DirectLayout> layout = direct_layout(pixel_format);
+    if (!layout) layout = direct_layout(repack_target(pixel_format));
+    if (!layout) return std::nullopt;
+    PictureFormat format = layout->format;
+    format.width = width;
+    format.height = height;
+    if (format.family == ColourFamily::Yuv) {
+        format.matrix = colour.matrix;
+        format.range = colour.range;
+        format.siting = colour.siting;
+    }
+    format.transfer = colour.transfer;
+    format.primaries = colour.primaries;
+    return format;
+}
+
 class LibavConverter final : public FrameConverter {
 public:
-    LibavConverter(std::string name, int pixel_format, int repack_format, HostConversion conversion)
-        : name_(std::move(name)), pixel_format_(pixel_format), repack_format_(repack_format),
-          conversion_(std::move(conversion)) {}
+    LibavConverter(std::string name, PictureFormat first, const ColourUse& colour, std::optional<char> field_order)
+        : name_(std::move(name)), first_(first), colour_(colour), field_order_(field_order) {}
     ~LibavConverter() override {
         sws_freeContext(repack_);
         av_frame_free(&repacked_);
@@ -405,84 +657,108 @@ public:
     Status convert(CodedFrame& coded, HostFrame& frame) override;
 
 private:
-    Failure failure(int64_t number, const std::string& what) const {
-        return Failure{name_ + ": frame " + std::to_string(number) + " " + what};
+    Failure failure(const CodedFrame& coded, const std::string& what) const {
+        return Failure{name_ + ": frame " + std::to_string(coded.facts ? coded.facts->number : 0) + " " + what};
     }
+    // The conversion for pictures of `format`, made when the stream changes to it.
+    Result<HostConversion*> conversion_for(const PictureFormat& format);
 
     std::string name_;
-    int pixel_format_;
-    int repack_format_;
-    HostConversion conversion_;
+    PictureFormat first_;  // the stream's first format, colour included
+    ColourUse colour_;
+    std::optional<char> field_order_;
+    // Progressive and field-wise conversions of the current size.
+    std::vector<HostConversion> conversions_;
     AVFrame* repacked_ = nullptr;  // for pixel formats the conversion cannot read directly
     SwsContext* repack_ = nullptr;
 };
 
+bool same_picture(const PictureFormat& a, const PictureFormat& b) {
+    return a.width == b.width && a.height == b.height && a.family == b.family && a.bit_depth == b.bit_depth &&
+           a.chroma_shift_x == b.chroma_shift_x && a.chroma_shift_y == b.chroma_shift_y &&
+           a.interlaced == b.interlaced;
+}
+
+Result<HostConversion*> LibavConverter::conversion_for(const PictureFormat& format) {
+    for (HostConversion& conversion : conversions_) {
+        if (same_picture(conversion.format(), format)) return &conversion;
+    }
+    // A new size or format drops the old size's conversions; the other field mode is kept.
+    std::erase_if(conversions_, [&](const HostConversion& c) {
+        return c.format().width != format.width || c.format().height != format.height ||
+               c.format().family != format.family || c.format().bit_depth != format.bit_depth;
+    });
+    Result<HostConversion> made = HostConversion::create(format, colour_.levels, colour_.host);
+    if (!made.ok()) return Failure{name_ + ": " + made.error()};
+    conversions_.push_back(std::move(made.value()));
+    return &conversions_.back();
+}
+
 Status LibavConverter::convert(CodedFrame& coded, HostFrame& frame) {
-    const auto& decoded = static_cast<LibavCodedFrame&>(coded);
-    const AVFrame* source = decoded.frame;
+    const AVFrame* source = static_cast<LibavCodedFrame&>(coded).frame;
     const auto pixel_format = static_cast<AVPixelFormat>(source->format);
-    if (pixel_format != pixel_format_) {
-        return failure(decoded.number, std::string("has pixel format ") + av_get_pix_fmt_name(pixel_format) +
-                                           " where the stream began with " +
-                                           av_get_pix_fmt_name(static_cast<AVPixelFormat>(pixel_format_)));
+    std::optional<PictureFormat> format = picture_of(pixel_format, source->width, source->height, first_);
+    if (!format || source->width < 1 || source->height < 1 || source->width > MAX_FRAME_WIDTH ||
+        source->height > MAX_FRAME_HEIGHT) {
+        return failure(coded, std::string("has pixel format ") + av_get_pix_fmt_name(pixel_format) + " at " +
+                                  std::to_string(source->width) + "x" + std::to_string(source->height) +
+                                  ", which cannot be read");
     }
-    const PictureFormat& format = conversion_.format();
-    if (source->width != format.width || source->height != format.height) {
-        return failure(decoded.number, "is " + std::to_string(source->width) + "x" + std::to_string(source->height) +
-                                           " where the stream began " + std::to_string(format.width) + "x" +
-                                           std::to_string(format.height) + "; the renderer takes one size per run");
-    }
-    if (repack_format_ >= 0) {
-        if (repacked_ == nullptr) {
+    format->interlaced = field_order_ ? *field_order_ != 'p' : first_.interlaced || source->interlaced_frame != 0;
+    const std::optional<DirectLayout> direct = direct_layout(pixel_format);
+    if (!direct) {
+        const AVPixelFormat target = repack_target(pixel_format);
+        if (repacked_ == nullptr || repacked_->width != source->width || repacked_->height != source->height ||
+            repacked_->format != target) {
+            av_frame_free(&repacked_);
             repacked_ = av_frame_alloc();
-            if (repacked_ == nullptr) return failure(decoded.number, "has no memory to convert into");
-            repacked_->format = repack_format_;
-            repacked_->width = format.width;
-            repacked_->height = format.height;
+            if (repacked_ == nullptr) return failure(coded, "has no memory to convert into");
+            repacked_->format = target;
+            repacked_->width = source->width;
+            repacked_->height = source->height;
             if (av_frame_get_buffer(repacked_, static_cast<int>(ZIMG_PLANE_ALIGNMENT)) < 0) {
-                return failure(decoded.number, "has no memory to convert into");
+                return failure(coded, "has no memory to convert into");
             }
         }
-        repack_ = sws_getCachedContext(repack_, format.width, format.height, pixel_format, format.width, format.height,
-                                       static_cast<AVPixelFormat>(repack_format_), SWS_POINT, nullptr, nullptr,
-                                       nullptr);
+        repack_ = sws_getCachedContext(repack_, source->width, source->height, pixel_format, source->width,
+                                       source->height, target, SWS_POINT, nullptr, nullptr, nullptr);
         if (repack_ == nullptr) {
-            return failure(decoded.number, std::string("has pixel format ") + av_get_pix_fmt_name(pixel_format) +
-                                               ", which cannot be converted");
+            return failure(coded, std::string("has pixel format ") + av_get_pix_fmt_name(pixel_format) +
+                                      ", which cannot be converted");
         }
-        sws_scale(repack_, source->data, source->linesize, 0, format.height, repacked_->data, repacked_->linesize);
+        sws_scale(repack_, source->data, source->linesize, 0, source->height, repacked_->data, repacked_->linesize);
         source = repacked_;
     }
+    Result<HostConversion*> conversion = conversion_for(*format);
+    if (!conversion.ok()) return Failure{conversion.error()};
     const std::optional<DirectLayout> layout = direct_layout(static_cast<AVPixelFormat>(source->format));
     Planes planes;
-    for (int32_t p = 0; p < format.plane_count(); ++p) {
+    for (int32_t p = 0; p < format->plane_count(); ++p) {
         const int plane = layout->planes[p];
         planes[static_cast<size_t>(p)] = Plane{source->data[plane], source->linesize[plane]};
     }
-    conversion_.convert(planes, frame);
+    conversion.value()->convert(planes, frame);
     return Done{};
 }
 
 }  // namespace
 
 Result<std::unique_ptr<FrameConverter>> LibavInput::make_converter() {
-    Result<HostConversion> conversion = HostConversion::create(picture_, traits_.colour.levels, traits_.colour.host);
-    if (!conversion.ok()) return failure(conversion.error(), 0);
     return std::unique_ptr<FrameConverter>(
-        std::make_unique<LibavConverter>(name_, pixel_format_, repack_format_, std::move(conversion.value())));
+        std::make_unique<LibavConverter>(name_, picture_, traits_.colour, field_order_));
 }
 
 Result<std::unique_ptr<CodedFrame>> LibavInput::read_coded() {
-    if (!pending_) {
-        Result<bool> got = decode();
-        if (!got.ok()) return Failure{got.error()};
-        if (!got.value()) return std::unique_ptr<CodedFrame>();
-    }
+    facts_.reset();
+    Result<bool> got = pending_ ? Result<bool>(true) : decode();
     pending_ = false;
+    if (!got.ok()) return Failure{got.error()};
+    if (!got.value()) return std::unique_ptr<CodedFrame>();
     auto coded = std::make_unique<LibavCodedFrame>();
     if (coded->frame == nullptr) return failure("out of memory", AVERROR(ENOMEM));
     av_frame_move_ref(coded->frame, frame_);
-    coded->number = next_number_++;
+    facts_ = decoded_;
+    coded->facts = decoded_;
     return std::unique_ptr<CodedFrame>(std::move(coded));
 }
 

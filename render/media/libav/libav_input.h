@@ -11,13 +11,15 @@
 
 #include "render/conversion/colour_choice.h"
 #include "render/conversion/host_conversion.h"
-#include "render/base/stop_token.h"
+#include "render/base/timecode.h"
 #include "render/media/frame_input.h"
+#include "render/media/libav/packet_index.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
+struct AVCodec;
 
 namespace vistrace {
 
@@ -36,33 +38,71 @@ public:
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
     Result<int64_t> skip_to(int64_t count, const StopToken& stop) override;
+    // Exact on every container: by the packet index to the key frame before,
+    // decoding forward; where packets carry no presentation time, by
+    // decoding from the start.
+    Status seek(int64_t number) override;
+    std::optional<FrameFacts> facts() const override { return facts_; }
+    int64_t frame_at_seconds(double seconds) const override;
+    std::optional<TimecodeClock> timecode_clock() const override { return clock_; }
+    std::string warning() const override { return end_warning_; }
+    bool damaged() const override { return !end_warning_.empty(); }
     Result<std::unique_ptr<FrameConverter>> make_converter() override;
     Result<std::unique_ptr<CodedFrame>> read_coded() override;
 
 private:
     LibavInput(std::string name, const StopToken& stop) : name_(std::move(name)), stop_(stop) {}
     Status open_stream(const ColourReading& reading, int32_t decoder_threads);
-    // Decodes the next frame into frame_; false at the end of the stream.
+    // A decoder of `threads` threads (0 as many as it likes), in place of any before.
+    Status open_decoder(int32_t threads);
+    // After damage that frame threads met: one thread from the key frame before the next frame.
+    Status on_one_thread();
+    // Makes the next frame decoded `number`; by decoding on from here where
+    // `may_decode_on` and no key frame lies between.
+    Status reposition(int64_t number, bool may_decode_on);
+    // Opens the demuxer on the file (again, for a rewind) with only the video stream read.
+    Status open_format(AVFormatContext*& format) const;
+    // Decodes the next frame numbered wanted_ or later into frame_, its
+    // facts into decoded_; false at the end of the stream.
     Result<bool> decode();
-    // The material's number of the decoded frame, from its timestamp.
-    std::optional<int64_t> number_of_decoded() const;
+    // Reads packets up to `key` and sends it; false when the demuxer passed it.
+    Result<bool> start_at(const PacketIndex::KeyPacket& key);
+    // Back to the first packet, the decoder emptied.
+    Status rewind();
+    // The material's number of the decoded frame: by its timestamp in the index, or counted.
+    int64_t number_of_decoded() const;
+    FrameFacts facts_of_decoded(int64_t number);
+    // The warning for a stream that ends before the frames its packets list.
+    void note_end();
     Failure failure(const std::string& what, int error) const;
 
     std::string name_;
     StopToken stop_;
     StreamTraits traits_;
     std::optional<int64_t> frame_count_;
+    int64_t listed_ = 0;  // frames the container lists, which a cut-off file lacks some of
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
+    const AVCodec* decoder_ = nullptr;
+    bool frame_threads_ = false;  // the decoder may run frames on threads (and stops at damage)
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
     int stream_index_ = -1;
-    int pixel_format_ = -1;   // the stream's, which every frame must keep
-    int repack_format_ = -1;  // the planar format repacked into, or -1
     PictureFormat picture_;   // what the conversion reads, colour included
+    std::optional<char> field_order_;  // the command line's, over the stream's
+    std::optional<PacketIndex> index_;  // for files that can seek
+    std::optional<TimecodeClock> clock_;
+    double rate_ = 25;         // frames a second, for untimed frames
     bool draining_ = false;
-    bool pending_ = false;  // frame_ holds a decoded frame not yet handed out (after a seek)
-    int64_t next_number_ = 0;
+    bool at_end_ = false;      // sought past the last frame
+    bool pending_ = false;     // frame_ holds a frame decoded at opening (for HDR light metadata), not yet handed out
+    std::string read_error_;   // why reading stopped before the end of the file, if it did
+    int64_t wanted_ = 0;       // decoded frames numbered below are passed over (after a seek)
+    int64_t counted_ = 0;      // the number of the next frame of a stream without timestamps
+    int64_t previous_ = -1;    // the number of the last frame decoded
+    FrameFacts decoded_;       // of frame_
+    std::optional<FrameFacts> facts_;  // of the frame last read or skipped
+    std::string end_warning_;
     std::unique_ptr<FrameConverter> converter_;  // for read()
 };
 

@@ -63,6 +63,9 @@ int64_t seek_descriptor(void* opaque, int64_t offset, int whence) {
     return at < 0 ? AVERROR(errno) : at;
 }
 
+// Ticks a second of a variable-rate output's timestamps.
+constexpr int VARIABLE_RATE_CLOCK = 90000;
+
 AVRational rate_of(const std::string& text) {
     const size_t colon = text.find(':');
     AVRational rate{25, 1};
@@ -186,9 +189,16 @@ Status LibavOutput::start(int32_t width, int32_t height) {
     const AVRational rate = rate_of(traits_.frame_rate);
     codec_->width = width;
     codec_->height = height;
-    codec_->time_base = av_inv_q(rate);
+    // Variable-rate input keeps its times, on a clock fine enough for any of them.
+    codec_->time_base = traits_.variable_times ? AVRational{1, VARIABLE_RATE_CLOCK} : av_inv_q(rate);
     codec_->framerate = rate;
-    codec_->sample_aspect_ratio = AVRational{1, 1};
+    const AVRational aspect = rate_of(traits_.aspect);
+    codec_->sample_aspect_ratio = traits_.aspect == "0:0" ? AVRational{1, 1} : aspect;
+    if (traits_.interlace == 't' || traits_.interlace == 'b') {
+        codec_->field_order = traits_.interlace == 't' ? AV_FIELD_TT : AV_FIELD_BB;
+        // Coded by field, as the source was.
+        if (!ffv1) codec_->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+    }
     // The host's pictures are BT.601; the transfer is the same curve for SD and HD.
     codec_->colorspace = AVCOL_SPC_SMPTE170M;
     codec_->color_range = AVCOL_RANGE_MPEG;
@@ -291,13 +301,22 @@ std::unique_ptr<OutputConverter> LibavOutput::make_converter() const {
     return std::make_unique<LibavConverter>(name_, codec_choice_, traits_);
 }
 
-Status LibavOutput::write_converted(int32_t, ConvertedFrame& converted) {
+Status LibavOutput::write_converted(int32_t number, ConvertedFrame& converted) {
     AVFrame* frame = static_cast<LibavFrame&>(converted).frame;
     if (format_ == nullptr) {
         const Status started = start(frame->width, frame->height);
         if (!started.ok()) return started;
     }
-    frame->pts = written_;
+    // Frames keep their places in time: the source's times, or their numbers at the constant rate.
+    if (!first_number_) first_number_ = number;
+    const int64_t from_first = int64_t{number} - *first_number_;
+    const std::vector<double>* times = traits_.variable_times.get();
+    frame->pts = times != nullptr && static_cast<size_t>(number) < times->size()
+                     ? std::llround(((*times)[static_cast<size_t>(number)] -
+                                     (*times)[static_cast<size_t>(*first_number_)]) * VARIABLE_RATE_CLOCK)
+                     : from_first;
+    frame->interlaced_frame = traits_.interlace == 't' || traits_.interlace == 'b';
+    frame->top_field_first = traits_.interlace == 't';
     const Status encoded = encode(frame);
     if (!encoded.ok()) return encoded;
     ++written_;

@@ -2,7 +2,8 @@
 // Rendered frames encoded by FFmpeg's libraries into an .mp4, .mkv or .mov
 // file: H.264 4:2:0 by default, which any player opens, or lossless FFV1
 // 4:4:4 on request. The pictures are BT.601 (the host's), tagged so, at the
-// input's frame rate. Written into the run's output target through a
+// input's frame rate, or its own times where they vary; the input's sample
+// aspect ratio and field order. Written into the run's output target through a
 // descriptor, so the file appears only when the run commits its outputs; a
 // target that cannot seek (a pipe) gets fragmented mp4/mov.
 
@@ -57,6 +58,7 @@ private:
     AVCodecContext* codec_ = nullptr;
     AVPacket* packet_ = nullptr;
     int64_t written_ = 0;
+    std::optional<int32_t> first_number_;  // of the first frame written, time zero
     bool finished_ = false;
 };
 

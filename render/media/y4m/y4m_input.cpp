@@ -78,8 +78,9 @@ Result<std::unique_ptr<Y4mInput>> Y4mInput::open(const std::string& path, const 
     traits.height = format.height;
     traits.frame_rate = format.frame_rate;
     traits.aspect = format.aspect;
-    traits.interlace = format.interlace;
+    traits.interlace = reading.field_order.value_or(format.interlace);
     PictureFormat picture = picture_format_of(format);
+    picture.interlaced = traits.interlace == 't' || traits.interlace == 'b';
     if (picture.family == ColourFamily::Yuv) apply_colour(traits.colour, picture);
     picture.range = traits.colour.range;
     Result<HostConversion> conversion = HostConversion::create(picture, reading.levels, traits.colour.host);

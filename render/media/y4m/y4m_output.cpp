@@ -107,4 +107,14 @@ Status Y4mOutput::write_converted(int32_t, ConvertedFrame& converted) {
 
 Status Y4mOutput::finish() { return target_.finish(); }
 
+std::string Y4mOutput::notice() const {
+    std::string notice = ConvertingOutput::notice();
+    if (traits_.variable_times) {
+        notice += (notice.empty() ? "" : "; ") + name_ + " holds one frame rate: the input's frames, shown at " +
+                  "varying times, are written at " + traits_.frame_rate + " frames a second (an .mp4, .mkv or " +
+                  ".mov output keeps their times)";
+    }
+    return notice;
+}
+
 }  // namespace vistrace

@@ -28,6 +28,8 @@ public:
     std::unique_ptr<OutputConverter> make_converter() const override;
     Status write_converted(int32_t number, ConvertedFrame& converted) override;
     Status finish() override;
+    // Y4M holds one frame rate: says so where the input's times vary.
+    std::string notice() const override;
 
 private:
     Y4mOutput(OutputTarget& target, const StreamTraits& traits, int32_t bit_depth);

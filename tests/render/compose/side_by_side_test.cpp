@@ -73,7 +73,7 @@ TEST(SideBySide, PositionDisplayAndMonitorPlacedExactly) {
         SideBySideOutput side_by_side(captured, [&position]() -> const HostFrame& { return position.marked(); },
                                       c.below);
         Progress quiet(false, std::nullopt);
-        const Result<int64_t> written =
+        const Result<RenderedFrames> written =
             render_frames(input, side_by_side, host, FrameRange{}, quiet, StopToken(), {&position});
         host.exit();
         ASSERT_TRUE(written.ok()) << written.error();

@@ -15,13 +15,20 @@ YcPixel colour_of(int32_t k) { return YcPixel{2048, static_cast<int16_t>(-1600 +
 
 class MemoryInput final : public FrameInput {
 public:
-    MemoryInput(int32_t frames, int32_t failing_frame = -1) : count_(frames), failing_frame_(failing_frame) {}
+    // `missing_frame` is passed over as a damaged file's frame that did not decode.
+    MemoryInput(int32_t frames, int32_t failing_frame = -1, int32_t missing_frame = -1)
+        : count_(frames), failing_frame_(failing_frame), missing_frame_(missing_frame) {}
     const std::string& name() const override { return name_; }
     const StreamTraits& traits() const override { return traits_; }
     std::optional<int64_t> frame_count() const override { return count_; }
     Result<bool> read(HostFrame& frame) override {
         if (next_ == failing_frame_) return Failure{"clip: frame " + std::to_string(next_) + ": truncated"};
+        int64_t missing = 0;
+        if (next_ == missing_frame_) ++next_, ++missing;
         if (next_ >= count_) return false;
+        facts_ = FrameFacts{};
+        facts_->number = next_;
+        facts_->missing_before = missing;
         fit_frame(frame, WIDTH, HEIGHT);
         for (int32_t y = 0; y < HEIGHT; ++y) {
             for (int32_t x = 0; x < WIDTH; ++x) frame.at(x, y) = colour_of(next_);
@@ -36,16 +43,18 @@ public:
         ++skips;
         return true;
     }
+    std::optional<FrameFacts> facts() const override { return facts_; }
     int32_t reads = 0, skips = 0;
 
 private:
+    std::optional<FrameFacts> facts_;
     std::string name_ = "clip";
     StreamTraits traits_;
-    int32_t count_, failing_frame_, next_ = 0;
+    int32_t count_, failing_frame_, missing_frame_, next_ = 0;
 };
 
 // Renders the vectorscope of row 60 with lone points.
-void render(MemoryInput& input, CapturingOutput& output, int32_t span, FrameRange frames, Result<int64_t>& written) {
+void render(MemoryInput& input, CapturingOutput& output, int32_t span, FrameRange frames, Result<RenderedFrames>& written) {
     EmulatedHost host(GetFilterTable());
     host.set_check(CHECK_VECTORSCOPE, 1);
     host.set_check(CHECK_NO_JOIN, 1);
@@ -71,10 +80,10 @@ std::vector<int32_t> frames_traced(const HostFrame& monitor, int32_t material_fr
 TEST(RenderLoop, Span2TracesOnlyTheFramesOfTheMaterialAroundEachFrame) {
     MemoryInput input(5);
     CapturingOutput output;
-    Result<int64_t> written = int64_t{0};
+    Result<RenderedFrames> written = RenderedFrames{};
     render(input, output, 2, FrameRange{}, written);
     ASSERT_TRUE(written.ok()) << written.error();
-    EXPECT_EQ(written.value(), 5);
+    EXPECT_EQ(written.value().written, 5);
     EXPECT_EQ(input.reads, 5);  // each frame read once
     ASSERT_EQ(output.numbers, (std::vector<int32_t>{0, 1, 2, 3, 4}));
     const std::vector<int32_t> expected[5] = {{0, 1, 2}, {0, 1, 2, 3}, {0, 1, 2, 3, 4}, {1, 2, 3, 4}, {2, 3, 4}};
@@ -87,7 +96,7 @@ TEST(RenderLoop, Span2TracesOnlyTheFramesOfTheMaterialAroundEachFrame) {
 TEST(RenderLoop, ASelectionStillSeesItsNeighboursInTheMaterial) {
     MemoryInput input(6);
     CapturingOutput output;
-    Result<int64_t> written = int64_t{0};
+    Result<RenderedFrames> written = RenderedFrames{};
     render(input, output, 1, FrameRange{2, 3}, written);
     ASSERT_TRUE(written.ok()) << written.error();
     EXPECT_EQ(output.numbers, (std::vector<int32_t>{2, 3}));
@@ -100,7 +109,7 @@ TEST(RenderLoop, ASelectionStillSeesItsNeighboursInTheMaterial) {
 TEST(RenderLoop, ASingleFileOutputRefusesASecondFrameBeforeWritingAny) {
     MemoryInput input(2);
     CapturingOutput output(true);
-    Result<int64_t> written = int64_t{0};
+    Result<RenderedFrames> written = RenderedFrames{};
     render(input, output, 0, FrameRange{}, written);
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error(), "out.png: a single PNG file holds one frame but clip has more; name a numbered "
@@ -116,7 +125,7 @@ TEST(RenderLoop, ASingleFileOutputRefusesASecondFrameBeforeWritingAny) {
 TEST(RenderLoop, FailuresStopTheRun) {
     MemoryInput broken(5, 3);
     CapturingOutput output;
-    Result<int64_t> written = int64_t{0};
+    Result<RenderedFrames> written = RenderedFrames{};
     render(broken, output, 1, FrameRange{}, written);
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error(), "clip: frame 3: truncated");
@@ -125,7 +134,21 @@ TEST(RenderLoop, FailuresStopTheRun) {
     MemoryInput short_clip(5);
     render(short_clip, output, 0, FrameRange{9, std::nullopt}, written);
     ASSERT_FALSE(written.ok());
-    EXPECT_EQ(written.error(), "clip: --frames starts at frame 9 but the material has only 5 frames");
+    EXPECT_EQ(written.error(), "clip: --frames starts at frame 9 but the material has 5 frames, the last being frame 4");
+}
+
+TEST(RenderLoop, AMissingFrameKeepsTheNumbersAfterIt) {
+    MemoryInput damaged(6, -1, 2);
+    CapturingOutput output;
+    Result<RenderedFrames> written = RenderedFrames{};
+    render(damaged, output, 1, FrameRange{}, written);
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(written.value().written, 5);
+    EXPECT_EQ(written.value().last, 5);
+    EXPECT_EQ(output.numbers, (std::vector<int32_t>{0, 1, 3, 4, 5}));
+    // The missing frame is no neighbour: the host answers it as none.
+    EXPECT_EQ(frames_traced(output.frames[1], 6), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(frames_traced(output.frames[2], 6), (std::vector<int32_t>{3, 4}));
 }
 
 }  // namespace

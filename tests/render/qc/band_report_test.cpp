@@ -36,7 +36,7 @@ TEST(BandReport, OneRecordPerOutputFrameOfThePictureAsItReachesThePlugin) {
         host.init();
         BandReport report(host, LevelMapping::Nominal, stats.value().get(), &summary);
         Progress quiet(false, std::nullopt);
-        const Result<int64_t> written =
+        const Result<RenderedFrames> written =
             render_frames(input, output, host, FrameRange{.first = 1, .last = 3}, quiet, StopToken(), {&report});
         host.exit();
         ASSERT_TRUE(written.ok()) << written.error();

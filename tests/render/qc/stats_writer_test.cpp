@@ -94,7 +94,7 @@ TEST(StatsWriter, CsvAndJsonAgree) {
             const std::vector<std::string> header = split(stats_csv_header(band.family, light), ',');
             const std::vector<std::string> row = split(stats_csv_row(band, LevelMapping::Codes), ',', true);
             ASSERT_EQ(header.size(), row.size());
-            ASSERT_EQ(header.size(), 12u + 3 * 5 + (light ? 6 : 0));
+            ASSERT_EQ(header.size(), 16u + 3 * 5 + (light ? 6 : 0));
             const nlohmann::json record = nlohmann::json::parse(stats_json(band, LevelMapping::Codes));
             for (size_t i = 0; i < header.size(); ++i) {
                 SCOPED_TRACE(header[i]);
@@ -112,6 +112,8 @@ TEST(StatsWriter, CsvAndJsonAgree) {
                 ASSERT_FALSE(value.is_null());
                 if (value.is_string()) {
                     EXPECT_EQ(row[i], value.get<std::string>());
+                } else if (value.is_boolean()) {
+                    EXPECT_EQ(row[i], value.get<bool>() ? "true" : "false");
                 } else {
                     EXPECT_EQ(std::stod(row[i]), value.get<double>());
                 }
@@ -131,7 +133,9 @@ TEST(StatsWriter, FileAppearsWhenFinishedWithOneHeaderAndALinePerFrame) {
         ASSERT_TRUE(writer.ok()) << writer.error();
         for (int32_t frame = 0; frame < 3; ++frame) {
             ASSERT_TRUE(
-                writer.value()->write(band_of(TestPattern::Bars75, frame, configure, LevelMapping::Nominal)).ok());
+                writer.value()
+                    ->write(band_of(TestPattern::Bars75, frame, configure, LevelMapping::Nominal), FrameFacts{})
+                    .ok());
         }
         ASSERT_TRUE(writer.value()->finish().ok());
         EXPECT_FALSE(std::filesystem::exists(path));
@@ -153,7 +157,8 @@ TEST(StatsWriter, UnfinishedFileLeavesNothingBehind) {
         ASSERT_TRUE(writer.ok());
         ASSERT_TRUE(writer.value()
                         ->write(band_of(
-                            TestPattern::Bars75, 0, [](EmulatedHost&) {}, LevelMapping::Nominal))
+                                   TestPattern::Bars75, 0, [](EmulatedHost&) {}, LevelMapping::Nominal),
+                               FrameFacts{})
                         .ok());
     }
     EXPECT_FALSE(std::filesystem::exists(path));

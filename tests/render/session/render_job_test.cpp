@@ -18,7 +18,8 @@ TEST(RenderJob, ReadsBackEveryFieldItWrites) {
     job.pattern = TestPattern::LumaRamp;
     job.pattern_width = 64;
     job.start_number = 7;
-    job.frames = FrameRange{10, 20};
+    job.frames = parse_frame_range("10-00:00:01:00").value();
+    job.field_order = 'b';
     job.range = ColourRange::Full;
     job.matrix = ColourMatrix::Bt2020;
     job.host_colour = HostColour::Bt601;
@@ -39,7 +40,7 @@ TEST(RenderJob, ReadsBackEveryFieldItWrites) {
     const Result<RenderJob> read = RenderJob::from_json(Json::parse(job.to_json().dump()), "job.json");
     ASSERT_TRUE(read.ok()) << read.error();
     EXPECT_EQ(read.value().to_json(), job.to_json());
-    EXPECT_EQ(read.value().to_json().at("frames"), "10-20");
+    EXPECT_EQ(read.value().to_json().at("frames"), "10-00:00:01:00");
     // Left out, a field keeps its default.
     const Result<RenderJob> least = RenderJob::from_json(Json{{"output", {{"path", "-"}}}}, "job.json");
     ASSERT_TRUE(least.ok()) << least.error();

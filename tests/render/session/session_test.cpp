@@ -51,7 +51,7 @@ std::vector<HostFrame> monitors_straight_through(const std::string& path, const 
     apply_settings(settings, host);
     host.init();
     Progress quiet(false, std::nullopt);
-    const Result<int64_t> written = render_frames(*input.value(), output, host, FrameRange{}, quiet, StopToken());
+    const Result<RenderedFrames> written = render_frames(*input.value(), output, host, FrameRange{}, quiet, StopToken());
     host.exit();
     EXPECT_TRUE(written.ok()) << written.error();
     return output.frames;
@@ -84,7 +84,9 @@ TEST(Session, FramesInAnyOrderAreTheFramesOfTheStraightRun) {
         EXPECT_EQ(shown.value().band.frame, number);
         EXPECT_EQ(shown.value().band.first_line, 20);
         EXPECT_EQ(shown.value().band.line_count, 4);
-        EXPECT_TRUE(session.value()->band_json(shown.value().band).starts_with("{\"frame\":" + std::to_string(number) + ","));
+        EXPECT_TRUE(session.value()->band_json(shown.value()).starts_with("{\"frame\":" + std::to_string(number) + ","));
+        EXPECT_EQ(shown.value().facts.number, number);
+        EXPECT_EQ(shown.value().facts.timecode, "00:00:00:0" + std::to_string(number));  // at 25 frames a second
         EXPECT_FALSE(shown.value().marked.same_picture(shown.value().picture));
     }
     const Result<SessionFrame> past = session.value()->frame(FRAMES, settings);
@@ -255,7 +257,7 @@ TEST_F(TwoSessions, OnTwoThreadsGiveWhatTwoProcessesGive) {
     const auto run = [](const RenderJob& job, RunOutcome& outcome) {
         Result<std::unique_ptr<Session>> session = Session::open(job, nullptr);
         if (!session.ok()) {
-            outcome = RunOutcome{RunEnd::Failed, session.error(), 0, {}};
+            outcome = RunOutcome{RunEnd::Failed, session.error(), 0, false, {}};
             return;
         }
         outcome = session.value()->run(StopToken());
