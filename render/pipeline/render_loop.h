@@ -8,6 +8,12 @@
 // frame gives exactly one output frame. The plug-in sees frame numbers of the
 // material; neighbours before its start or past its end are answered as
 // none. Frames before the selection are read for the window only.
+//
+// The plug-in keeps nothing from one frame to the next, so frames can be
+// traced by several instances side by side: frame k of the selection goes to
+// lane k modulo the lane count, each lane on a thread of its own, and the
+// results are delivered and written in frame order. One lane runs on the
+// calling thread.
 
 #include <cstdint>
 #include <vector>
@@ -15,11 +21,12 @@
 #include "emuhost/emulated_host.h"
 #include "render/base/frame_range.h"
 #include "render/base/result.h"
+#include "render/base/stop_token.h"
 #include "render/media/frame_input.h"
 #include "render/media/frame_output.h"
 #include "render/pipeline/frame_tap.h"
+#include "render/pipeline/lane_tracer.h"
 #include "render/pipeline/progress.h"
-#include "render/base/stop_token.h"
 
 namespace vistrace {
 
@@ -30,10 +37,18 @@ struct RenderedFrames {
 
 // Returns the frames written. A frame the material lacks (damage) is
 // passed over, and the numbers of the frames after it stay theirs. A stop
-// request ends the run at the next frame boundary, as a failure. `host`
-// carries the settings and has been initialised. Every tap, in the order
-// given, sees each selected frame before the plug-in processes it.
-Result<RenderedFrames> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host, const FrameRange& frames,
-                              Progress& progress, const StopToken& stop, const std::vector<FrameTap*>& taps = {});
+// request ends the run at the next frame boundary, as a failure; so does the
+// first failure in frame order of a tap or the output. `ordered_taps` see
+// each frame in frame order on the calling thread, before the lane's taps.
+Result<RenderedFrames> render_frames(FrameInput& input, FrameOutput& output, const std::vector<PluginLane>& lanes,
+                                     const FrameRange& frames, Progress& progress, const StopToken& stop,
+                                     const std::vector<FrameTap*>& ordered_taps = {});
+
+// The same on one instance, on the calling thread.
+inline Result<RenderedFrames> render_frames(FrameInput& input, FrameOutput& output, EmulatedHost& host,
+                                            const FrameRange& frames, Progress& progress, const StopToken& stop,
+                                            const std::vector<FrameTap*>& taps = {}) {
+    return render_frames(input, output, {PluginLane{&host, taps}}, frames, progress, stop);
+}
 
 }  // namespace vistrace

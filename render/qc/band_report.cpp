@@ -34,10 +34,18 @@ BandRequest host_band_request(const EmulatedHost& host) {
 
 Status BandReport::see(const FrameFacts& facts, const HostFrame& picture) {
     const ScopeSettings settings = host_scope_settings(host_, picture.width(), picture.height());
-    BandStatistics band = measure_band(static_cast<int32_t>(facts.number), picture, settings, levels_);
-    if (light_) band.light = light_->measure(picture, settings);
+    measured_ = measure_band(static_cast<int32_t>(facts.number), picture, settings, levels_);
+    if (light_) measured_->light = light_->measure(picture, settings);
+    measured_facts_ = facts;
+    return Done{};
+}
+
+Status BandReport::deliver(int32_t) {
+    if (!measured_) return Done{};
+    const BandStatistics band = std::move(*measured_);
+    measured_.reset();
     if (summary_ != nullptr) summary_->add(band);
-    if (stats_ != nullptr) return stats_->write(band, facts);
+    if (stats_ != nullptr) return stats_->write(band, measured_facts_);
     return Done{};
 }
 

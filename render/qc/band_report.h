@@ -1,7 +1,8 @@
 #pragma once
 // Measures the band of every frame the plug-in processes, with the host's
 // current settings, and hands the figures to the statistics file and the run
-// summary, whichever were asked for.
+// summary, whichever were asked for. Each plug-in instance has its own
+// report; the figures go on in frame order, as the loop delivers them.
 
 #include <optional>
 
@@ -30,6 +31,7 @@ public:
         : host_(host), levels_(levels), stats_(stats), summary_(summary), light_(std::move(light)) {}
 
     Status see(const FrameFacts& facts, const HostFrame& picture) override;
+    Status deliver(int32_t number) override;
 
 private:
     const EmulatedHost& host_;
@@ -37,6 +39,9 @@ private:
     StatsWriter* stats_;
     RunSummary* summary_;
     std::optional<LightMeter> light_;
+    // Seen, not yet delivered.
+    std::optional<BandStatistics> measured_;
+    FrameFacts measured_facts_;
 };
 
 }  // namespace vistrace

@@ -20,6 +20,13 @@ int32_t library_threads(int32_t total) {
     return std::clamp(all / 2, 1, 4);
 }
 
+// A third of the total, one to four (each holds a frame's scratch and two frames), 1 keeping the
+// plug-in on the loop's thread.
+int32_t plugin_threads(int32_t total) {
+    const int32_t all = total > 0 ? total : static_cast<int32_t>(std::thread::hardware_concurrency());
+    return std::clamp(all / 3, 1, 4);
+}
+
 Result<std::unique_ptr<FrameInput>> open_input(const RenderJob& job, const StopToken& stop) {
     return open_input(InputRequest{.path = job.input,
                                    .reading = job.reading(),

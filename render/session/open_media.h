@@ -18,6 +18,8 @@ namespace vistrace {
 int32_t conversion_threads(int32_t total);
 // Threads of the decoder and of the encoder.
 int32_t library_threads(int32_t total);
+// Plug-in instances tracing frames side by side.
+int32_t plugin_threads(int32_t total);
 
 // `stop` ends a wait for a slow source (a FIFO's writer, a network read).
 Result<std::unique_ptr<FrameInput>> open_input(const RenderJob& job, const StopToken& stop);

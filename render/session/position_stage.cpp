@@ -18,4 +18,9 @@ Status PositionStage::see(const FrameFacts& facts, const HostFrame& picture) {
     return Done{};
 }
 
+Status PositionStage::deliver(int32_t) {
+    if (delivered_ != nullptr) *delivered_ = marked_result_;
+    return Done{};
+}
+
 }  // namespace vistrace

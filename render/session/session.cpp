@@ -40,6 +40,23 @@ bool writes_frames(const RenderJob& job) { return !job.output.empty() && job.out
 
 RunOutcome ended(RunEnd end, std::string message = {}) { return RunOutcome{end, std::move(message), 0, false, {}}; }
 
+// One plug-in instance of a run, on a host of its own holding the run's
+// settings, with the taps that see the frames it traces.
+struct PluginInstanceLane {
+    explicit PluginInstanceLane(const EmulatedHost& settings) : host(GetFilterTable(), own_instance()) {
+        apply_settings(host_settings(settings), host);
+        host.init();
+    }
+    ~PluginInstanceLane() { host.exit(); }
+    PluginInstanceLane(const PluginInstanceLane&) = delete;
+    PluginInstanceLane& operator=(const PluginInstanceLane&) = delete;
+
+    EmulatedHost host;
+    std::optional<BandGeometry> geometry;
+    std::optional<BandReport> report;
+    std::optional<PositionStage> position;
+};
+
 }  // namespace
 
 RgbPicture rgb_picture(const HostFrame& frame) {
@@ -146,23 +163,31 @@ RunOutcome Session::run(const StopToken& stop) {
         summary->set_light(job.nits_above, traits_.light.content);
     }
 
-    host.init();
-    initialised_ = true;
-    FrameOutput* destination = output.get();
-    BandGeometry geometry(host, job.band_given, job.every_line);
-    DamageReport damage;
-    std::vector<FrameTap*> taps{&geometry, &damage};
-    std::optional<BandReport> report;
-    if (stats || summary) {
-        report.emplace(host, job.levels, stats.get(), summary ? &*summary : nullptr, light_meter_);
-        taps.push_back(&*report);
+    // Every frame is traced on its own, so frames go to several plug-in
+    // instances side by side, each with its own host (holding the run's
+    // settings), scratch and taps.
+    const HostFrame* marked = nullptr;  // of the frame being written, for the side-by-side view
+    std::vector<std::unique_ptr<PluginInstanceLane>> lanes;
+    std::vector<PluginLane> plugin_lanes;
+    for (int32_t i = 0; i < (job.threads == 1 ? 1 : plugin_threads(job.threads)); ++i) {
+        PluginInstanceLane& lane = *lanes.emplace_back(std::make_unique<PluginInstanceLane>(host));
+        PluginLane& plugin = plugin_lanes.emplace_back(PluginLane{&lane.host, {}});
+        lane.geometry.emplace(lane.host, job.band_given, job.every_line);
+        plugin.taps.push_back(&*lane.geometry);
+        if (stats || summary) {
+            lane.report.emplace(lane.host, job.levels, stats.get(), summary ? &*summary : nullptr, light_meter_);
+            plugin.taps.push_back(&*lane.report);
+        }
+        if (job.side_by_side) {
+            lane.position.emplace(lane.host, &marked);
+            plugin.taps.push_back(&*lane.position);
+        }
     }
-    std::optional<PositionStage> position;
+    DamageReport damage;  // in frame order, beside the lanes
+    FrameOutput* destination = output.get();
     std::optional<SideBySideOutput> side_by_side;
     if (job.side_by_side) {
-        position.emplace(host);
-        taps.push_back(&*position);
-        side_by_side.emplace(*destination, [&position]() -> const HostFrame& { return position->marked(); },
+        side_by_side.emplace(*destination, [&marked]() -> const HostFrame& { return *marked; },
                              host_band_request(host).vertical);
         destination = &*side_by_side;
     }
@@ -173,9 +198,9 @@ RunOutcome Session::run(const StopToken& stop) {
         destination = &*scale;
     }
     Progress progress(progress_wanted(job.quiet), frames_to_render(frame_count_, frames));
-    const Result<RenderedFrames> rendered = render_frames(*input, *destination, host, frames, progress, stop, taps);
-    host.exit();
-    initialised_ = false;
+    const Result<RenderedFrames> rendered =
+        render_frames(*input, *destination, plugin_lanes, frames, progress, stop, {&damage});
+    lanes.clear();
     progress.finish();
     if (stop.stop_requested()) return ended(RunEnd::Stopped);
     if (!rendered.ok()) return failed(RunEnd::Failed, rendered.error());

@@ -1,7 +1,8 @@
 #pragma once
 // One run of the plug-in over one input, as the command line, the viewer and
 // batch workers all drive it. A session opens the job's input and owns its
-// emulated host and the plug-in instance (scratch included) that host runs;
+// emulated host and the plug-in instance (scratch included) that host runs,
+// and a run traces on instances of its own beside it (one a thread);
 // nothing of it is shared with another session, so several can live in one
 // process, on threads of their own, and each is stopped by its own token.
 //

@@ -37,6 +37,13 @@ void apply_settings(const SettingValues& values, EmulatedHost& host) {
     for (int32_t i = 0; i < CHECK_COUNT; ++i) host.set_check(i, values.checks[static_cast<size_t>(i)] ? 1 : 0);
 }
 
+SettingValues host_settings(const EmulatedHost& host) {
+    SettingValues values;
+    for (int32_t i = 0; i < TRACK_COUNT; ++i) values.tracks[static_cast<size_t>(i)] = host.track(i);
+    for (int32_t i = 0; i < CHECK_COUNT; ++i) values.checks[static_cast<size_t>(i)] = host.check(i) != 0;
+    return values;
+}
+
 nlohmann::ordered_json settings_json(const SettingValues& values) {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     for (const TrackSetting& setting : TRACK_SETTINGS) json[setting.option] = values.tracks[setting.index];

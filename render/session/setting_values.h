@@ -36,6 +36,8 @@ SettingRange renderer_range(const TrackSetting& setting);
 std::string renderer_range_text(const TrackSetting& setting);
 
 void apply_settings(const SettingValues& values, EmulatedHost& host);
+// The values `host` holds now.
+SettingValues host_settings(const EmulatedHost& host);
 
 // {"x": 100, ..., "vectorscope": false, ...}: every setting by its option name.
 nlohmann::ordered_json settings_json(const SettingValues& values);

@@ -3,7 +3,8 @@
 # of each run's outputs with run_table.hashes, so that a change of the
 # renderer's structure is seen to leave every output byte for byte as it was.
 # Each run is made a second time from the job it prints (--print-job, then
-# --job), which must give the same outputs.
+# --job), which must give the same outputs, and again with --threads 1, 2
+# and 12 (several plug-in instances), which must too.
 #   tests/render/run_table.sh RENDERER WORK_DIR            compare
 #   tests/render/run_table.sh RENDERER WORK_DIR --record   write run_table.hashes (from a renderer known good)
 # Files are digested by their bytes; video files by the frames ffmpeg decodes
@@ -71,11 +72,25 @@ while IFS='|' read -r name arguments; do
     continue
   fi
   [ -s out/stdout ] || rm out/stdout
-  if [ "$(digest_of)" = "$digest" ]; then
-    pass "$name, and again from its job"
-  else
+  if [ "$(digest_of)" != "$digest" ]; then
     fail "$name: the run from its printed job writes other outputs"
+    continue
   fi
+  case "$arguments" in *--threads*) pass "$name, and again from its job"; continue ;; esac
+  for threads in 1 2 12; do
+    rm -rf out && mkdir out
+    # shellcheck disable=SC2086
+    if ! eval "\"$render\" $arguments --threads $threads" >out/stdout 2>stderr.txt; then
+      fail "$name --threads $threads: $(tail -n 1 stderr.txt)"
+      continue 2
+    fi
+    [ -s out/stdout ] || rm out/stdout
+    if [ "$(digest_of)" != "$digest" ]; then
+      fail "$name: --threads $threads writes other outputs"
+      continue 2
+    fi
+  done
+  pass "$name, again from its job and with --threads 1, 2 and 12"
 done <"$table"
 if [ -n "$record" ]; then
   mv "$hashes.new" "$hashes"

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "emuhost/own_instance.h"
 #include "render/base/fit_frame.h"
 #include "tests/render/capturing_output.h"
 #include "tests/render/monitor.h"
@@ -53,17 +56,27 @@ private:
     int32_t count_, failing_frame_, missing_frame_, next_ = 0;
 };
 
-// Renders the vectorscope of row 60 with lone points.
-void render(MemoryInput& input, CapturingOutput& output, int32_t span, FrameRange frames, Result<RenderedFrames>& written) {
-    EmulatedHost host(GetFilterTable());
-    host.set_check(CHECK_VECTORSCOPE, 1);
-    host.set_check(CHECK_NO_JOIN, 1);
-    host.set_track(TRACK_Y, 60);
-    host.set_track(TRACK_SPAN, span);
-    host.init();
+// Every case runs on one plug-in instance and on three side by side.
+class RenderLoop : public testing::TestWithParam<int32_t> {};
+INSTANTIATE_TEST_SUITE_P(Instances, RenderLoop, testing::Values(1, 3));
+
+// Renders the vectorscope of row 60 with lone points, on the test's instances.
+void render(MemoryInput& input, CapturingOutput& output, int32_t span, FrameRange frames,
+            Result<RenderedFrames>& written) {
+    std::vector<std::unique_ptr<EmulatedHost>> hosts;
+    std::vector<PluginLane> lanes;
+    for (int32_t i = 0; i < RenderLoop::GetParam(); ++i) {
+        EmulatedHost& host = *hosts.emplace_back(std::make_unique<EmulatedHost>(GetFilterTable(), own_instance()));
+        host.set_check(CHECK_VECTORSCOPE, 1);
+        host.set_check(CHECK_NO_JOIN, 1);
+        host.set_track(TRACK_Y, 60);
+        host.set_track(TRACK_SPAN, span);
+        host.init();
+        lanes.push_back(PluginLane{&host, {}});
+    }
     Progress quiet(false, std::nullopt);
-    written = render_frames(input, output, host, frames, quiet, StopToken());
-    host.exit();
+    written = render_frames(input, output, lanes, frames, quiet, StopToken());
+    for (const std::unique_ptr<EmulatedHost>& host : hosts) host->exit();
 }
 
 // Which frames of the material the monitor shows a point of.
@@ -77,7 +90,7 @@ std::vector<int32_t> frames_traced(const HostFrame& monitor, int32_t material_fr
     return traced;
 }
 
-TEST(RenderLoop, Span2TracesOnlyTheFramesOfTheMaterialAroundEachFrame) {
+TEST_P(RenderLoop, Span2TracesOnlyTheFramesOfTheMaterialAroundEachFrame) {
     MemoryInput input(5);
     CapturingOutput output;
     Result<RenderedFrames> written = RenderedFrames{};
@@ -93,7 +106,7 @@ TEST(RenderLoop, Span2TracesOnlyTheFramesOfTheMaterialAroundEachFrame) {
     }
 }
 
-TEST(RenderLoop, ASelectionStillSeesItsNeighboursInTheMaterial) {
+TEST_P(RenderLoop, ASelectionStillSeesItsNeighboursInTheMaterial) {
     MemoryInput input(6);
     CapturingOutput output;
     Result<RenderedFrames> written = RenderedFrames{};
@@ -106,7 +119,7 @@ TEST(RenderLoop, ASelectionStillSeesItsNeighboursInTheMaterial) {
     EXPECT_EQ(input.reads, 4);  // frames 1 to 4; frame 5 is never needed
 }
 
-TEST(RenderLoop, ASingleFileOutputRefusesASecondFrameBeforeWritingAny) {
+TEST_P(RenderLoop, ASingleFileOutputRefusesASecondFrameBeforeWritingAny) {
     MemoryInput input(2);
     CapturingOutput output(true);
     Result<RenderedFrames> written = RenderedFrames{};
@@ -122,7 +135,7 @@ TEST(RenderLoop, ASingleFileOutputRefusesASecondFrameBeforeWritingAny) {
     EXPECT_EQ(output.numbers, std::vector<int32_t>{1});
 }
 
-TEST(RenderLoop, FailuresStopTheRun) {
+TEST_P(RenderLoop, FailuresStopTheRun) {
     MemoryInput broken(5, 3);
     CapturingOutput output;
     Result<RenderedFrames> written = RenderedFrames{};
@@ -137,7 +150,7 @@ TEST(RenderLoop, FailuresStopTheRun) {
     EXPECT_EQ(written.error(), "clip: --frames starts at frame 9 but the material has 5 frames, the last being frame 4");
 }
 
-TEST(RenderLoop, AMissingFrameKeepsTheNumbersAfterIt) {
+TEST_P(RenderLoop, AMissingFrameKeepsTheNumbersAfterIt) {
     MemoryInput damaged(6, -1, 2);
     CapturingOutput output;
     Result<RenderedFrames> written = RenderedFrames{};
