@@ -2,7 +2,7 @@
 # and the tests of both and of the plug-in's release zip (scripts/package).
 include(GNUInstallDirs)
 
-install(TARGETS vistrace-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vistrace-render vistrace-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -18,7 +18,9 @@ set(CPACK_PACKAGE_DESCRIPTION
 monitor and vectorscope) on Y4M streams, PNG images or built-in test patterns
 and writes the monitor as PNG files or a Y4M stream, with optional per-frame
 level figures (JSON Lines or CSV). Feed it any video through
-ffmpeg -f yuv4mpegpipe. MIT License.")
+ffmpeg -f yuv4mpegpipe. vistrace-view shows the same monitor of a video file
+in a web browser, with the band dragged on the picture and graphs of the
+band's figures across the clip. MIT License.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -33,6 +35,9 @@ include(CPack)
 add_test(NAME render_version COMMAND vistrace-render --version)
 set_tests_properties(render_version PROPERTIES
   PASS_REGULAR_EXPRESSION "^vistrace-render ${PROJECT_VERSION}\nCopyright")
+add_test(NAME view_version COMMAND vistrace-view --version)
+set_tests_properties(view_version PROPERTIES
+  PASS_REGULAR_EXPRESSION "^vistrace-view ${PROJECT_VERSION}\nCopyright")
 # A release tag that disagrees with the project version stops the configuration.
 add_test(NAME release_tag_must_match_version
   COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${CMAKE_CURRENT_BINARY_DIR}/release-tag-check

@@ -29,7 +29,7 @@ check host 'scope|render|emuhost|tests|bench'
 check scope 'render|emuhost|tests|bench'
 check emuhost 'render|tests|bench'
 
-RENDER_LAYERS=(base files conversion media pipeline qc compose session cli)
+RENDER_LAYERS=(base files conversion media pipeline qc compose session cli view)
 for ((i = 0; i < ${#RENDER_LAYERS[@]}; i++)); do
   above=$(IFS='|'; echo "${RENDER_LAYERS[*]:i+1}")
   check "render/${RENDER_LAYERS[i]}" "tests|bench${above:+|render/($above)}"

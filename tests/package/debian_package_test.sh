@@ -31,28 +31,31 @@ depends=$(field Depends)
 [ -n "$depends" ] || fail "no Depends"
 
 contents=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
-expected=$(printf '%s\n' ./usr/bin/vistrace-render ./usr/share/doc/vistrace/LICENSE ./usr/share/doc/vistrace/copyright | sort)
+expected=$(printf '%s\n' ./usr/bin/vistrace-render ./usr/bin/vistrace-view ./usr/share/doc/vistrace/LICENSE ./usr/share/doc/vistrace/copyright | sort)
 [ "$contents" = "$expected" ] || fail "package contents differ:
 $contents"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+for binary in "$root/usr/bin/vistrace-render" "$root/usr/bin/vistrace-view"; do
+  objdump -h "$binary" | grep -q '\.debug_' && fail "the packaged $(basename "$binary") is not stripped"
+
+  # Each shared library the binary loads must belong to a package that Depends names.
+  names=$(sed -E 's/ *\([^)]*\)//g; s/ *\|/,/g' <<<"$depends" | tr ',' '\n' | sed 's/^ *//; s/:.*//' | sort -u)
+  while read -r library; do
+    path=$(ldd "$binary" | awk -v lib="$library" '$1 == lib {print $3}')
+    [ -n "$path" ] || fail "$library is not found"
+    owner=$(dpkg -S "$(realpath "$path")" 2>/dev/null || dpkg -S "$path" 2>/dev/null || true)
+    owner=${owner%%:*}
+    [ -n "$owner" ] || fail "no installed package owns $path"
+    grep -qx "$owner" <<<"$names" || fail "$library comes from $owner, which Depends does not name: $depends"
+    echo "$(basename "$binary"): $library: $owner"
+  done < <(objdump -p "$binary" | awk '$1 == "NEEDED" {print $2}')
+
+  "$binary" --version | grep -qx "$(basename "$binary") $version" ||
+    fail "the packaged $(basename "$binary") does not show version $version"
+done
 binary=$root/usr/bin/vistrace-render
-objdump -h "$binary" | grep -q '\.debug_' && fail "the packaged binary is not stripped"
-
-# Each shared library the binary loads must belong to a package that Depends names.
-names=$(sed -E 's/ *\([^)]*\)//g; s/ *\|/,/g' <<<"$depends" | tr ',' '\n' | sed 's/^ *//; s/:.*//' | sort -u)
-while read -r library; do
-  path=$(ldd "$binary" | awk -v lib="$library" '$1 == lib {print $3}')
-  [ -n "$path" ] || fail "$library is not found"
-  owner=$(dpkg -S "$(realpath "$path")" 2>/dev/null || dpkg -S "$path" 2>/dev/null || true)
-  owner=${owner%%:*}
-  [ -n "$owner" ] || fail "no installed package owns $path"
-  grep -qx "$owner" <<<"$names" || fail "$library comes from $owner, which Depends does not name: $depends"
-  echo "$library: $owner"
-done < <(objdump -p "$binary" | awk '$1 == "NEEDED" {print $2}')
-
-"$binary" --version | grep -qx "vistrace-render $version" || fail "the packaged binary does not show version $version"
 "$binary" --pattern bars75 -o "$work/bars.png" || fail "the packaged binary cannot render"
 
 if [ "${VISTRACE_TEST_DEB_INSTALL:-0}" = 1 ] && [ "$(id -u)" -eq 0 ]; then
@@ -60,7 +63,9 @@ if [ "${VISTRACE_TEST_DEB_INSTALL:-0}" = 1 ] && [ "$(id -u)" -eq 0 ]; then
     { cat "$work/apt.log" >&2; exit 1; }
   status=0
   [ "$(command -v vistrace-render)" = /usr/bin/vistrace-render ] &&
-    vistrace-render --version | grep -qx "vistrace-render $version" || status=1
+    vistrace-render --version | grep -qx "vistrace-render $version" &&
+    [ "$(command -v vistrace-view)" = /usr/bin/vistrace-view ] &&
+    vistrace-view --version | grep -qx "vistrace-view $version" || status=1
   DEBIAN_FRONTEND=noninteractive apt-get remove -y -q vistrace >>"$work/apt.log" 2>&1 || status=1
   [ "$status" -eq 0 ] || fail "the installed package does not run as vistrace-render from PATH"
   echo "installed with apt-get, ran from PATH, removed"

@@ -40,12 +40,18 @@ std::vector<uint8_t> rgb_bytes(const HostFrame& frame) {
 
 // Where libspng's bytes go; keeps the system's reason when a write fails.
 struct Sink {
-    std::FILE* file;
+    std::FILE* file;  // null: into `bytes`
     int error = 0;
+    std::vector<uint8_t> bytes;
 };
 
 int write_bytes(spng_ctx*, void* user, void* data, size_t length) {
     Sink& sink = *static_cast<Sink*>(user);
+    if (sink.file == nullptr) {
+        const auto* begin = static_cast<const uint8_t*>(data);
+        sink.bytes.insert(sink.bytes.end(), begin, begin + length);
+        return 0;
+    }
     if (std::fwrite(data, 1, length, sink.file) == length) return 0;
     sink.error = errno != 0 ? errno : EIO;
     return SPNG_IO_ERROR;
@@ -75,7 +81,7 @@ std::string encode(Sink& sink, const HostFrame& frame) {
 }  // namespace
 
 Status write_png(OutputTarget& target, const HostFrame& frame) {
-    Sink sink{target.stream()};
+    Sink sink{target.stream(), 0, {}};
     if (sink.file == nullptr) return target.write_error();
     const std::string error = encode(sink, frame);
     if (sink.error != 0) {
@@ -84,6 +90,13 @@ Status write_png(OutputTarget& target, const HostFrame& frame) {
     }
     if (!error.empty()) return Failure{target.label() + ": cannot write: " + error};
     return target.finish();
+}
+
+Result<std::vector<uint8_t>> png_bytes(const HostFrame& frame) {
+    Sink sink{nullptr, 0, {}};
+    const std::string error = encode(sink, frame);
+    if (!error.empty()) return Failure{"cannot encode the PNG: " + error};
+    return std::move(sink.bytes);
 }
 
 }  // namespace vistrace

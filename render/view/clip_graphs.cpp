@@ -1,0 +1,150 @@
+#include "render/view/clip_graphs.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "host/filter_settings.h"
+#include "render/pipeline/threaded_input.h"
+#include "render/session/open_media.h"
+#include "scope/scope_settings.h"
+
+namespace vistrace {
+
+namespace {
+
+// How much lower than the server's the pass's threads run.
+constexpr int GRAPH_NICENESS = 10;
+// Frames the pass's reader works ahead.
+constexpr size_t READ_AHEAD_FRAMES = 3;
+// Finished passes kept beside those that pages watch.
+constexpr size_t KEPT_FINISHED = 4;
+
+// The settings the plug-in decodes for a frame of width x height, the band of every line where asked.
+ScopeSettings band_settings(const ViewSettings& settings, int32_t width, int32_t height) {
+    const SettingValues values = values_for_frame(settings, width, height);
+    std::array<int32_t, CHECK_COUNT> checks{};
+    for (size_t i = 0; i < checks.size(); ++i) checks[i] = values.checks[i] ? 1 : 0;
+    return decode_scope_settings(values.tracks.data(), checks.data(), width, height);
+}
+
+}  // namespace
+
+std::string graph_key(const ViewSettings& settings) {
+    ViewSettings measured = settings;
+    // Settings that change the drawing only.
+    for (const int32_t track : {TRACK_SPAN, TRACK_CHANNELS, TRACK_GUIDE1, TRACK_GUIDE2}) {
+        measured.values.tracks[static_cast<size_t>(track)] = 0;
+    }
+    // The position display stays: it changes the host colour the frames are read with.
+    for (const int32_t check : {CHECK_ROUND8, CHECK_CCIR601, CHECK_NO_JOIN, CHECK_INVERT, CHECK_GUIDES}) {
+        measured.values.checks[static_cast<size_t>(check)] = false;
+    }
+    return settings_key(measured);
+}
+
+ClipGraphs::ClipGraphs(ViewClip& clip, const ViewSettings& settings)
+    : clip_(clip), settings_(settings), worker_([this] { run(); }) {}
+
+ClipGraphs::~ClipGraphs() {
+    cancel();
+    worker_.join();
+}
+
+void ClipGraphs::cancel() {
+    cancelled_ = true;
+    changed_.notify_all();
+}
+
+void ClipGraphs::run() {
+    // The pass gives way to the frames a page asks for; the reader's threads, made below, inherit this.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), GRAPH_NICENESS);
+    auto fail = [this](std::string message) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        error_ = std::move(message);
+        finished_ = true;
+        changed_.notify_all();
+    };
+    const RenderJob job = clip_.job(view_host_colour(settings_));
+    Result<std::unique_ptr<FrameInput>> opened = open_input(job, StopToken());
+    if (!opened.ok()) return fail(opened.error());
+    // Read and converted as the renderer's --stats run reads, a few frames ahead on threads of their own.
+    std::unique_ptr<FrameInput> input =
+        std::make_unique<ThreadedInput>(std::move(opened.value()), conversion_threads(0), READ_AHEAD_FRAMES);
+    HostFrame picture;
+    std::optional<ScopeSettings> scope;
+    for (int32_t number = 0; !cancelled_; ++number) {
+        Result<bool> got = input->read(picture);
+        if (!got.ok()) return fail("frame " + std::to_string(number) + ": " + got.error());
+        if (!got.value()) break;
+        if (!scope) scope = band_settings(settings_, picture.width(), picture.height());
+        BandStatistics figures = measure_band(number, picture, *scope, clip_.levels());
+        const std::lock_guard<std::mutex> hold(lock_);
+        figures_.push_back(figures);
+        changed_.notify_all();
+    }
+    const std::lock_guard<std::mutex> hold(lock_);
+    finished_ = true;
+    changed_.notify_all();
+}
+
+ClipGraphs::Snapshot ClipGraphs::since(size_t from, std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait_for(hold, wait, [&] { return finished_ || cancelled_ || figures_.size() > from; });
+    Snapshot snapshot;
+    if (from < figures_.size()) {
+        snapshot.figures.assign(figures_.begin() + static_cast<std::ptrdiff_t>(from), figures_.end());
+    }
+    snapshot.total_so_far = figures_.size();
+    snapshot.frame_count = clip_.frame_count();
+    snapshot.finished = finished_;
+    snapshot.error = error_;
+    return snapshot;
+}
+
+std::unique_ptr<GraphBoard::Watch> GraphBoard::watch(const ViewSettings& settings) {
+    const std::string key = graph_key(settings);
+    const std::lock_guard<std::mutex> hold(lock_);
+    Entry& entry = entries_[key];
+    if (!entry.graphs) entry.graphs = std::make_shared<ClipGraphs>(clip_, settings);
+    ++entry.watchers;
+    entry.last_used = ++uses_;
+    return std::make_unique<Watch>(*this, entry.graphs, key);
+}
+
+std::shared_ptr<ClipGraphs> GraphBoard::find(const ViewSettings& settings) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    const auto found = entries_.find(graph_key(settings));
+    return found == entries_.end() ? nullptr : found->second.graphs;
+}
+
+void GraphBoard::release(const std::string& key) {
+    std::vector<std::shared_ptr<ClipGraphs>> dropped;  // joined outside the lock
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        const auto found = entries_.find(key);
+        if (found == entries_.end()) return;
+        if (--found->second.watchers > 0) return;
+        if (!found->second.graphs->since(SIZE_MAX, std::chrono::milliseconds(0)).finished) {
+            dropped.push_back(std::move(found->second.graphs));
+            entries_.erase(found);
+            return;
+        }
+        // Finished and unwatched: keep only the most recent few.
+        size_t idle = 0;
+        for (const auto& [name, entry] : entries_) idle += entry.watchers == 0 ? 1 : 0;
+        while (idle > KEPT_FINISHED) {
+            auto oldest = entries_.end();
+            for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+                if (it->second.watchers == 0 && (oldest == entries_.end() || it->second.last_used < oldest->second.last_used)) {
+                    oldest = it;
+                }
+            }
+            dropped.push_back(std::move(oldest->second.graphs));
+            entries_.erase(oldest);
+            --idle;
+        }
+    }
+    for (auto& graphs : dropped) graphs->cancel();
+}
+
+}  // namespace vistrace

@@ -1,0 +1,60 @@
+#pragma once
+// The file the viewer shows, through the run model: one session for each
+// host colour the layouts need (the YC waveform sees the coded values, the
+// others the picture in BT.601, as the renderer chooses automatically), so
+// the page shows what `vistrace-render FILE --frames N SETTINGS` writes.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "render/session/render_job.h"
+#include "render/session/session.h"
+#include "render/view/view_settings.h"
+
+namespace vistrace {
+
+// The host colour the renderer's automatic choice gives these settings.
+HostColour view_host_colour(const ViewSettings& settings);
+
+class ViewClip {
+public:
+    // Opens `path` as the renderer would, and fails as it would. The sessions share `cache_bytes`.
+    static Result<std::unique_ptr<ViewClip>> open(const std::string& path, LevelMapping levels, size_t cache_bytes,
+                                                  MessageSink messages);
+
+    const std::string& path() const { return path_; }
+    const std::string& name() const { return name_; }
+    std::optional<int64_t> frame_count() const { return frame_count_; }
+    LevelMapping levels() const { return levels_; }
+
+    // The job that reads the clip with `host` colour, writing nothing.
+    RenderJob job(HostColour host) const;
+    // The stream as read with `host` colour.
+    Result<StreamTraits> traits(HostColour host);
+    // Frame `number` under `settings`: the picture, the monitor and the band's figures.
+    Result<SessionFrame> frame(int64_t number, const ViewSettings& settings);
+    // The figures of a frame that frame() gave for `settings`, as --stats writes them.
+    std::string figures_json(const SessionFrame& shown, const ViewSettings& settings);
+
+private:
+    struct Lane {
+        std::mutex lock;  // a session draws one frame at a time
+        std::unique_ptr<Session> session;
+    };
+    ViewClip(std::string path, LevelMapping levels, size_t cache_bytes)
+        : path_(std::move(path)), levels_(levels), cache_bytes_(cache_bytes) {}
+    Result<Lane*> lane(HostColour host);
+
+    std::string path_, name_;
+    LevelMapping levels_;
+    size_t cache_bytes_;
+    std::optional<int64_t> frame_count_;
+    std::mutex lanes_lock_;
+    std::map<HostColour, Lane> lanes_;
+};
+
+}  // namespace vistrace

@@ -1,0 +1,123 @@
+// vistrace-view: the monitor of one video file in a browser. Opens the file,
+// serves the page on a local port and prints the address to open.
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+
+#include "render/cli/setting_options.h"
+#include "render/cli/stop_signals.h"
+#include "render/view/monitor_view.h"
+#include "render/view/view_server.h"
+#include "vistrace_version.h"
+
+using namespace vistrace;
+
+namespace {
+
+constexpr const char* DESCRIPTION =
+    "Shows the vistrace monitor of FILE in a web browser: the picture with the measured band, the\n"
+    "monitor the plug-in draws, the band's figures and their graphs across the whole clip. Drag the\n"
+    "band on the picture, scrub the timeline, change any setting; the page shows what vistrace-render\n"
+    "writes for the same frame and settings.\n\n"
+    "The server listens on 127.0.0.1 only and answers only requests that carry the token of the\n"
+    "address it prints. Ctrl-C stops it.\n\n"
+    "Example: vistrace-view clip.mp4 --open";
+
+int fail(const std::string& message, int exit_code = 1) {
+    std::fprintf(stderr, "vistrace-view: %s\n", message.c_str());
+    return exit_code;
+}
+
+// The desktop's browser, when there is a desktop.
+void open_in_browser(const std::string& address) {
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+        std::fprintf(stderr, "vistrace-view: --open: no desktop (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                             "open the address above in a browser\n");
+        return;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execlp("xdg-open", "xdg-open", address.c_str(), static_cast<char*>(nullptr));
+        std::fprintf(stderr, "vistrace-view: --open: cannot run xdg-open; open the address above in a browser\n");
+        std::_Exit(127);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    // Every answer allocates and frees frames and pictures of many MiB: kept in the heap, not
+    // mapped afresh each time, they cost no page faults (a third of the time of an answer).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest glibc takes
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    CLI::App app{DESCRIPTION, "vistrace-view"};
+    app.get_formatter()->column_width(34);
+    app.set_version_flag("--version", "vistrace-view " VISTRACE_VERSION "\n" VISTRACE_COPYRIGHT,
+                         "print the version and exit");
+    std::string path, listen = "127.0.0.1", levels = "nominal";
+    int32_t port = 0;
+    size_t cache_mb = 512;
+    bool open = false, every_line = false;
+    app.add_option("FILE", path, "the video file to show (anything vistrace-render reads from a file)")->required();
+    app.add_option("--port", port, "the port to listen on (default: a free one)")->check(CLI::Range(1, 65535));
+    app.add_option("--listen", listen,
+                   "the address to listen on; anything but 127.0.0.1 lets other machines ask for the file's frames "
+                   "(with the token)")
+        ->capture_default_str();
+    app.add_flag("--open", open, "open the page in the desktop's browser");
+    app.add_option("--cache-mb", cache_mb, "memory for decoded frames, in MiB")
+        ->check(CLI::Range(size_t{16}, size_t{1} << 20))
+        ->capture_default_str();
+    app.add_option("--levels", levels, "what the figures' legal levels are: nominal or codes (as vistrace-render)")
+        ->check(CLI::IsMember({"nominal", "codes"}))
+        ->capture_default_str();
+    app.add_flag("--every-line", every_line, "start with the band of every row (or column) of the frame");
+    ViewServerOptions options;
+    add_setting_options(app, options.start.values);
+    CLI11_PARSE(app, argc, argv);
+    options.start.every_line = every_line;
+    options.listen = listen;
+    options.port = port;
+    options.levels = levels == "codes" ? LevelMapping::Codes : LevelMapping::Nominal;
+
+    install_stop_signals();
+    Result<std::unique_ptr<ViewClip>> clip = ViewClip::open(path, options.levels, cache_mb << 20,
+                                                            [](const std::string& line) {
+                                                                std::fprintf(stderr, "vistrace-view: %s\n", line.c_str());
+                                                            });
+    if (!clip.ok()) return fail(clip.error());
+    ViewServer server(*clip.value(), options);
+    Result<std::string> address = server.bind();
+    if (!address.ok()) return fail(address.error());
+    if (listen != "127.0.0.1" && listen != "::1" && listen != "localhost") {
+        std::fprintf(stderr,
+                     "vistrace-view: WARNING: listening on %s, not only on this machine: anyone who can reach it "
+                     "and has the token can see %s\n",
+                     listen.c_str(), path.c_str());
+    }
+    std::printf("vistrace-view: %s: open %s\n", clip.value()->name().c_str(), address.value().c_str());
+    std::fflush(stdout);
+    if (open) open_in_browser(address.value());
+
+    // Ctrl-C (or SIGTERM, SIGHUP) stops the server; the handler only marks it.
+    std::atomic<bool> served{false};
+    std::thread watcher([&server, &served] {
+        while (stop_signal() == 0 && !served) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        server.stop();
+    });
+    server.run();
+    served = true;
+    watcher.join();
+    if (stop_signal() == 0) return fail("the server stopped answering");
+    std::fprintf(stderr, "vistrace-view: stopped by %s\n", signal_name(stop_signal()));
+    return 0;
+}

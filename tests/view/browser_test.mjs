@@ -1,0 +1,255 @@
+// vistrace-view in headless Chromium: what a user sees and does, checked
+// against what vistrace-render writes for the same frame and settings.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import {
+  OUT, startViewer, launchBrowser, openPage, waitForPaint, settle, renderPng, renderStats, commandArguments,
+  monitorDifference, exportedCommand, rawGet,
+} from './viewer_harness.mjs';
+
+const CLIP = path.join(OUT, 'clips', 'clip.mp4');
+const CUT = path.join(OUT, 'clips', 'cut.y4m');
+const shot = (page, name) => page.screenshot({ path: path.join(OUT, 'screenshots', name + '.png') });
+
+let viewer, browser, page;
+
+before(async () => {
+  viewer = await startViewer(CLIP);
+  browser = await launchBrowser();
+  page = await openPage(browser, viewer.url);
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (viewer) {
+    const ended = await viewer.stop();
+    // Ctrl-C ends the server cleanly.
+    assert.equal(ended.code, 0, ended.stderr);
+    assert.match(ended.stderr, /stopped by SIGINT/);
+  }
+});
+
+async function assertMonitorMatchesRenderer(what) {
+  await settle(page);
+  const args = commandArguments(await exportedCommand(page));
+  const difference = await monitorDifference(page, renderPng(args));
+  assert.deepEqual(difference, { differing: 0 }, `${what}: the page's monitor differs from vistrace-render ${args.join(' ')}`);
+  return args;
+}
+
+test('the page loads and shows frame 0, its monitor and figures as the renderer makes them', async () => {
+  assert.equal(await page.evaluate(() => window.vistrace.frame), 0);
+  assert.match(await page.textContent('#frame-text'), /frame 0 of 50 .*00:00:00\.000 .*TC 00:00:00:00/);
+  const args = await assertMonitorMatchesRenderer('frame 0');
+  const figures = await page.evaluate(() => window.vistrace.figures);
+  assert.deepEqual(figures, renderStats(args));
+  assert.match(await page.textContent('#colour'), /bt601 \(assumed\)/);
+  assert.deepEqual(page.problems, []);
+  await shot(page, 'frame-0');
+});
+
+test('scrubbing and going to a frame number or time code show the frame asked for', async () => {
+  for (const [how, frame] of [['scrub', 17], ['number', 31], ['timecode', 42]]) {
+    const paints = await page.evaluate(() => window.vistrace.paints);
+    if (how === 'scrub') {
+      await page.$eval('#scrub', (scrub, f) => { scrub.value = String(f); scrub.dispatchEvent(new Event('input')); }, frame);
+    } else {
+      await page.fill('#goto-text', how === 'number' ? String(frame) : '00:00:01:17');
+      await page.click('#goto button');
+    }
+    await waitForPaint(page, paints, frame);
+    assert.match(await page.textContent('#frame-text'), new RegExp(`frame ${frame} of 50`));
+    assert.match(page.url(), new RegExp(`frame=${frame}`));
+    await assertMonitorMatchesRenderer(`${how} to frame ${frame}`);
+  }
+  await page.fill('#goto-text', '00:00:01:30');  // 30 frames past a second at 25 per second
+  await page.click('#goto button');
+  assert.match(await page.textContent('#error'), /time code/);
+});
+
+test('dragging the band and its edge changes the measured rows, the monitor and the figures', async () => {
+  await page.click('[data-layout="yc-rows"]');
+  await settle(page);
+  const band = await page.locator('#band').boundingBox();
+  const canvas = await page.locator('#picture').boundingBox();
+  const before = await page.evaluate(() => window.vistrace.figures.first_line);
+  // Move the band 40 picture rows down.
+  const x = band.x + band.width / 2, y = band.y + band.height / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  const pictureScale = Math.min(canvas.width / 320, canvas.height / 240);
+  for (let step = 1; step <= 4; ++step) await page.mouse.move(x, y + step * 10 * pictureScale);
+  await page.mouse.up();
+  await settle(page);
+  let figures = await page.evaluate(() => window.vistrace.figures);
+  assert.ok(Math.abs(figures.first_line - (before + 40)) <= 1, `first line ${figures.first_line}, from ${before}`);
+  assert.match(page.url(), new RegExp(`y=${figures.first_line}`));
+  let args = await assertMonitorMatchesRenderer('after moving the band');
+  assert.deepEqual(figures, renderStats(args));
+  // Drag the lower edge 20 rows further down: the band grows to 21 rows.
+  const moved = await page.locator('#band').boundingBox();
+  const edge = moved.y + moved.height + 2;  // just below a band too thin to grip from inside
+  await page.mouse.move(x, edge);
+  await page.mouse.down();
+  await page.mouse.move(x, edge + 10 * pictureScale);
+  await page.mouse.move(x, edge + 20 * pictureScale);
+  await page.mouse.up();
+  await settle(page);
+  figures = await page.evaluate(() => window.vistrace.figures);
+  assert.ok(Math.abs(figures.line_count - 21) <= 1, `${figures.line_count} rows`);
+  args = await assertMonitorMatchesRenderer('after widening the band');
+  assert.deepEqual(figures, renderStats(args));
+  await shot(page, 'band-dragged');
+  // Double-click on the band: every line; again: the band comes back.
+  await page.dblclick('#band');
+  await settle(page);
+  figures = await page.evaluate(() => window.vistrace.figures);
+  assert.equal(figures.line_count, 240);
+  args = await assertMonitorMatchesRenderer('every line');
+  assert.ok(args.includes('--every-line'));
+  await page.dblclick('#band');
+  await settle(page);
+  assert.ok(Math.abs((await page.evaluate(() => window.vistrace.figures.line_count)) - 21) <= 1);
+});
+
+test('each layout, one click apart, is the renderer\'s', async () => {
+  for (const layout of ['yc-rows', 'yc-columns', 'rgb-rows', 'rgb-columns', 'vectorscope-rows', 'vectorscope-columns',
+    'position-rows', 'position-columns']) {
+    await page.click(`[data-layout="${layout}"]`);
+    await assertMonitorMatchesRenderer(layout);
+    assert.equal(await page.getAttribute(`[data-layout="${layout}"]`, 'aria-pressed'), 'true');
+    await shot(page, 'layout-' + layout);
+  }
+  await page.click('[data-layout="yc-rows"]');
+});
+
+test('each setting of the filter table is a control, and the monitor follows it', async () => {
+  const tracks = { span: '2', channels: '1', guide1: '50', guide2: '150', width: '8', x: '40', y: '60' };
+  for (const [option, value] of Object.entries(tracks)) {
+    await page.fill(`input[type="number"][aria-label="${option}"]`, value);
+    const args = await assertMonitorMatchesRenderer(`--${option} ${value}`);
+    if (option !== 'x') assert.ok(args.join(' ').includes(`--${option} ${value}`), args.join(' '));
+  }
+  for (const option of ['round8', 'ccir601', 'no-join', 'invert', 'guides', 'rgb', 'vertical', 'vectorscope', 'position']) {
+    await page.check(`input[type="checkbox"][aria-label="${option}"]`);
+    await assertMonitorMatchesRenderer(`--${option}`);
+    await page.uncheck(`input[type="checkbox"][aria-label="${option}"]`);
+  }
+  // Labels: the host's Japanese one and its English meaning.
+  assert.match(await page.textContent('#settings'), /色ベクトル表示 — colour vector display/);
+  await shot(page, 'settings');
+});
+
+test('the graphs of the whole clip appear, and a click on one seeks there', async () => {
+  await page.waitForFunction(() => window.vistrace.graphDone, null, { timeout: 30000 });
+  assert.equal(await page.evaluate(() => window.vistrace.graphRows), 50);
+  const over = await page.locator('#graph-levels .u-over').boundingBox();
+  const paints = await page.evaluate(() => window.vistrace.paints);
+  await page.mouse.click(over.x + over.width * 0.5, over.y + over.height / 2);
+  await waitForPaint(page, paints);
+  await settle(page);
+  const frame = await page.evaluate(() => window.vistrace.frame);
+  assert.ok(Math.abs(frame - 24.5) <= 1.5, `a click half way seeks to frame ${frame}`);
+  // The figures of the graphs are --stats of the same band.
+  const csv = await page.evaluate(async () => (await fetch(document.getElementById('export-csv').href)).text());
+  const lines = csv.trim().split('\n');
+  assert.equal(lines.length, 51);
+  assert.match(lines[0], /^frame,/);
+  await shot(page, 'graphs');
+});
+
+test('keys step, jump and play', async () => {
+  await page.evaluate(() => document.activeElement && document.activeElement.blur());
+  const press = async (key, frame) => {
+    const paints = await page.evaluate(() => window.vistrace.paints);
+    await page.keyboard.press(key);
+    await waitForPaint(page, paints, frame);
+  };
+  await press('Home', 0);
+  await press('ArrowRight', 1);
+  await press('Shift+ArrowRight', 11);
+  await press('ArrowLeft', 10);
+  await press('Shift+ArrowLeft', 0);
+  await press('End', 49);
+  await press('Home', 0);
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => window.vistrace.frame >= 10, null, { timeout: 20000 });
+  await page.keyboard.press('Space');
+  await settle(page);
+  const stopped = await page.evaluate(() => window.vistrace.frame);
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => window.vistrace.frame), stopped, 'Space pauses');
+});
+
+test('the exported command line is the renderer\'s for what is on screen', async () => {
+  await page.click('#export-command');
+  await page.waitForFunction(() => document.getElementById('command-text').value !== '');
+  const command = await page.inputValue('#command-text');
+  assert.match(command, /^vistrace-render .*clip\.mp4 --frames \d+/);
+  const difference = await monitorDifference(page, renderPng(commandArguments(command)));
+  assert.deepEqual(difference, { differing: 0 });
+  assert.ok(JSON.parse(await page.inputValue('#job-text')).frames);
+  await shot(page, 'command');
+  await page.click('#command-dialog button');
+});
+
+test('a damaged frame is named on the page, and the last picture stays', async () => {
+  const damaged = await startViewer(CUT);
+  try {
+    const other = await openPage(browser, damaged.url);
+    await other.fill('#goto-text', '8');
+    await other.click('#goto button');
+    await other.waitForSelector('#error:not([hidden])', { timeout: 20000 });
+    assert.match(await other.textContent('#error'), /frame 8.*truncated/);
+    assert.equal(await other.getAttribute('#picture', 'data-painted'), '1');
+    await shot(other, 'damaged');
+    await other.close();
+  } finally {
+    await damaged.stop();
+  }
+});
+
+test('requests without the token, with a foreign Host, or with bad parameters are refused', async () => {
+  const host = { Host: `127.0.0.1:${viewer.port}` };
+  for (const target of ['/', '/api/clip', '/api/frame?frame=0', '/viewer.js']) {
+    const answer = await rawGet(viewer.port, target, host);
+    assert.equal(answer.status, 403, target);
+  }
+  const token = `token=${viewer.token}`;
+  for (const foreign of ['evil.example', `evil.example:${viewer.port}`, '127.0.0.1.evil.example', `127.0.0.2:${viewer.port}`]) {
+    const answer = await rawGet(viewer.port, `/?${token}`, { Host: foreign });
+    assert.equal(answer.status, 403, foreign);
+    assert.match(answer.body, /Host/);
+  }
+  const first = await rawGet(viewer.port, `/?${token}`, host);
+  assert.equal(first.status, 200);
+  const cookie = first.headers['set-cookie'][0].split(';')[0];
+  assert.equal((await rawGet(viewer.port, '/api/clip', { ...host, Cookie: cookie })).status, 200);
+  assert.equal((await rawGet(viewer.port, '/api/clip', { ...host, Cookie: cookie.replace(/.$/, 'x') })).status, 403);
+  const bad = ['frame=-1', 'frame=50', 'frame=x', 'frame=1e3', 'frame=0&y=240', 'frame=0&width=0', 'frame=0&span=99',
+    'frame=0&vectorscope=2', 'frame=0&nonsense=1', 'frame=99999999999999999999', 'frame=0&x=%00'];
+  for (const query of bad) {
+    const answer = await rawGet(viewer.port, `/api/frame?${query}`, { ...host, Cookie: cookie });
+    assert.equal(answer.status, 400, query);
+    assert.ok(JSON.parse(answer.body).error, query);
+  }
+  assert.equal((await rawGet(viewer.port, '/api/figures?format=xml', { ...host, Cookie: cookie })).status, 400);
+  assert.equal((await rawGet(viewer.port, '/no/such/page', { ...host, Cookie: cookie })).status, 404);
+  // Still answering.
+  assert.equal((await rawGet(viewer.port, '/api/frame?frame=3', { ...host, Cookie: cookie })).status, 200);
+});
+
+test('two tabs each show their own frame and band', async () => {
+  const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
+  const [a, b] = [await context.newPage(), await context.newPage()];
+  await a.goto(viewer.url.replace('/?', '/?frame=5&y=20&'));
+  await b.goto(viewer.url.replace('/?', '/?frame=40&y=200&width=4&vectorscope=1&'));
+  for (const [tab, frame, first] of [[a, 5, 20], [b, 40, 200]]) {
+    await tab.waitForFunction((f) => window.vistrace.frame === f && window.vistrace.graphDone, frame, { timeout: 30000 });
+    assert.equal(await tab.evaluate(() => window.vistrace.figures.first_line), first);
+  }
+  assert.equal(await b.evaluate(() => window.vistrace.figures.layout), 'vectorscope');
+  await b.screenshot({ path: path.join(OUT, 'screenshots', 'second-tab.png') });
+  await context.close();
+});

@@ -1,0 +1,112 @@
+// The viewer's latencies in headless Chromium, from the input event to the
+// new monitor painted: dragging the band, stepping, jumping, playback, and
+// the graphs of the whole clip beside vistrace-render --stats for the same
+// band. A benchmark: it prints figures and asserts nothing.
+//   VISTRACE_VIEW=... VISTRACE_RENDER=... node latency_bench.mjs CLIP
+import { execFileSync } from 'node:child_process';
+import { startViewer, launchBrowser, openPage, settle, RENDER } from './viewer_harness.mjs';
+
+const clip = process.argv[2];
+const percentile = (values, p) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+};
+const summary = (values) => `median ${percentile(values, 50).toFixed(1)} ms, p95 ${percentile(values, 95).toFixed(1)} ms, ` +
+  `max ${Math.max(...values).toFixed(1)} ms (${values.length} paints)`;
+const results = [];
+const report = (what, text, met) => {
+  results.push({ what, text, met });
+  console.log(`${met === undefined ? '  ' : met ? 'met ' : 'MISS'} ${what}: ${text}`);
+};
+
+async function latencies(page, action) {
+  const before = await page.evaluate(() => window.vistrace.events.length);
+  await action();
+  await settle(page);
+  const events = await page.evaluate((n) => window.vistrace.events.slice(n), before);
+  return events.map((event) => event.painted - event.started);
+}
+
+async function dragBand(page, steps) {
+  const band = await page.locator('#band').boundingBox();
+  const x = band.x + band.width / 2, y = band.y + band.height / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  for (let i = 1; i <= steps; ++i) {
+    // Down and back up again, a row or two per move, as a hand drags; about 60 moves a second.
+    const offset = 40 * Math.sin((i / steps) * Math.PI * 2);
+    await page.mouse.move(x, y + offset);
+    await page.waitForTimeout(16);
+  }
+  await page.mouse.up();
+}
+
+const viewer = await startViewer(clip, ['--cache-mb', '1024']);
+const browser = await launchBrowser();
+try {
+  const page = await openPage(browser, viewer.url.replace('/?', '/?frame=5000&y=400&width=100&'));
+  const frames = await page.evaluate(() => window.vistrace && document.getElementById('scrub').max);
+  console.log(`clip ${clip}: ${Number(frames) + 1} frames`);
+
+  let values = await latencies(page, () => dragBand(page, 120));
+  report('dragging a band of 100 lines', summary(values), percentile(values, 95) < 50);
+
+  await page.goto(viewer.url.replace('/?', '/?frame=5000&y=30&width=1000&'));
+  await page.waitForFunction(() => window.vistrace.paints > 0);
+  await settle(page);
+  values = await latencies(page, () => dragBand(page, 120));
+  report('dragging a band of 1000 lines (of 1080)', summary(values), percentile(values, 95) < 100);
+
+  values = await latencies(page, async () => {
+    await page.evaluate(() => document.activeElement && document.activeElement.blur());
+    for (let i = 0; i < 50; ++i) {
+      const paints = await page.evaluate(() => window.vistrace.paints);
+      await page.keyboard.press('ArrowRight');
+      await page.waitForFunction((p) => window.vistrace.paints > p, paints);
+      await page.waitForTimeout(60);  // a user's pace: the frames ahead are read meanwhile
+    }
+  });
+  report('stepping one frame forward', summary(values), percentile(values, 95) < 50);
+
+  values = await latencies(page, async () => {
+    let seed = 12345;
+    for (let i = 0; i < 12; ++i) {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      const target = seed % Number(frames);
+      const paints = await page.evaluate(() => window.vistrace.paints);
+      await page.fill('#goto-text', String(target));
+      await page.press('#goto-text', 'Enter');
+      await page.waitForFunction(([p, f]) => window.vistrace.paints > p && window.vistrace.frame === f, [paints, target],
+        { timeout: 300000 });
+    }
+  });
+  report('jumping to an arbitrary frame', summary(values), percentile(values, 95) < 250);
+
+  await page.evaluate(() => document.activeElement && document.activeElement.blur());
+  await page.click('[data-layout="yc-rows"]');
+  await settle(page);
+  const start = await page.evaluate(() => ({ frame: window.vistrace.frame, time: performance.now() }));
+  await page.keyboard.press('Space');
+  await page.waitForTimeout(10000);
+  const end = await page.evaluate(() => ({ frame: window.vistrace.frame, time: performance.now() }));
+  await page.keyboard.press('Space');
+  const rate = (end.frame - start.frame) / ((end.time - start.time) / 1000);
+  report('playback of the default layout', `${rate.toFixed(1)} frames per second`, rate >= 25);
+
+  // The graphs alone: a fresh page, nothing else asked meanwhile.
+  await page.close();
+  const loadStarted = Date.now();
+  const graphPage = await openPage(browser, viewer.url.replace('/?', '/?frame=0&y=400&width=100&'));
+  await graphPage.waitForFunction(() => window.vistrace.graphDone, null, { timeout: 1800000, polling: 200 });
+  const seconds = (Date.now() - loadStarted) / 1000;
+  const band = ['--y', '400', '--width', '100'];
+  const renderStart = Date.now();
+  execFileSync(RENDER, [clip, ...band, '-q', '--stats', '/dev/null', '-o', '/dev/null']);
+  const renderSeconds = (Date.now() - renderStart) / 1000;
+  report('graphs of the whole clip (band of 100 rows)',
+    `${seconds.toFixed(1)} s in the page; vistrace-render --stats ${renderSeconds.toFixed(1)} s`,
+    seconds <= renderSeconds);
+} finally {
+  await browser.close();
+  await viewer.stop();
+}

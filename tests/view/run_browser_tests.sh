@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The viewer in a real browser: makes the clips, installs the test tooling
+# (playwright-core, from package-lock.json) when missing and runs the cases
+# of browser_test.mjs in Debian's headless Chromium.
+#   run_browser_tests.sh VISTRACE_VIEW VISTRACE_RENDER OUT_DIR
+set -euo pipefail
+view=$1 render=$2 out=$3
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in chromium node npm ffmpeg; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is not installed (scripts/install-deps installs it)"
+    # CI must run these tests, not skip them.
+    [ -n "${CI:-}" ] && exit 1
+    exit 77
+  fi
+done
+if [ ! -d "$here/node_modules/playwright-core" ]; then
+  # Several builds may run this at once; npm ci replaces node_modules whole.
+  exec 9>"${TMPDIR:-/tmp}/vistrace-view-npm.lock"
+  flock 9
+  [ -d "$here/node_modules/playwright-core" ] || (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+  flock -u 9
+fi
+rm -rf "$out"
+mkdir -p "$out/clips" "$out/screenshots"
+clips=$out/clips
+# A clip of 50 frames with a key frame every 25, its Y4M form cut short in frame 8.
+ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -c:v libx264 -g 25 \
+  -pix_fmt yuv420p "$clips/clip.mp4"
+ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:duration=0.4 -pix_fmt yuv420p \
+  "$clips/whole.y4m"
+head -c 1000000 "$clips/whole.y4m" >"$clips/cut.y4m"
+export VISTRACE_VIEW=$view VISTRACE_RENDER=$render VISTRACE_VIEW_OUT=$out CHROMIUM=$(command -v chromium)
+cd "$here"
+exec node --test --test-concurrency=1 --test-reporter=spec browser_test.mjs
