@@ -81,8 +81,23 @@ CanvasPoint trace_points(const VectorTraceJob& job) {
     return plane_point(job, last);
 }
 
+// One join on the plane: the line from one sample's point to the next, then
+// the first point again.
+struct PlaneJoin {
+    uint8_t* from;
+    int32_t x, y, to_x, to_y;
+};
+
+inline void paint_join(const PlaneJoin& join, intptr_t stride, uint8_t point) {
+    walk_line_pointer(join.from, stride, join.x, join.y, join.to_x, join.to_y, PLANE_JOIN);
+    *join.from = point;
+}
+
 // plot_vector_sample for each sample and close_vector_line for each line,
-// on the plane, each join's steps inline.
+// on the plane, each join's steps inline. Every join only overwrites bytes,
+// so two joins painted again just after themselves change nothing: where the
+// points alternate between two places (a checkerboard of two colours), the
+// second pair of joins and every later one are left out.
 CanvasPoint trace_joined(const VectorTraceJob& job) {
     const VectorTraceJob j = job;
     const uint8_t point = j.point;
@@ -94,16 +109,48 @@ CanvasPoint trace_joined(const VectorTraceJob& job) {
         y = j.row_of[sample->cr];
         uint8_t* previous = j.plane.bytes + x + j.row_offset_of[sample->cr];
         *previous = point;
+        // The points one and two samples before previous, and a join held
+        // back until the next shows whether it repeats the pair before it.
+        const uint8_t* back = nullptr;
+        const uint8_t* back2 = nullptr;
+        bool held = false;
+        PlaneJoin held_join{};
         sample += j.sample_step;
         for (int32_t s = 1; s < j.samples; ++s, sample += j.sample_step) {
             const int32_t to_x = j.column_of[sample->cb];
             const int32_t to_y = j.row_of[sample->cr];
+            uint8_t* const to = previous + (to_x - x) + (to_y - y) * stride;
+            if (held) {
+                held = false;
+                if (to == back) {
+                    // This join and the held one repeat the two just painted.
+                    back2 = back;
+                    back = previous;
+                    previous = to;
+                    x = to_x;
+                    y = to_y;
+                    continue;
+                }
+                paint_join(held_join, stride, point);
+            } else if (to == back && previous == back2) {
+                held = true;
+                held_join = PlaneJoin{previous, x, y, to_x, to_y};
+                back2 = back;
+                back = previous;
+                previous = to;
+                x = to_x;
+                y = to_y;
+                continue;
+            }
             walk_line_pointer(previous, stride, x, y, to_x, to_y, PLANE_JOIN);
             *previous = point;
-            previous += (to_x - x) + (to_y - y) * stride;
+            back2 = back;
+            back = previous;
+            previous = to;
             x = to_x;
             y = to_y;
         }
+        if (held) paint_join(held_join, stride, point);
         *previous = point;
     }
     return CanvasPoint{x, y};

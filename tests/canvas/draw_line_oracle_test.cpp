@@ -33,4 +33,22 @@ TEST(DrawLineOracle, RandomLinesMatchThePlainLine) {
     }
 }
 
+// Every end point within reach of the middle: each slope, both ways, every
+// run length the walk by runs makes.
+TEST(DrawLineOracle, EveryLineFromTheMiddleMatchesThePlainLine) {
+    const int32_t width = 97, height = 67, reach = 33;
+    HostFrame expected(width, height, width, height, YcPixel{-7, 7, -7});
+    HostFrame actual = expected;
+    const int32_t x0 = width / 2, y0 = height / 2;
+    for (int32_t y1 = y0 - reach; y1 <= y0 + reach; ++y1)
+        for (int32_t x1 = 0; x1 < width; ++x1) {
+            const Pen& pen = PEN_TABLE[static_cast<size_t>((x1 + y1) % PEN_COUNT)];
+            draw_line_clipped(expected.view(), x0, y0, x1, y1, pen);
+            draw_line(actual.view(), x0, y0, x1, y1, pen);
+            draw_line_clipped(expected.view(), x1, y1, x0, y0, pen);
+            draw_line(actual.view(), x1, y1, x0, y0, pen);
+            ASSERT_TRUE(same_storage(expected, actual)) << "(" << x0 << "," << y0 << ") and (" << x1 << "," << y1 << ")";
+        }
+}
+
 }  // namespace

@@ -129,6 +129,21 @@ TEST(TraceVectorLineOracle, PlaneTracesMatchThePlainPlot) {
         const VectorGeometry geometry = compute_vector_geometry(size.width, size.height);
         HostFrame frame(size.width, size.height, size.width + 2, size.height + 1);
         for (int32_t y = 0; y < size.height; ++y) {
+            if (y % 3 == 1) {
+                // Two or three colours taking turns, for stretches of every length, as a
+                // checkerboard or fine stripes give: the joins that repeat the pair before.
+                YcPixel colours[3];
+                for (YcPixel& colour : colours)
+                    colour = YcPixel{0, static_cast<int16_t>(random() % 2400 - 1200),
+                                     static_cast<int16_t>(random() % 2400 - 1200)};
+                int32_t turn = 0;
+                for (int32_t x = 0; x < size.width; ++x) {
+                    const uint32_t roll = random() % 16;
+                    turn = roll < 12 ? 1 - turn % 2 : (roll < 14 ? turn : 2);
+                    frame.at(x, y) = colours[turn];
+                }
+                continue;
+            }
             int16_t cb = 0, cr = 0;
             for (int32_t x = 0; x < size.width; ++x) {
                 // Runs of nearby colours with jumps, and now and then any 16-bit value.
