@@ -140,8 +140,8 @@ mkdir -p big && ff -f lavfi -i testsrc2=size=320x240 -frames:v 3 big/f%d.jpg &&
   ff -f lavfi -i color=c=red:size=12000x12000 -frames:v 1 -pix_fmt yuvj420p big/f4.jpg
 /usr/bin/time -f %M -o rss.txt "$render" 'big/f%d.jpg' -o big.y4m -q 2>err.txt
 status=$?
-[ "$(tail -n 1 rss.txt)" -lt 200000 ] &&
-  pass "a 12000x12000 picture amid 320x240 ones is refused by the decoder before it allocates: $(tail -n 1 rss.txt) KB at most" ||
+[ "$(tail -n 1 rss.txt)" -lt 200000 ] && [ $status = 3 ] &&
+  pass "a 12000x12000 picture amid 320x240 ones is refused by the decoder before it allocates ($(tail -n 1 rss.txt) KB at most), and the run says its input was damaged" ||
   fail "12000x12000 picture: exit $status, $(cat err.txt), $(tail -n 1 rss.txt) KB"
 # FFmpeg's own lines: as our messages by default, none under -q, as FFmpeg writes them under --verbose.
 "$render" 'big/f%d.jpg' -o big.y4m 2>err.txt

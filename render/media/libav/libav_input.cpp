@@ -453,7 +453,9 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
             listed_ = std::max(index_->frame_count(), listing ? stream->nb_frames : 0);
         }
     } else if (sequence_) {
+        // Every file of the sequence is a frame it lists: one that does not decode is a loss.
         frame_count_ = sequence_->count;
+        listed_ = sequence_->count;
     } else if (stream->nb_frames > 0) {
         frame_count_ = stream->nb_frames;
     } else if (format_->duration > 0 && (format_->iformat->flags & AVFMT_NOTIMESTAMPS) == 0) {
