@@ -14,11 +14,16 @@ for tool in chromium node npm ffmpeg; do
     exit 77
   fi
 done
-if [ ! -d "$here/node_modules/playwright-core" ]; then
+# The tooling is installed when node_modules holds the version the lock names.
+installed() {
+  (cd "$here" && node -e 'const want = require("./package-lock.json").packages["node_modules/playwright-core"].version;
+    process.exit(require("./node_modules/playwright-core/package.json").version === want ? 0 : 1)' 2>/dev/null)
+}
+if ! installed; then
   # Several builds may run this at once; npm ci replaces node_modules whole.
   exec 9>"${TMPDIR:-/tmp}/vistrace-view-npm.lock"
   flock 9
-  [ -d "$here/node_modules/playwright-core" ] || (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+  installed || (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
   flock -u 9
 fi
 rm -rf "$out"
