@@ -83,6 +83,16 @@ public:
         value = number;
         return Done{};
     }
+    // A string that must be one of `names`, whose first ("auto") leaves `value` unset and whose
+    // others name the enumerators in order.
+    template <typename Enum, size_t N>
+    Status automatic_choice(const std::string& name, const std::array<std::string_view, N>& names,
+                            std::optional<Enum>& value) {
+        size_t index = value ? static_cast<size_t>(*value) + 1 : 0;
+        if (Status got = choice(name, names, index); !got.ok()) return got;
+        value = index == 0 ? std::nullopt : std::optional(static_cast<Enum>(index - 1));
+        return Done{};
+    }
     // A string that must be one of `names`; its index.
     template <size_t N>
     Status choice(const std::string& name, const std::array<std::string_view, N>& names, size_t& index) {
@@ -172,21 +182,11 @@ Status read_job(Fields& fields, RenderJob& job) {
         VISTRACE_READ(fields.integer("stream", job.stream, 0, 65535));
     }
     VISTRACE_READ(read_object(fields, "colour", [&](Fields& colour) {
-        size_t range = job.range ? static_cast<size_t>(*job.range) + 1 : 0;
-        VISTRACE_READ(colour.choice("range", RANGE_NAMES, range));
-        job.range = range == 0 ? std::nullopt : std::optional(static_cast<ColourRange>(range - 1));
-        size_t matrix = job.matrix ? static_cast<size_t>(*job.matrix) + 1 : 0;
-        VISTRACE_READ(colour.choice("matrix", MATRIX_NAMES, matrix));
-        job.matrix = matrix == 0 ? std::nullopt : std::optional(static_cast<ColourMatrix>(matrix - 1));
-        size_t transfer = job.transfer ? static_cast<size_t>(*job.transfer) + 1 : 0;
-        VISTRACE_READ(colour.choice("transfer", TRANSFER_NAMES, transfer));
-        job.transfer = transfer == 0 ? std::nullopt : std::optional(static_cast<ColourTransfer>(transfer - 1));
-        size_t primaries = job.primaries ? static_cast<size_t>(*job.primaries) + 1 : 0;
-        VISTRACE_READ(colour.choice("primaries", PRIMARIES_NAMES, primaries));
-        job.primaries = primaries == 0 ? std::nullopt : std::optional(static_cast<ColourPrimaries>(primaries - 1));
-        size_t host = job.host_colour ? static_cast<size_t>(*job.host_colour) + 1 : 0;
-        VISTRACE_READ(colour.choice("host", HOST_COLOUR_NAMES, host));
-        job.host_colour = host == 0 ? std::nullopt : std::optional(static_cast<HostColour>(host - 1));
+        VISTRACE_READ(colour.automatic_choice("range", RANGE_NAMES, job.range));
+        VISTRACE_READ(colour.automatic_choice("matrix", MATRIX_NAMES, job.matrix));
+        VISTRACE_READ(colour.automatic_choice("transfer", TRANSFER_NAMES, job.transfer));
+        VISTRACE_READ(colour.automatic_choice("primaries", PRIMARIES_NAMES, job.primaries));
+        VISTRACE_READ(colour.automatic_choice("host", HOST_COLOUR_NAMES, job.host_colour));
         size_t levels = static_cast<size_t>(job.levels);
         VISTRACE_READ(colour.choice("levels", LEVEL_NAMES, levels));
         job.levels = static_cast<LevelMapping>(levels);
