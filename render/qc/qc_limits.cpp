@@ -56,7 +56,8 @@ void read_fields(const nlohmann::json& object, QcLimits& limits) {
         const auto found = parent.find(key);
         if (found == parent.end()) return nullptr;
         if (!found->is_object()) throw std::runtime_error(std::string(key) + ": expected an object");
-        for (const auto& [name, value] : found->items()) {
+        for (const auto& item : found->items()) {
+            const std::string& name = item.key();
             if (std::find_if(known.begin(), known.end(), [&](const char* k) { return name == k; }) == known.end()) {
                 throw std::runtime_error(std::string(key) + "." + name + ": not a known field");
             }
