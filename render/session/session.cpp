@@ -244,6 +244,11 @@ RunOutcome Session::run(const StopToken& stop) {
     // The verdict compares each frame with the one before, so it sees them in order.
     std::vector<FrameTap*> ordered_taps{&damage};
     if (qc_tap) ordered_taps.push_back(&*qc_tap);
+    // Where nothing marks, shows or measures the whole picture, only the band's
+    // rows are converted (and the row to each side the verdict's low-pass reads).
+    const bool whole_picture = job.every_line || job.side_by_side || is_on(host.check(CHECK_POSITION)) ||
+                               (qc_run && job.qc_area == QcArea::Picture);
+    if (!whole_picture) input->convert_only(band_rows(host, qc_run ? 1 : 0));
     Progress progress(progress_wanted(job.quiet), frames_to_render(frame_count_, frames));
     const Result<RenderedFrames> rendered =
         render_frames(*input, *destination, plugin_lanes, frames, progress, stop, ordered_taps);

@@ -226,6 +226,45 @@ TEST(HostConversion, HdBarsKeepTheirCodesOrLandOnTheHostsBt601) {
     }
 }
 
+TEST(HostConversion, ABandOfRowsIsConvertedAsInTheWholePicture) {
+    // Noise, so that every row's resampled chroma depends on its neighbours.
+    struct Case {
+        const char* header;
+        HostColour host;
+    };
+    const Case cases[] = {{"YUV4MPEG2 W64 H37 C420mpeg2", HostColour::Coded},
+                          {"YUV4MPEG2 W63 H40 C420p10", HostColour::Coded},
+                          {"YUV4MPEG2 W64 H40 C420jpeg", HostColour::Bt601},
+                          {"YUV4MPEG2 W64 H40 C422", HostColour::Coded},
+                          {"YUV4MPEG2 W64 H40 C444", HostColour::Bt601}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        const Y4mFormat format = format_of(c.header);
+        std::vector<uint8_t> planes(format.frame_bytes());
+        uint32_t noise = 12345;
+        for (uint8_t& byte : planes) byte = static_cast<uint8_t>((noise = noise * 1103515245u + 12345u) >> 16);
+        if (format.bit_depth > 8) {
+            for (size_t i = 1; i < planes.size(); i += 2) planes[i] &= 3;
+        }
+        PictureFormat picture = picture_format_of(format);
+        picture.matrix = ColourMatrix::Bt709;
+        Result<HostConversion> conversion = HostConversion::create(picture, LevelMapping::Nominal, c.host);
+        ASSERT_TRUE(conversion.ok()) << conversion.error();
+        HostFrame whole;
+        conversion.value().convert(y4m_planes(picture, planes), whole);
+        for (const RowBand band : {RowBand{0, 1}, RowBand{1, 3}, RowBand{17, 1}, RowBand{20, 6}, RowBand{36, 4},
+                                   RowBand{picture.height - 1, 1}}) {
+            SCOPED_TRACE(band.first);
+            HostFrame part;
+            conversion.value().convert(y4m_planes(picture, planes), part, band);
+            for (int32_t y = band.first; y < std::min(band.first + band.count, picture.height); ++y) {
+                EXPECT_EQ(std::memcmp(&part.at(0, y), &whole.at(0, y), sizeof(YcPixel) * size_t(picture.width)), 0)
+                    << "row " << y;
+            }
+        }
+    }
+}
+
 TEST(OutputConversion, EveryCodeComesBackAsItWent) {
     // Each 8-bit code, through the host and back, limited and full range, nominal and code levels.
     for (const ColourRange range : {ColourRange::Limited, ColourRange::Full}) {
