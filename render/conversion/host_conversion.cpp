@@ -111,6 +111,52 @@ HostConversion::HostConversion(const PictureFormat& format, ZimgGraph graph, std
 }
 
 Result<HostConversion> HostConversion::create(const PictureFormat& format, LevelMapping levels, HostColour colour) {
+    Result<HostConversion> conversion = through_floats(format, levels, colour);
+    const bool matrix_kept = format.family == ColourFamily::Yuv &&
+                             (colour == HostColour::Coded || (format.matrix == ColourMatrix::Bt601 &&
+                                                              !is_hdr(format.transfer) &&
+                                                              !is_wide_gamut(format.primaries)));
+    if (!conversion.ok() || !Coded420::applies(format, levels, matrix_kept)) return conversion;
+    // The library's luma of every code: a picture of two rows holding each code once.
+    PictureFormat codes = format;
+    codes.width = 1 << format.bit_depth;
+    codes.height = 2;
+    Result<HostConversion> floats = through_floats(codes, levels, colour);
+    if (!floats.ok()) return conversion;
+    AlignedPlanes coded(codes, codes.bytes_per_sample(), false);
+    const WritablePlanes& planes = coded.planes();
+    for (int32_t y = 0; y < codes.height; ++y) {
+        for (int32_t x = 0; x < codes.width; ++x) {
+            uint8_t* luma = planes[0].data + y * planes[0].stride;
+            if (codes.bit_depth > 8) {
+                reinterpret_cast<uint16_t*>(luma)[x] = static_cast<uint16_t>(x);
+            } else {
+                luma[x] = static_cast<uint8_t>(x);
+            }
+        }
+    }
+    for (size_t p = 1; p < 3; ++p) {
+        for (int32_t y = 0; y < codes.plane_height(1); ++y) {
+            uint8_t* row = planes[p].data + y * planes[p].stride;
+            for (int32_t x = 0; x < codes.plane_width(1); ++x) {
+                if (codes.bit_depth > 8) {
+                    reinterpret_cast<uint16_t*>(row)[x] = static_cast<uint16_t>(1 << (codes.bit_depth - 1));
+                } else {
+                    row[x] = 128;
+                }
+            }
+        }
+    }
+    HostFrame frame;
+    floats.value().convert(coded.readable(), frame);
+    std::vector<int16_t> luma(static_cast<size_t>(codes.width));
+    for (int32_t x = 0; x < codes.width; ++x) luma[static_cast<size_t>(x)] = frame.at(x, 0).y;
+    conversion.value().direct_.emplace(format, std::move(luma));
+    return conversion;
+}
+
+Result<HostConversion> HostConversion::through_floats(const PictureFormat& format, LevelMapping levels,
+                                                      HostColour colour) {
     zimg_image_format target = zimg_float_format_of(format);
     // The padded picture, or one field of it.
     const PictureFormat picture = graph_picture(format);
@@ -200,6 +246,11 @@ void HostConversion::convert(const Planes& planes, HostFrame& frame, std::option
     frame_ = &frame;
     keep_first_ = rows ? std::clamp(rows->first, 0, format_.height) : 0;
     keep_end_ = rows ? std::clamp(rows->first + rows->count, keep_first_, format_.height) : format_.height;
+    if (direct_) {
+        direct_->convert(planes, frame, keep_first_, keep_end_);
+        frame_ = nullptr;
+        return;
+    }
     // Each row goes into the host frame as soon as the library has it, while it is still in the cache.
     const auto store = [](void* self, unsigned row) { static_cast<HostConversion*>(self)->store_row(row); };
     if (Strip* strip = rows ? strip_for(RowBand{keep_first_, keep_end_ - keep_first_}) : nullptr) {

@@ -9,6 +9,7 @@
 #include "emuhost/host_frame.h"
 #include "render/base/result.h"
 #include "render/conversion/aligned_planes.h"
+#include "render/conversion/coded_420.h"
 #include "render/conversion/picture_format.h"
 #include "render/conversion/row_band.h"
 #include "render/conversion/yc_encoding.h"
@@ -25,6 +26,10 @@ enum class HostColour {
 class HostConversion {
 public:
     static Result<HostConversion> create(const PictureFormat& format, LevelMapping levels, HostColour colour);
+    // The same through the library's float rows alone, even where coded
+    // 4:2:0 goes straight into host frames (Coded420): the tests hold the
+    // two to the same pixels.
+    static Result<HostConversion> through_floats(const PictureFormat& format, LevelMapping levels, HostColour colour);
 
     const PictureFormat& format() const { return format_; }
     // `planes` hold a picture of format(); `frame` is given its size. With
@@ -44,6 +49,7 @@ private:
     };
     HostConversion(const PictureFormat& format, ZimgGraph graph, std::optional<ZimgGraph> bottom, LevelMapping levels,
                    zimg_image_format source, zimg_image_format target);
+
     // The strip for `rows`, made when its height changes; none where the whole picture is converted.
     Strip* strip_for(const RowBand& rows);
     // `planes` on the library's alignment, rows first .. end - 1 of the padded picture copied where needed.
@@ -60,6 +66,7 @@ private:
     PictureFormat ring_;                 // the float rows' ring: padded_, fewer rows
     AlignedPlanes normalised_;           // float Y, Cb, Cr, full width
     std::optional<Strip> strip_;
+    std::optional<Coded420> direct_;  // where the library's result is known without it
     // During convert(): the frame, the float rows and where the graph's rows go.
     HostFrame* frame_ = nullptr;
     const WritablePlanes* rows_ = nullptr;

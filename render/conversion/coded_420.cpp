@@ -1,0 +1,93 @@
+#include "render/conversion/coded_420.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace vistrace {
+
+bool Coded420::applies(const PictureFormat& format, LevelMapping levels, bool matrix_kept) {
+    return matrix_kept && format.family == ColourFamily::Yuv && format.chroma_shift_x == 1 &&
+           format.chroma_shift_y == 1 && (format.bit_depth == 8 || format.bit_depth == 10) &&
+           format.range == ColourRange::Limited && levels == LevelMapping::Nominal &&
+           format.siting == ChromaLocation::Left && !format.interlaced && format.width % 2 == 0 &&
+           format.height % 2 == 0 && format.width > 0 && format.height > 0;
+}
+
+Coded420::Coded420(const PictureFormat& format, std::vector<int16_t> luma) : format_(format), luma_(std::move(luma)) {
+    const LevelLine line = chroma_line(YcEncoding{.bit_depth = format.bit_depth, .range = format.range});
+    const int32_t top = (1 << format.bit_depth) - 1;
+    chroma_.resize(static_cast<size_t>(8 * top + 1));
+    for (size_t eighths = 0; eighths < chroma_.size(); ++eighths) {
+        chroma_[eighths] = round_to_component((static_cast<double>(eighths) / 8.0 - line.offset) * line.gain);
+    }
+}
+
+void Coded420::convert(const Planes& planes, HostFrame& frame, int32_t first, int32_t end) const {
+    if (format_.bit_depth > 8) {
+        convert_rows<uint16_t>(planes, frame, first, end);
+    } else {
+        convert_rows<uint8_t>(planes, frame, first, end);
+    }
+}
+
+template <typename Sample>
+void Coded420::convert_rows(const Planes& planes, HostFrame& frame, int32_t first, int32_t end) const {
+    const int32_t width = format_.width, chroma_width = width / 2, chroma_rows = format_.height / 2;
+    const auto row_of = [&planes](size_t plane, int32_t y) {
+        return reinterpret_cast<const Sample*>(planes[plane].data + y * planes[plane].stride);
+    };
+    const int16_t* luma = luma_.data();
+    const int16_t* chroma = chroma_.data();
+    // Words past the depth's largest code are taken as it, so that every look-up stays in its table.
+    const uint32_t top = (1u << format_.bit_depth) - 1;
+    const auto code = [top](Sample sample) -> uint32_t {
+        if constexpr (sizeof(Sample) == 1) {
+            return sample;
+        } else {
+            return std::min<uint32_t>(sample, top);
+        }
+    };
+    // Each chroma sample down the rows, in quarters: a row's chroma sits a
+    // quarter of a chroma row from the nearer sample, three quarters from
+    // the farther, the picture's edge repeated.
+    std::vector<uint16_t> down_cb(static_cast<size_t>(chroma_width) + 1), down_cr(down_cb.size());
+    for (int32_t y = first; y < end; ++y) {
+        const int32_t near = y / 2;
+        const int32_t far = std::clamp(y % 2 == 0 ? near - 1 : near + 1, 0, chroma_rows - 1);
+        const Sample* cb_near = row_of(1, near);
+        const Sample* cb_far = row_of(1, far);
+        const Sample* cr_near = row_of(2, near);
+        const Sample* cr_far = row_of(2, far);
+        for (int32_t k = 0; k < chroma_width; ++k) {
+            down_cb[static_cast<size_t>(k)] = static_cast<uint16_t>(3 * code(cb_near[k]) + code(cb_far[k]));
+            down_cr[static_cast<size_t>(k)] = static_cast<uint16_t>(3 * code(cr_near[k]) + code(cr_far[k]));
+        }
+        down_cb[static_cast<size_t>(chroma_width)] = down_cb[static_cast<size_t>(chroma_width - 1)];
+        down_cr[static_cast<size_t>(chroma_width)] = down_cr[static_cast<size_t>(chroma_width - 1)];
+        const Sample* y_row = row_of(0, y);
+        auto* out = reinterpret_cast<uint8_t*>(&frame.at(0, y));
+        // Across the row a chroma sample sits on the even pixel; the odd one
+        // is halfway to the next. A pair of pixels, 12 bytes, goes in two
+        // stores (the host's pixels are little-endian words).
+        for (int32_t k = 0; k < chroma_width; ++k) {
+            const uint32_t cb = down_cb[static_cast<size_t>(k)], cr = down_cr[static_cast<size_t>(k)];
+            const uint32_t cb_next = down_cb[static_cast<size_t>(k) + 1], cr_next = down_cr[static_cast<size_t>(k) + 1];
+            // Y, Cb, Cr of the even pixel and Y of the odd one, then the odd one's Cb and Cr, in memory order.
+            const auto word = [](int16_t value) { return uint64_t{static_cast<uint16_t>(value)}; };
+            const uint64_t first = word(luma[code(y_row[2 * k])]) | word(chroma[2 * cb]) << 16 |
+                                   word(chroma[2 * cr]) << 32 | word(luma[code(y_row[2 * k + 1])]) << 48;
+            const auto second = static_cast<uint32_t>(word(chroma[cb + cb_next]) | word(chroma[cr + cr_next]) << 16);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(out + 12 * k, &first, sizeof first);
+                std::memcpy(out + 12 * k + 8, &second, sizeof second);
+            } else {
+                auto* pixels = reinterpret_cast<YcPixel*>(out) + 2 * k;
+                pixels[0] = YcPixel{luma[code(y_row[2 * k])], chroma[2 * cb], chroma[2 * cr]};
+                pixels[1] = YcPixel{luma[code(y_row[2 * k + 1])], chroma[cb + cb_next], chroma[cr + cr_next]};
+            }
+        }
+    }
+}
+
+}  // namespace vistrace
