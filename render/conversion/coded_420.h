@@ -36,6 +36,11 @@ private:
     PictureFormat format_;
     std::vector<int16_t> luma_;
     std::vector<int16_t> chroma_;  // by eight times the mean of the codes
+    // Both tables are (index - offset) * gain rounded in float, so 8-bit
+    // rows go eight pixels at a time through vector registers.
+    bool products_ = false;
+    int32_t luma_offset_ = 0, chroma_offset_ = 0;
+    float luma_gain_ = 0, chroma_gain_ = 0;
 };
 
 }  // namespace vistrace
