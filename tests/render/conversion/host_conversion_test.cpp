@@ -226,6 +226,16 @@ TEST(HostConversion, HdBarsKeepTheirCodesOrLandOnTheHostsBt601) {
     }
 }
 
+// One frame of noise over every code of the format's depth.
+std::vector<uint8_t> noise(const Y4mFormat& format, uint32_t seed) {
+    std::vector<uint8_t> planes(format.frame_bytes());
+    for (uint8_t& byte : planes) byte = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    if (format.bit_depth > 8) {
+        for (size_t i = 1; i < planes.size(); i += 2) planes[i] &= 3;  // little-endian words below 1024
+    }
+    return planes;
+}
+
 TEST(HostConversion, ABandOfRowsIsConvertedAsInTheWholePicture) {
     // Noise, so that every row's resampled chroma depends on its neighbours.
     struct Case {
@@ -240,12 +250,7 @@ TEST(HostConversion, ABandOfRowsIsConvertedAsInTheWholePicture) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
         const Y4mFormat format = format_of(c.header);
-        std::vector<uint8_t> planes(format.frame_bytes());
-        uint32_t noise = 12345;
-        for (uint8_t& byte : planes) byte = static_cast<uint8_t>((noise = noise * 1103515245u + 12345u) >> 16);
-        if (format.bit_depth > 8) {
-            for (size_t i = 1; i < planes.size(); i += 2) planes[i] &= 3;
-        }
+        std::vector<uint8_t> planes = noise(format, 12345u);
         PictureFormat picture = picture_format_of(format);
         picture.matrix = ColourMatrix::Bt709;
         Result<HostConversion> conversion = HostConversion::create(picture, LevelMapping::Nominal, c.host);
@@ -281,12 +286,7 @@ TEST(HostConversion, Coded420GoesStraightIntoHostFramesAsTheLibraryConvertsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
         const Y4mFormat format = format_of(c.header);
-        std::vector<uint8_t> planes(format.frame_bytes());
-        uint32_t noise = 777;
-        for (uint8_t& byte : planes) byte = static_cast<uint8_t>((noise = noise * 1103515245u + 12345u) >> 16);
-        if (format.bit_depth > 8) {
-            for (size_t i = 1; i < planes.size(); i += 2) planes[i] &= 3;
-        }
+        std::vector<uint8_t> planes = noise(format, 777u);
         PictureFormat picture = picture_format_of(format);
         picture.matrix = c.matrix;
         picture.siting = ChromaLocation::Left;
