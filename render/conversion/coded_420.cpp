@@ -101,7 +101,22 @@ void Coded420::convert_rows(const Planes& planes, HostFrame& frame, int32_t firs
         const Sample* cb_far = row_of(1, far);
         const Sample* cr_near = row_of(2, near);
         const Sample* cr_far = row_of(2, far);
-        for (int32_t k = 0; k < chroma_width; ++k) {
+        int32_t down = 0;
+#if defined(__SSE2__)
+        if constexpr (sizeof(Sample) == 1) {
+            const __m128i zero = _mm_setzero_si128();
+            const auto thrice_and = [&zero](const uint8_t* near_row, const uint8_t* far_row) {
+                const __m128i near_codes = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(near_row)), zero);
+                const __m128i far_codes = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(far_row)), zero);
+                return _mm_add_epi16(_mm_add_epi16(near_codes, _mm_add_epi16(near_codes, near_codes)), far_codes);
+            };
+            for (; down + 8 <= chroma_width; down += 8) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(down_cb.data() + down), thrice_and(cb_near + down, cb_far + down));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(down_cr.data() + down), thrice_and(cr_near + down, cr_far + down));
+            }
+        }
+#endif
+        for (int32_t k = down; k < chroma_width; ++k) {
             down_cb[static_cast<size_t>(k)] = static_cast<uint16_t>(3 * code(cb_near[k]) + code(cb_far[k]));
             down_cr[static_cast<size_t>(k)] = static_cast<uint16_t>(3 * code(cr_near[k]) + code(cr_far[k]));
         }
