@@ -81,14 +81,11 @@ void Coded420::convert_rows(const Planes& planes, HostFrame& frame, int32_t firs
     };
     const int16_t* luma = luma_.data();
     const int16_t* chroma = chroma_.data();
-    // Words past the depth's largest code are taken as it, so that every look-up stays in its table.
+    // Words past the depth's largest code are taken as it, so that every
+    // look-up stays in its table; a byte is within the 8-bit tables.
     const uint32_t top = (1u << format_.bit_depth) - 1;
     const auto code = [top](Sample sample) -> uint32_t {
-        if constexpr (sizeof(Sample) == 1) {
-            return sample;
-        } else {
-            return std::min<uint32_t>(sample, top);
-        }
+        return sizeof(Sample) == 1 ? uint32_t{sample} : std::min<uint32_t>(sample, top);
     };
     // Each chroma sample down the rows, in quarters: a row's chroma sits a
     // quarter of a chroma row from the nearer sample, three quarters from
