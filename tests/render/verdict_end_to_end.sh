@@ -91,7 +91,7 @@ echo "== refused"
 check_cases report.json <<'CASES'
 unknown preset|2|--limits r104: neither r103, nominal nor a readable JSON file|"$render" good.mp4 --limits r104 --report report.json
 bad house file|2|house.json: levels.luma: expected [low, high]|echo '{"levels":{"luma":[9]}}' >house.json; "$render" good.mp4 --limits house.json --report report.json
-report not json|2|--report report.txt: name a .json file|"$render" good.mp4 --report report.txt
+report not json|2|--report report.txt: name a file ending in .json|"$render" good.mp4 --report report.txt
 CASES
 
 finish_checks "verdict end-to-end"
