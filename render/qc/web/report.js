@@ -34,7 +34,7 @@
     const { left, top, width, height } = u.bbox;
     const context = u.ctx;
     context.save();
-    context.fillStyle = 'rgba(214, 47, 47, 0.18)';
+    context.fillStyle = 'rgba(214, 47, 47, 0.14)';
     for (const [first, last] of failing) {
       const x0 = Math.max(left, u.valToPos(first - 0.5, 'x', true));
       const x1 = Math.min(left + width, u.valToPos(last + 0.5, 'x', true));
@@ -80,7 +80,8 @@
     const chart = new uPlot({
       width: element.clientWidth || PRINT_WIDTH,
       height: GRAPH_HEIGHT,
-      series: [frameSeries, ...extraSeries],
+      // Lines only: the points uPlot puts on short clips hide the dashes of min and max.
+      series: [frameSeries, ...extraSeries.map((s) => ({ ...s, points: { show: false } }))],
       scales: { x: { time: false }, ...options.scales },
       axes: options.axes || [{ ...axis, label: 'frame' }, { ...axis, size: 60 }],
       cursor: { drag: { x: true, y: false, setScale: true }, sync: { key: 'vistrace-report' } },
