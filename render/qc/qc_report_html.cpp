@@ -63,7 +63,8 @@ std::string check_rows(const QcReport& report) {
                          : "frame " + std::to_string(outcome.worst->frame) + " (" + outcome.worst->timecode + "), " +
                                percent_text(outcome.worst_value);
         }
-        rows += "<tr class=\"" + std::string(outcome.passed ? "passed" : "failed") + "\"><td>" +
+        const char* row = !outcome.judged ? "reported" : outcome.passed ? "passed" : "failed";
+        rows += "<tr class=\"" + std::string(row) + "\"><td>" +
                 std::string(qc_check_name(outcome.check)) + "</td><td>" + check_meaning(outcome.check) +
                 "</td><td class=\"result\">" + result + "</td><td>" + (spans.empty() ? "none" : spans) + "</td><td>" +
                 html_text(worst) + "</td></tr>\n";

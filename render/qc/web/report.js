@@ -75,6 +75,11 @@
   }
 
   const axis = { stroke: '#444', grid: { stroke: '#e2e2e2' }, ticks: { stroke: '#c8c8c8' } };
+  // Frames are whole numbers: ticks at whole steps only.
+  const frameAxis = { ...axis, label: 'frame', incrs: [1, 2, 5, 10, 25, 50, 100, 250, 500, 1000, 2500, 5000, 10000, 25000, 50000, 100000] };
+  const shareAxis = { ...axis, size: 72, values: VistraceCharts.shareValues };
+  // Beside the light graph's axis on the right, the other graphs keep as wide a margin, so frames line up.
+  const rightMargin = series.light ? [{ side: 1, size: 72, stroke: 'transparent', grid: { show: false }, ticks: { show: false }, values: () => [] }] : [];
 
   function graph(element, extraSeries, data, options = {}) {
     const chart = new uPlot({
@@ -83,7 +88,7 @@
       // Lines only: the points uPlot puts on short clips hide the dashes of min and max.
       series: [frameSeries, ...extraSeries.map((s) => ({ ...s, points: { show: false } }))],
       scales: { x: { time: false }, ...options.scales },
-      axes: options.axes || [{ ...axis, label: 'frame' }, { ...axis, size: 60 }],
+      axes: options.axes || [frameAxis, { ...axis, size: 72 }, ...rightMargin],
       cursor: { drag: { x: true, y: false, setScale: true }, sync: { key: 'vistrace-report' } },
       hooks: { drawAxes: [shadeFailing, ...(options.under || [])], setScale: [followZoom] },
       legend: { live: true },
@@ -104,7 +109,7 @@
     graph(document.getElementById('graph-levels'), levels, levelData, { under: [legalLines] });
     graph(document.getElementById('graph-legal'), legal, perComponent('outside_legal'), {
       scales: { y: VistraceCharts.shareScale },
-      axes: [{ ...axis, label: 'frame' }, { ...axis, size: 60, values: VistraceCharts.shareValues }],
+      axes: [frameAxis, shareAxis, ...rightMargin],
     });
     if (series.light) {
       const light = series.light;
@@ -117,8 +122,8 @@
           value: (u, v) => v === null ? '–' : VistraceCharts.percent(v) },
       ], [light.max_nits, light.mean_nits, light.above_share], {
         scales: { nits: { range: (u, min, max) => [0, Math.max(100, max || 0)] }, share: VistraceCharts.shareScale },
-        axes: [{ ...axis, label: 'frame' }, { ...axis, scale: 'nits', size: 60 },
-          { ...axis, scale: 'share', side: 1, size: 60, grid: { show: false }, values: VistraceCharts.shareValues }],
+        axes: [frameAxis, { ...axis, scale: 'nits', size: 72 },
+          { ...shareAxis, scale: 'share', side: 1, grid: { show: false } }],
       });
     }
   }
