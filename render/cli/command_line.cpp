@@ -253,7 +253,7 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
             ->group(qc_group);
     std::string qc_area = "picture", qc_frames = "all";
     app.add_option("--report-frames", qc_frames,
-                   "whose figures the report lists: all frames, the failing ones, or none (the failing ranges and "
+                   "whose figures the JSON report lists: all frames, the failing ones, or none (the failing ranges and "
                    "the worst frames are always there)")
         ->check(CLI::IsMember({"all", "failing", "none"}))
         ->capture_default_str()
