@@ -103,7 +103,8 @@ nlohmann::ordered_json qc_report_json(const QcReport& report, QcFrames listed) {
 }
 
 std::string qc_report_text(const QcReport& report, QcFrames frames) {
-    return qc_report_json(report, frames).dump(1) + "\n";
+    // A file name need not be UTF-8; its other bytes read as U+FFFD.
+    return qc_report_json(report, frames).dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace vistrace

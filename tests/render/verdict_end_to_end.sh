@@ -133,6 +133,11 @@ title = re.search(r"<title>(.*?)</title>", page, re.S).group(1)
 assert markup.unescape(title) == "QC passed: " + name, title
 PY
 rm -rf 'clip<'
+cp good.mp4 $'latin1-\xe9.mp4'
+for report in latin1.json latin1.html; do
+  "$render" $'latin1-\xe9.mp4' -q --report "$report" 2>err.txt && grep -q $'latin1-\xef\xbf\xbd.mp4' "$report" &&
+    pass "$report: a file name that is not UTF-8 is written with U+FFFD" || fail "$report: exit $?; $(cat err.txt)"
+done
 check_cases report.xml <<'CASES'
 report neither json nor html|2|--report report.xml: name a file ending in .json (the report as data), .html or .htm|"$render" good.mp4 --report report.xml
 report of a job file|2|--report report.xml: name a file ending in .json|"$render" good.mp4 --report report.json --print-job | sed 's/report\.json/report.xml/' >job.json; "$render" --job job.json
