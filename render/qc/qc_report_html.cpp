@@ -46,9 +46,7 @@ std::string check_rows(const QcReport& report) {
     std::string rows;
     for (const CheckOutcome& outcome : report.checks) {
         const bool runs = outcome.check == QcCheck::Black || outcome.check == QcCheck::Frozen;
-        const char* result = !outcome.judged ? (outcome.spans.empty() ? "reported" : "reported, not judged")
-                             : outcome.passed ? "passed"
-                                              : "failed";
+        const char* result = !outcome.judged ? "not judged" : outcome.passed ? "passed" : "failed";
         std::string spans;
         for (const FrameSpan& span : outcome.spans) {
             if (!spans.empty()) spans += "<br>";
@@ -63,7 +61,7 @@ std::string check_rows(const QcReport& report) {
                          : "frame " + std::to_string(outcome.worst->frame) + " (" + outcome.worst->timecode + "), " +
                                percent_text(outcome.worst_value);
         }
-        const char* row = !outcome.judged ? "reported" : outcome.passed ? "passed" : "failed";
+        const char* row = !outcome.judged ? "reported" : result;
         rows += "<tr class=\"" + std::string(row) + "\"><td>" +
                 std::string(qc_check_name(outcome.check)) + "</td><td>" + check_meaning(outcome.check) +
                 "</td><td class=\"result\">" + result + "</td><td>" + (spans.empty() ? "none" : spans) + "</td><td>" +

@@ -1,7 +1,7 @@
 // The graphs across a clip of the band's figures, as the viewer's page and
 // the QC report draw them with uPlot: the series of each component (min,
 // mean, max; share outside the legal levels), their colours and how shares
-// read.
+// and times read.
 'use strict';
 
 const VistraceCharts = (() => {
@@ -13,6 +13,14 @@ const VistraceCharts = (() => {
 
   function percent(share) {
     return (share * 100).toFixed(share > 0 && share < 0.001 ? 4 : 2) + ' %';
+  }
+
+  // A time from the first frame as HH:MM:SS.mmm.
+  function timestamp(seconds) {
+    const millis = Math.round(seconds * 1000);
+    const pad = (n, width = 2) => String(n).padStart(width, '0');
+    return `${pad(Math.floor(millis / 3600000))}:${pad(Math.floor(millis / 60000) % 60)}:` +
+      `${pad(Math.floor(millis / 1000) % 60)}.${pad(millis % 1000, 3)}`;
   }
 
   // The series after the x series: per component min (dashed), mean and max (dashed); and share outside legal.
@@ -32,5 +40,5 @@ const VistraceCharts = (() => {
   const shareScale = { range: (u, min, max) => [0, Math.max(0.01, max || 0)] };
   const shareValues = (u, values) => values.map((v) => percent(v));
 
-  return { COMPONENT_COLOURS, percent, seriesFor, shareScale, shareValues };
+  return { COMPONENT_COLOURS, percent, timestamp, seriesFor, shareScale, shareValues };
 })();

@@ -15,18 +15,11 @@
   const GRAPH_HEIGHT = 240;
   const PRINT_WIDTH = 680;  // CSS pixels across an A4 or Letter page inside its margins
 
-  function timestamp(seconds) {
-    const whole = Math.floor(seconds);
-    const pad = (n, width = 2) => String(n).padStart(width, '0');
-    return `${pad(Math.floor(whole / 3600))}:${pad(Math.floor(whole / 60) % 60)}:${pad(whole % 60)}.` +
-      pad(Math.round((seconds - whole) * 1000) % 1000, 3);
-  }
-
   // The x series: frame numbers, read out with the frame's own time and timecode.
   const frameSeries = {
     label: 'frame',
     value: (u, v, s, index) => index === null || index === undefined ? '–'
-      : `${frames[index]}  ${timestamp(series.time[index])}  TC ${series.timecode[index]}`,
+      : `${frames[index]}  ${VistraceCharts.timestamp(series.time[index])}  TC ${series.timecode[index]}`,
   };
 
   // Failing frames as shaded bands behind the lines, half a frame either side of each.
