@@ -135,3 +135,18 @@ test('a passing clip\'s report, RGB and columns, says so and draws its graphs', 
   assert.deepEqual(page.problems, []);
   await page.close();
 });
+
+test('a PQ clip\'s report adds the graph of the band\'s light', async () => {
+  const file = makeReport('pq.html', [path.join(OUT, 'clips', 'pq.mkv'), '--nits-above', '400']);
+  const page = await openReport(file);
+  assert.equal(await page.isVisible('#light-figure'), true);
+  const graphs = await inked(page);
+  assert.equal(graphs.length, 3, 'levels, share outside legal and light');
+  for (const graph of graphs) assert.ok(graph.ink > graph.width * 5, `a blank graph: ${JSON.stringify(graph)}`);
+  assert.match(await page.textContent('#graph-light .u-legend'), /max nits.*mean nits.*above 400 nits/s);
+  assert.match(await page.textContent('#summary'), /transfer\s*pq \(from the stream\)/);
+  await shot(page, 'report-pq');
+  assert.deepEqual(page.fetched, []);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});

@@ -44,6 +44,9 @@ ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:durati
   -i color=c=white:size=100x80:rate=25 -filter_complex \
   "[0]hue=s=0.5[a];[1]lutyuv=y=254:u=128:v=128[w];[a][w]overlay=x=20:y=30:shortest=1:enable='between(n,10,19)',format=yuv420p" \
   -c:v ffv1 "$clips/patch.mkv"
+# A PQ clip: its report adds the band's light.
+ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:duration=1 -pix_fmt yuv420p10le -c:v ffv1 \
+  -color_trc smpte2084 -colorspace bt2020nc -color_primaries bt2020 -color_range tv "$clips/pq.mkv"
 export VISTRACE_VIEW=$view VISTRACE_RENDER=$render VISTRACE_VIEW_OUT=$out CHROMIUM=$(command -v chromium)
 cd "$here"
 exec node --test --test-concurrency=1 --test-reporter=spec browser_test.mjs report_browser_test.mjs
