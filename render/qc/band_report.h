@@ -1,8 +1,9 @@
 #pragma once
 // Measures the band of every frame the plug-in processes, with the host's
 // current settings, and hands the figures to the statistics file, the run
-// summary and the HTML report's series, whichever were asked for. Each plug-in instance has its own
-// report; the figures go on in frame order, as the loop delivers them.
+// summary and the HTML report's series, whichever were asked for. Each
+// plug-in instance has its own report; the figures go on in frame order, as
+// the loop delivers them.
 
 #include <optional>
 
