@@ -1,44 +1,28 @@
 #include "render/qc/band_series.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
 #include <nlohmann/json.hpp>
 
+#include "render/qc/compact_figures.h"
 #include "render/qc/legal_levels.h"
 
 namespace vistrace {
 
-namespace {
-
-// To 1 / `scale`; dividing by a power of ten gives the double nearest the decimal, which JSON writes short.
-double rounded(double value, double scale) { return std::round(value * scale) / scale; }
-
-double significant(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return std::strtod(text, nullptr);
-}
-
-}  // namespace
-
 void BandSeries::add(const BandStatistics& band, const FrameFacts& facts) {
     if (!first_) first_ = band;
     frame_.push_back(facts.number);
-    time_.push_back(rounded(facts.seconds, 1e6));
+    time_.push_back(rounded_figure(facts.seconds, 1e6));
     timecode_.push_back(facts.timecode);
     for (size_t c = 0; c < 3; ++c) {
         minimum_[c].push_back(band.components[c].minimum);
-        mean_[c].push_back(rounded(band.mean(c), 100));
+        mean_[c].push_back(rounded_figure(band.mean(c), 100));
         maximum_[c].push_back(band.components[c].maximum);
-        outside_legal_[c].push_back(significant(band.outside_legal_share(c)));
+        outside_legal_[c].push_back(significant_figure(band.outside_legal_share(c)));
     }
     if (band.light) {
-        max_nits_.push_back(rounded(band.light->max_nits, 10));
-        mean_nits_.push_back(rounded(band.light->mean_nits, 10));
+        max_nits_.push_back(rounded_figure(band.light->max_nits, 10));
+        mean_nits_.push_back(rounded_figure(band.light->mean_nits, 10));
         above_share_.push_back(
-            significant(band.samples == 0 ? 0.0 : static_cast<double>(band.light->above) / static_cast<double>(band.samples)));
+            significant_figure(band.samples == 0 ? 0.0 : static_cast<double>(band.light->above) / static_cast<double>(band.samples)));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "render/base/html_text.h"
 #include "render/qc/chart_assets.h"
+#include "render/qc/compact_figures.h"
 #include "render/qc/qc_report_json.h"
 #include "render/qc/qc_run.h"
 
@@ -131,6 +132,17 @@ std::string settings_entries(const Json& job) {
     return text;
 }
 
+// The verdict's own figure of every frame: the share of the measured area outside the window, of Y, R, G and B.
+Json verdict_series(const QcReport& report) {
+    Json frames = Json::array(), outside = Json::array({Json::array(), Json::array(), Json::array(), Json::array()});
+    for (const FrameQc& frame : report.frames) {
+        frames.push_back(frame.at.frame);
+        for (size_t c = 0; c < LEVEL_COMPONENTS; ++c) outside[c].push_back(significant_figure(frame.outside_share[c]));
+    }
+    return {{"area", report.settings.area}, {"limit", report.limits.max_outside_share}, {"frame", std::move(frames)},
+            {"outside", std::move(outside)}};
+}
+
 // The inlined script: its banner names where the library comes from, an address this page must not hold.
 std::string inline_script(std::string_view body) {
     if (body.substr(0, 3) == "/*!") {
@@ -145,7 +157,10 @@ std::string inline_script(std::string_view body) {
 std::string qc_report_html(const QcReport& report, const BandSeries& series, const Json& job) {
     const std::span<const WebAsset> charts = chart_assets(), page = report_assets();
     const Json series_json = series.json();
-    const Json data = {{"report", qc_report_json(report, QcFrames::None)}, {"series", series_json}, {"job", job}};
+    const Json data = {{"report", qc_report_json(report, QcFrames::None)},
+                       {"verdict", verdict_series(report)},
+                       {"series", series_json},
+                       {"job", job}};
     const std::string verdict = report.passed ? "passed" : "failed";
     std::string html = "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
@@ -165,13 +180,17 @@ std::string qc_report_html(const QcReport& report, const BandSeries& series, con
     html += "<div><h2>Measured</h2>\n<dl>\n" + measured_entries(report, series_json) + limits_entries(report.limits) +
             "</dl></div>\n";
     html += "<div><h2>Settings</h2>\n<dl>\n" + settings_entries(job) + "</dl></div>\n</div>\n</section>\n";
-    html += "<section id=\"graphs\">\n<h2>Across the clip: the band's figures</h2>\n"
+    const std::string verdict_area = report.settings.area == "band" ? "the band's" : "the picture's";
+    html += "<section id=\"graphs\">\n<h2>Across the clip</h2>\n"
             "<p class=\"hint\">Shaded: failing frames. Drag across a graph to zoom in, double-click for the whole "
             "clip; the legend gives the frame under the pointer with its time and timecode.</p>\n"
             "<noscript><p>The graphs need JavaScript; the figures are in the data block of this file.</p></noscript>\n"
-            "<figure><figcaption>Levels: min, mean and max per component</figcaption><div id=\"graph-levels\"></div>"
-            "</figure>\n<figure><figcaption>Share of samples outside the legal levels</figcaption>"
-            "<div id=\"graph-legal\"></div></figure>\n<figure id=\"light-figure\" hidden><figcaption>Light: "
+            "<figure><figcaption>The verdict: share of " + verdict_area + " samples outside the window, Y, R, G and B "
+            "(the limit dashed)</figcaption><div id=\"graph-verdict\"></div></figure>\n"
+            "<figure><figcaption>The band's levels: min, mean and max per component</figcaption>"
+            "<div id=\"graph-levels\"></div>"
+            "</figure>\n<figure><figcaption>The band's share of samples outside the legal levels</figcaption>"
+            "<div id=\"graph-legal\"></div></figure>\n<figure id=\"light-figure\" hidden><figcaption>The band's light: "
             "largest and mean level in nits, share brighter than the level named</figcaption>"
             "<div id=\"graph-light\"></div></figure>\n</section>\n";
     html += "<details>\n<summary>The run as a job (<code>vistrace-render --job FILE</code> runs it again)</summary>\n"

@@ -105,6 +105,10 @@ assert report["verdict"] == full["verdict"] == "failed"
 assert report["failing"] == full["failing"] and report["checks"] == full["checks"] and report["stream"] == full["stream"]
 assert report["frames"] == [] and report["frames_listed"] == "none"
 assert 'id="verdict">failed<' in html and "10-19 (00:00:00:10-00:00:00:19)" in html
+verdict = data["verdict"]
+assert verdict["frame"] == list(range(50)) and verdict["area"] == "picture" and verdict["limit"] == 0.01
+for c, check in enumerate(("luma", "red", "green", "blue")):
+    assert all(abs(v - f[check]["outside"]) <= 1e-5 * f[check]["outside"] for v, f in zip(verdict["outside"][c], full["frames"])), check
 series = data["series"]
 stats = [json.loads(line) for line in open(sys.argv[3])]
 assert series["frame"] == [s["frame"] for s in stats] == list(range(50))

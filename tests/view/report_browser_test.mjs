@@ -72,14 +72,14 @@ test('a failing clip\'s report opens with the network blocked, shows its verdict
   assert.match(await page.textContent('#failing'), /^10-19 \(00:00:00:10-00:00:00:19\)$/);
   assert.match(await page.textContent('table.checks'), /luma\s*Y outside its window\s*failed/);
   const graphs = await inked(page);
-  assert.equal(graphs.length, 2, 'levels and share outside legal');
+  assert.equal(graphs.length, 3, 'the verdict, the levels and the share outside legal');
   for (const graph of graphs) {
     assert.ok(graph.width > 600 && graph.height > 150, JSON.stringify(graph));
     assert.ok(graph.ink > graph.width * 5, `a blank graph: ${JSON.stringify(graph)}`);
   }
-  // The failing frames are shaded: the share graph's pixels over frame 15 are tinted, over frame 35 not.
+  // The failing frames are shaded: the band's share graph's pixels over frame 15 are tinted, over frame 35 not.
   const tint = await page.evaluate(() => {
-    const u = window.vistraceReport.charts[1];
+    const u = window.vistraceReport.charts[2];
     const context = u.ctx;
     const at = (frame) => {
       const x = Math.round(u.valToPos(frame, 'x', true));
@@ -128,7 +128,7 @@ test('a passing clip\'s report, RGB and columns, says so and draws its graphs', 
   assert.equal(await page.textContent('#failing'), 'none');
   assert.match(await page.textContent('#graph-levels .u-legend'), /R min.*G mean.*B max/s);
   const graphs = await inked(page);
-  assert.equal(graphs.length, 2);
+  assert.equal(graphs.length, 3);
   for (const graph of graphs) assert.ok(graph.ink > graph.width * 5, `a blank graph: ${JSON.stringify(graph)}`);
   await shot(page, 'report-passed');
   assert.deepEqual(page.fetched, []);
@@ -141,7 +141,7 @@ test('a PQ clip\'s report adds the graph of the band\'s light', async () => {
   const page = await openReport(file);
   assert.equal(await page.isVisible('#light-figure'), true);
   const graphs = await inked(page);
-  assert.equal(graphs.length, 3, 'levels, share outside legal and light');
+  assert.equal(graphs.length, 4, 'the verdict, the levels, the share outside legal and the light');
   for (const graph of graphs) assert.ok(graph.ink > graph.width * 5, `a blank graph: ${JSON.stringify(graph)}`);
   assert.match(await page.textContent('#graph-light .u-legend'), /max nits.*mean nits.*above 400 nits/s);
   assert.match(await page.textContent('#summary'), /transfer\s*pq \(from the stream\)/);

@@ -6,7 +6,7 @@
 'use strict';
 
 (() => {
-  const { report, series } = JSON.parse(document.getElementById('report-data').textContent);
+  const { report, verdict, series } = JSON.parse(document.getElementById('report-data').textContent);
   const probe = { charts: [], ready: false };
   window.vistraceReport = probe;  // what the tests read
 
@@ -16,10 +16,14 @@
   const PRINT_WIDTH = 680;  // CSS pixels across an A4 or Letter page inside its margins
 
   // The x series: frame numbers, read out with the frame's own time and timecode.
+  const indexOf = new Map(frames.map((frame, index) => [frame, index]));
   const frameSeries = {
     label: 'frame',
-    value: (u, v, s, index) => index === null || index === undefined ? '–'
-      : `${frames[index]}  ${VistraceCharts.timestamp(series.time[index])}  TC ${series.timecode[index]}`,
+    value: (u, frame) => {
+      const index = indexOf.get(frame);
+      if (index === undefined) return frame === null || frame === undefined ? '–' : String(frame);
+      return `${frame}  ${VistraceCharts.timestamp(series.time[index])}  TC ${series.timecode[index]}`;
+    },
   };
 
   // Failing frames as shaded bands behind the lines, half a frame either side of each.
@@ -56,6 +60,22 @@
     context.restore();
   }
 
+  // The verdict's limit as a dashed line.
+  function limitLine(u) {
+    const y = u.valToPos(verdict.limit, 'y', true);
+    if (!(y >= u.bbox.top && y <= u.bbox.top + u.bbox.height)) return;
+    const context = u.ctx;
+    context.save();
+    context.strokeStyle = '#b3261e';
+    context.setLineDash([6, 4]);
+    context.lineWidth = devicePixelRatio;
+    context.beginPath();
+    context.moveTo(u.bbox.left, y);
+    context.lineTo(u.bbox.left + u.bbox.width, y);
+    context.stroke();
+    context.restore();
+  }
+
   // A zoom of one graph goes to all of them.
   let zooming = false;
   function followZoom(u, key) {
@@ -75,6 +95,7 @@
   const rightMargin = series.light ? [{ side: 1, size: 72, stroke: 'transparent', grid: { show: false }, ticks: { show: false }, values: () => [] }] : [];
 
   function graph(element, extraSeries, data, options = {}) {
+    const x = options.frames || frames;
     const chart = new uPlot({
       width: element.clientWidth || PRINT_WIDTH,
       height: GRAPH_HEIGHT,
@@ -85,7 +106,7 @@
       cursor: { drag: { x: true, y: false, setScale: true }, sync: { key: 'vistrace-report' } },
       hooks: { drawAxes: [shadeFailing, ...(options.under || [])], setScale: [followZoom] },
       legend: { live: true },
-    }, [frames, ...data], element);
+    }, [x, ...data], element);
     probe.charts.push(chart);
     return chart;
   }
@@ -99,6 +120,17 @@
   if (frames.length === 0) {
     document.getElementById('graphs').insertAdjacentHTML('beforeend', '<p>No frames were measured.</p>');
   } else {
+    const colours = VistraceCharts.COMPONENT_COLOURS.light;
+    const shares = ['Y', 'R', 'G', 'B'].map((name, c) => ({
+      label: `${name} outside`, stroke: [colours.yc[0], ...colours.rgb][c], width: 1.5,
+      value: (u, v) => v === null ? '–' : VistraceCharts.percent(v),
+    }));
+    graph(document.getElementById('graph-verdict'), shares, verdict.outside, {
+      frames: verdict.frame,
+      scales: { y: { range: (u, min, max) => [0, Math.max(verdict.limit * 1.25, 0.01, max || 0)] } },
+      axes: [frameAxis, shareAxis, ...rightMargin],
+      under: [limitLine],
+    });
     graph(document.getElementById('graph-levels'), levels, levelData, { under: [legalLines] });
     graph(document.getElementById('graph-legal'), legal, perComponent('outside_legal'), {
       scales: { y: VistraceCharts.shareScale },
