@@ -1,5 +1,6 @@
-// The QC report's graphs: reads the page's data block and draws the band's
-// figures across the clip with uPlot, the failing frames shaded. A drag
+// The QC report's graphs: reads the page's data block and draws the verdict's
+// figure and the band's figures across the clip with uPlot, the failing
+// frames shaded. A drag
 // across a graph zooms all of them into those frames, a double-click shows
 // the whole clip again; the legend gives the frame under the pointer with its
 // time and timecode.
@@ -40,18 +41,17 @@
     context.restore();
   }
 
-  // Dashed lines at the legal levels of the components.
-  function legalLines(u) {
-    const levels = [...new Set(series.legal.flat())];
-    const { left, width } = u.bbox;
+  // Dashed lines across a graph at `levels` of its y scale.
+  function dashedLevels(u, levels, colour) {
+    const { left, top, width, height } = u.bbox;
     const context = u.ctx;
     context.save();
-    context.strokeStyle = '#8a8a8a';
+    context.strokeStyle = colour;
     context.setLineDash([6, 4]);
     context.lineWidth = devicePixelRatio;
     for (const level of levels) {
       const y = u.valToPos(level, 'y', true);
-      if (!(y >= u.bbox.top && y <= u.bbox.top + u.bbox.height)) continue;
+      if (!(y >= top && y <= top + height)) continue;
       context.beginPath();
       context.moveTo(left, y);
       context.lineTo(left + width, y);
@@ -59,22 +59,8 @@
     }
     context.restore();
   }
-
-  // The verdict's limit as a dashed line.
-  function limitLine(u) {
-    const y = u.valToPos(verdict.limit, 'y', true);
-    if (!(y >= u.bbox.top && y <= u.bbox.top + u.bbox.height)) return;
-    const context = u.ctx;
-    context.save();
-    context.strokeStyle = '#b3261e';
-    context.setLineDash([6, 4]);
-    context.lineWidth = devicePixelRatio;
-    context.beginPath();
-    context.moveTo(u.bbox.left, y);
-    context.lineTo(u.bbox.left + u.bbox.width, y);
-    context.stroke();
-    context.restore();
-  }
+  const legalLines = (u) => dashedLevels(u, [...new Set(series.legal.flat())], '#8a8a8a');
+  const limitLine = (u) => dashedLevels(u, [verdict.limit], '#b3261e');
 
   // A zoom of one graph goes to all of them.
   let zooming = false;
