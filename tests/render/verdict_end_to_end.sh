@@ -121,12 +121,13 @@ for c, name in enumerate(series["components"]):
     assert all(abs(o - s["components"][name]["outside_legal_share"]) <= 1e-6 for o, s in zip(series["outside_legal"][c], stats))
 assert series["light"] is None and data["job"]["settings"]["y"] == 150
 PY
-"$render" good.mp4 -q --report good.HTM 2>err.txt && grep -q 'id="verdict">passed<' good.HTM &&
+# Names are checked on a few frames: the sanitizer build takes seconds a frame.
+"$render" good.mp4 -q --frames 0-4 --report good.HTM 2>err.txt && grep -q 'id="verdict">passed<' good.HTM &&
   pass "a .HTM name writes the page too" || fail "good.HTM: $(cat err.txt)"
 # A name that would close the data block, start an element or end an attribute (in a folder "clip<").
 name='clip</script><b title="x">&amp;.mp4'
 mkdir -p 'clip<' && cp good.mp4 "$name"
-"$render" "$name" -q --report named.html 2>err.txt
+"$render" "$name" -q --frames 0-4 --report named.html 2>err.txt
 python3 - named.html "$name" <<'PY' && pass "a file name with </script> and & < > \" stays text" || fail "named.html: $(cat err.txt)"
 import html as markup, json, re, sys
 page, name = open(sys.argv[1], encoding="utf-8").read(), sys.argv[2]
@@ -139,7 +140,7 @@ PY
 rm -rf 'clip<'
 cp good.mp4 $'latin1-\xe9.mp4'
 for report in latin1.json latin1.html; do
-  "$render" $'latin1-\xe9.mp4' -q --report "$report" 2>err.txt && grep -q $'latin1-\xef\xbf\xbd.mp4' "$report" &&
+  "$render" $'latin1-\xe9.mp4' -q --frames 0-4 --report "$report" 2>err.txt && grep -q $'latin1-\xef\xbf\xbd.mp4' "$report" &&
     pass "$report: a file name that is not UTF-8 is written with U+FFFD" || fail "$report: exit $?; $(cat err.txt)"
 done
 check_cases report.xml <<'CASES'
