@@ -114,8 +114,9 @@ std::string limits_entries(const QcLimits& limits) {
         return s ? "at most " + percent_text(*s) + " of the area" : std::string("reported, not judged");
     };
     return entry("limits", limits.name) +
-           entry("Y window", window(limits.luma) + " (8-bit codes)" + (limits.low_pass ? ", after the low-pass" : "")) +
+           entry("Y window", window(limits.luma) + " (8-bit codes)") +
            entry("R, G, B window", window(limits.rgb) + " (8-bit codes)") +
+           entry("levels measured", limits.low_pass ? "after a 3×3 low-pass" : "sample by sample") +
            entry("outside allowed", percent_text(limits.max_outside_share) + " of the area per frame") +
            entry("below black", share(limits.sub_black_max_share)) +
            entry("above white", share(limits.super_white_max_share)) +
