@@ -2,7 +2,8 @@
 // The traces' view of a plug-in instance's scratch: what they keep for as
 // long as the instance lives (the cursor, and what the tables were built
 // for), and the parts of its block: the level table, the vectorscope's
-// tables, the RGB rows of one frame and a plane of one byte per frame pixel.
+// tables, the RGB rows of one frame and two planes of one byte per frame
+// pixel.
 
 #include <cstddef>
 #include <cstdint>
@@ -93,12 +94,16 @@ public:
     }
     // One byte per frame pixel; all zero between calls.
     uint8_t* plane() const { return plane_; }
+    // As many bytes again, for a trace that paints across the first plane
+    // too; all zero between calls.
+    uint8_t* second_plane() const { return second_plane_; }
 
 private:
     PluginInstance& instance_;
     int32_t* level_table_ = nullptr;
     int32_t* vector_tables_ = nullptr;
     uint8_t* rgb_rows_ = nullptr;
+    uint8_t* second_plane_ = nullptr;
     uint8_t* plane_ = nullptr;
     int32_t columns_ = 0;  // frame columns the block holds
 };

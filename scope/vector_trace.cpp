@@ -1,8 +1,10 @@
 #include "scope/vector_trace.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
-#include "canvas/line_walk.h"
+#include "canvas/plane_line.h"
 #include "canvas/pen_plane.h"
 
 namespace vistrace {
@@ -26,12 +28,21 @@ struct VectorTraceJob {
     const int32_t* column_of;  // canvas column by Cb
     const int32_t* row_of;     // canvas row by Cr
     const int32_t* row_offset_of;  // plane offset of that row by Cr
-    PenPlane plane;        // shaped like the canvas
+    VectorPlanes planes;   // shaped like the canvas
     uint8_t point;         // plane index of the point pen
 };
 
 CanvasPoint plane_point(const VectorTraceJob& job, const YcPixel& sample) {
     return CanvasPoint{job.column_of[sample.cb], job.row_of[sample.cr]};
+}
+
+bool operator==(CanvasPoint a, CanvasPoint b) { return a.x == b.x && a.y == b.y; }
+
+// Cb and Cr of a sample as one word: samples equal in it share a point.
+uint32_t chroma_of(const YcPixel& sample) {
+    uint32_t chroma;
+    std::memcpy(&chroma, &sample.cb, sizeof chroma);
+    return chroma;
 }
 
 // sample_point of every Cb and Cr for the canvas, rebuilt only when its size changes.
@@ -74,98 +85,87 @@ CanvasPoint trace_points(const VectorTraceJob& job) {
                                                             : points_kernel<plane_index(PEN_BLACK)>(job.sample_step);
     for (int32_t line = 0; line < job.line_count; ++line) {
         const YcPixel* const sample = job.first + line * job.line_step;
-        points(sample, sample + job.samples * job.sample_step, job.sample_step, job.plane.bytes, job.column_of,
-               job.row_offset_of);
+        points(sample, sample + job.samples * job.sample_step, job.sample_step, job.planes.along.bytes,
+               job.column_of, job.row_offset_of);
     }
     const YcPixel& last = job.first[(job.line_count - 1) * job.line_step + (job.samples - 1) * job.sample_step];
     return plane_point(job, last);
 }
 
-// One join on the plane: the line from one sample's point to the next, then
-// the first point again.
-struct PlaneJoin {
-    uint8_t* from;
-    int32_t x, y, to_x, to_y;
-};
+// The point pen at a point: along, and its byte across cleared, so that a
+// join across painted before it no longer shows there.
+void paint_joined_point(const VectorPlanes& planes, CanvasPoint at, uint8_t point) {
+    planes.along.row(at.y)[at.x] = point;
+    planes.across.row(at.x)[at.y] = 0;
+}
 
-inline void paint_join(const PlaneJoin& join, intptr_t stride, uint8_t point) {
-    walk_line_pointer(join.from, stride, join.x, join.y, join.to_x, join.to_y, PLANE_JOIN);
-    *join.from = point;
+// The join from one point to the next, then the first point again. A join
+// steeper than a diagonal is painted across, where its runs lie along
+// plane rows.
+[[gnu::noinline]] void paint_join(const VectorPlanes& planes, CanvasPoint from, CanvasPoint to, uint8_t point) {
+    const int32_t dx = to.x - from.x;
+    const int32_t dy = to.y - from.y;
+    if (std::abs(dy) > std::abs(dx)) {
+        paint_plane_line(planes.across.row(from.x) + from.y, planes.across.stride, dy, dx, PLANE_JOIN);
+    } else {
+        paint_plane_line(planes.along.row(from.y) + from.x, planes.along.stride, dx, dy, PLANE_JOIN);
+    }
+    paint_joined_point(planes, from, point);
+}
+
+// Whether a join that this call paints later is the join from..to of
+// sample s again, so that every byte this one would paint is painted over:
+// two samples on (points taking turns between two places, as a
+// checkerboard of two colours gives) or at sample s of the next line.
+bool joined_again(const VectorTraceJob& job, const YcPixel* line, const YcPixel* next_line, int32_t s,
+                  CanvasPoint from, CanvasPoint to) {
+    const intptr_t step = job.sample_step;
+    if (s + 2 < job.samples && plane_point(job, line[(s + 1) * step]) == from &&
+        plane_point(job, line[(s + 2) * step]) == to)
+        return true;
+    return next_line != nullptr && plane_point(job, next_line[(s - 1) * step]) == from &&
+           plane_point(job, next_line[s * step]) == to;
 }
 
 // plot_vector_sample for each sample and close_vector_line for each line,
-// on the plane, each join's steps inline. Every join only overwrites bytes,
-// so two joins painted again just after themselves change nothing: where the
-// points alternate between two places (a checkerboard of two colours), the
-// second pair of joins and every later one are left out.
+// on the planes, less what is painted over within the call: the final
+// bytes are those of the last writes, so a write that a later one repeats
+// changes nothing. A line's first point, and every sample on the point
+// before it, are painted again by the join after them or by the line's
+// end; a join that joined_again finds is painted again with its point.
 CanvasPoint trace_joined(const VectorTraceJob& job) {
-    const VectorTraceJob j = job;
-    const uint8_t point = j.point;
-    const intptr_t stride = j.plane.stride;
-    int32_t x = 0, y = 0;
-    for (int32_t line = 0; line < j.line_count; ++line) {
-        const YcPixel* sample = j.first + line * j.line_step;
-        x = j.column_of[sample->cb];
-        y = j.row_of[sample->cr];
-        uint8_t* previous = j.plane.bytes + x + j.row_offset_of[sample->cr];
-        *previous = point;
-        // The points one and two samples before previous, and a join held
-        // back until the next shows whether it repeats the pair before it.
-        const uint8_t* back = nullptr;
-        const uint8_t* back2 = nullptr;
-        bool held = false;
-        PlaneJoin held_join{};
-        sample += j.sample_step;
-        for (int32_t s = 1; s < j.samples; ++s, sample += j.sample_step) {
-            const int32_t to_x = j.column_of[sample->cb];
-            const int32_t to_y = j.row_of[sample->cr];
-            uint8_t* const to = previous + (to_x - x) + (to_y - y) * stride;
-            if (held) {
-                held = false;
-                if (to == back) {
-                    // This join and the held one repeat the two just painted.
-                    back2 = back;
-                    back = previous;
-                    previous = to;
-                    x = to_x;
-                    y = to_y;
-                    continue;
-                }
-                paint_join(held_join, stride, point);
-            } else if (to == back && previous == back2) {
-                held = true;
-                held_join = PlaneJoin{previous, x, y, to_x, to_y};
-                back2 = back;
-                back = previous;
-                previous = to;
-                x = to_x;
-                y = to_y;
-                continue;
-            }
-            walk_line_pointer(previous, stride, x, y, to_x, to_y, PLANE_JOIN);
-            *previous = point;
-            back2 = back;
-            back = previous;
-            previous = to;
-            x = to_x;
-            y = to_y;
+    CanvasPoint from{};
+    for (int32_t line = 0; line < job.line_count; ++line) {
+        const YcPixel* const samples = job.first + line * job.line_step;
+        const YcPixel* const next_line = line + 1 < job.line_count ? samples + job.line_step : nullptr;
+        from = plane_point(job, samples[0]);
+        uint32_t previous = chroma_of(samples[0]);
+        for (int32_t s = 1; s < job.samples; ++s) {
+            const YcPixel& sample = samples[s * job.sample_step];
+            const uint32_t chroma = chroma_of(sample);
+            if (chroma == previous) continue;
+            previous = chroma;
+            const CanvasPoint to = plane_point(job, sample);
+            if (to == from) continue;
+            if (!joined_again(job, samples, next_line, s, from, to)) paint_join(job.planes, from, to, job.point);
+            from = to;
         }
-        if (held) paint_join(held_join, stride, point);
-        *previous = point;
+        paint_joined_point(job.planes, from, job.point);
     }
-    return CanvasPoint{x, y};
+    return from;
 }
 
 }  // namespace
 
-PenPlane vector_plane(const TraceScratch& scratch, int32_t width, int32_t height) {
-    return PenPlane{scratch.plane(), width, height, width};
+VectorPlanes vector_planes(const TraceScratch& scratch, int32_t width, int32_t height, const ScopeSettings& settings) {
+    return VectorPlanes{PenPlane{scratch.plane(), width, height, width},
+                        PenPlane{scratch.second_plane(), height, settings.no_join ? 0 : width, height}};
 }
 
-void trace_vector_lines(const PenPlane& plane, const VectorGeometry& geometry, const YcImage& frame,
+void trace_vector_lines(const VectorPlanes& planes, const VectorGeometry& geometry, const YcImage& frame,
                         int32_t first_line, int32_t line_count, const ScopeSettings& settings, TraceScratch& scratch) {
     if (line_count <= 0 || frame.width <= 0 || frame.height <= 0) return;
-    build_vector_tables(scratch, geometry, plane.columns, plane.rows);
+    build_vector_tables(scratch, geometry, planes.along.columns, planes.along.rows);
     const bool vertical = settings.vertical();
     VectorTraceJob job{};
     job.line_step = vertical ? 1 : frame.stride;
@@ -176,15 +176,16 @@ void trace_vector_lines(const PenPlane& plane, const VectorGeometry& geometry, c
     job.column_of = scratch.vector_columns();
     job.row_of = scratch.vector_rows();
     job.row_offset_of = scratch.vector_row_offsets();
-    job.plane = plane;
+    job.planes = planes;
     job.point = plane_index(settings.invert ? PEN_BLACK : PEN_WHITE);
     const CanvasPoint last = settings.no_join ? trace_points(job) : trace_joined(job);
     scratch.cursor.vector_col = last.x;
     scratch.cursor.vector_row = last.y;
 }
 
-void resolve_vector_plane(const PenPlane& plane, const YcImage& canvas) {
-    resolve_pen_plane(plane, canvas.pixels, canvas.stride, 1);
+void resolve_vector_planes(const VectorPlanes& planes, const YcImage& canvas) {
+    resolve_pen_plane(planes.along, canvas.pixels, canvas.stride, 1);
+    resolve_pen_plane(planes.across, canvas.pixels, 1, canvas.stride);
 }
 
 }  // namespace vistrace
