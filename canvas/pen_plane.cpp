@@ -58,6 +58,40 @@ void resolve_pen_plane(const PenPlane& plane, YcPixel* origin, intptr_t row_step
     }
 }
 
+void fold_pen_plane(const PenPlane& across, const PenPlane& onto) {
+    // Tiles of FOLD_SIDE x FOLD_SIDE bytes, so the bytes written onto stay in the core's own cache.
+    constexpr int32_t FOLD_SIDE = 64;
+    for (int32_t r0 = 0; r0 < across.rows; r0 += FOLD_SIDE) {
+        const int32_t r1 = std::min(r0 + FOLD_SIDE, across.rows);
+        for (int32_t c0 = 0; c0 < across.columns; c0 += FOLD_SIDE) {
+            const int32_t c1 = std::min(c0 + FOLD_SIDE, across.columns);
+            for (int32_t r = r0; r < r1; ++r) {
+                uint8_t* const bytes = across.row(r);
+                int32_t c = c0;
+#if defined(__SSE2__)
+                // Sixteen bytes at a time; most of a plane is untouched.
+                const __m128i zero = _mm_setzero_si128();
+                for (; c + 16 <= c1; c += 16) {
+                    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + c));
+                    auto set = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero))) ^ 0xFFFFu;
+                    if (set == 0) continue;
+                    for (; set != 0; set &= set - 1) {
+                        const int32_t i = c + std::countr_zero(set);
+                        onto.row(i)[r] = bytes[i];
+                    }
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + c), zero);
+                }
+#endif
+                for (; c < c1; ++c) {
+                    if (bytes[c] == 0) continue;
+                    onto.row(c)[r] = bytes[c];
+                    bytes[c] = 0;
+                }
+            }
+        }
+    }
+}
+
 void draw_plane_line(const PenPlane& plane, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t index) {
     walk_line_pointer(plane.row(y0) + x0, plane.stride, x0, y0, x1, y1, index);
 }

@@ -176,11 +176,24 @@ void paint_plane_line(uint8_t* from, intptr_t stride, int32_t dx, int32_t dy, ui
     // Strictly less: a diagonal steps along y (it went above).
     const bool x_major = ay < ax;
     const int32_t major = x_major ? ax : ay;
+    const int32_t minor = x_major ? ay : ax;
     if (major < RUN_MIN_MAJOR) {
         walk_line_pointer(from, stride, 0, 0, dx, dy, ink);
         return;
     }
-    const LineRuns runs = line_runs(major, x_major ? ay : ax);
+    const intptr_t major_step = x_major ? step_x : step_y;
+    const intptr_t minor_step = x_major ? step_y : step_x;
+    if (2 * minor > major) {
+        // Closer to the diagonal than to the axis: runs of diagonal steps,
+        // split by the major - minor steps along the major axis alone. Seen
+        // from the last pixel back, those steps round as the minor ones do
+        // seen from the first, so the runs start there.
+        const intptr_t diagonal_step = major_step + minor_step;
+        const LineRuns runs = line_runs(major, major - minor);
+        paint_runs(from + dx + dy * stride, ColumnRun{-diagonal_step, runs.run}, runs, minor_step, ink);
+        return;
+    }
+    const LineRuns runs = line_runs(major, minor);
     if (!x_major) {
         paint_runs(from, ColumnRun{step_y, runs.run}, runs, step_x, ink);
     } else if (runs.run >= 32) {

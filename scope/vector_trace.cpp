@@ -184,8 +184,9 @@ void trace_vector_lines(const VectorPlanes& planes, const VectorGeometry& geomet
 }
 
 void resolve_vector_planes(const VectorPlanes& planes, const YcImage& canvas) {
+    // A byte set across wins: onto its byte along, then one pass onto the canvas.
+    fold_pen_plane(planes.across, planes.along);
     resolve_pen_plane(planes.along, canvas.pixels, canvas.stride, 1);
-    resolve_pen_plane(planes.across, canvas.pixels, 1, canvas.stride);
 }
 
 }  // namespace vistrace
