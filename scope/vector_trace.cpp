@@ -113,18 +113,19 @@ void paint_joined_point(const VectorPlanes& planes, CanvasPoint at, uint8_t poin
     paint_joined_point(planes, from, point);
 }
 
-// Whether a join that this call paints later is the join from..to of
-// sample s again, so that every byte this one would paint is painted over:
-// two samples on (points taking turns between two places, as a
-// checkerboard of two colours gives) or at sample s of the next line.
-bool joined_again(const VectorTraceJob& job, const YcPixel* line, const YcPixel* next_line, int32_t s,
-                  CanvasPoint from, CanvasPoint to) {
+// Whether a join that this call paints later is the join of sample s
+// again, so that every byte this one would paint is painted over: two
+// samples on (points taking turns between two places, as a checkerboard of
+// two colours gives) or at sample s of the next line. Judged by the
+// samples' Cb and Cr, which decide the points: cheaper than the points.
+bool joined_again(const VectorTraceJob& job, const YcPixel* line, const YcPixel* next_line, int32_t s) {
     const intptr_t step = job.sample_step;
-    if (s + 2 < job.samples && plane_point(job, line[(s + 1) * step]) == from &&
-        plane_point(job, line[(s + 2) * step]) == to)
+    const uint32_t from = chroma_of(line[(s - 1) * step]);
+    const uint32_t to = chroma_of(line[s * step]);
+    if (s + 2 < job.samples && chroma_of(line[(s + 1) * step]) == from && chroma_of(line[(s + 2) * step]) == to)
         return true;
-    return next_line != nullptr && plane_point(job, next_line[(s - 1) * step]) == from &&
-           plane_point(job, next_line[s * step]) == to;
+    return next_line != nullptr && chroma_of(next_line[(s - 1) * step]) == from &&
+           chroma_of(next_line[s * step]) == to;
 }
 
 // plot_vector_sample for each sample and close_vector_line for each line,
@@ -147,7 +148,7 @@ CanvasPoint trace_joined(const VectorTraceJob& job) {
             previous = chroma;
             const CanvasPoint to = plane_point(job, sample);
             if (to == from) continue;
-            if (!joined_again(job, samples, next_line, s, from, to)) paint_join(job.planes, from, to, job.point);
+            if (!joined_again(job, samples, next_line, s)) paint_join(job.planes, from, to, job.point);
             from = to;
         }
         paint_joined_point(job.planes, from, job.point);
