@@ -1,5 +1,6 @@
 #include "scope/vector_trace.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -35,8 +36,6 @@ struct VectorTraceJob {
 CanvasPoint plane_point(const VectorTraceJob& job, const YcPixel& sample) {
     return CanvasPoint{job.column_of[sample.cb], job.row_of[sample.cr]};
 }
-
-bool operator==(CanvasPoint a, CanvasPoint b) { return a.x == b.x && a.y == b.y; }
 
 // Cb and Cr of a sample as one word: samples equal in it share a point.
 uint32_t chroma_of(const YcPixel& sample) {
@@ -113,47 +112,87 @@ void paint_joined_point(const VectorPlanes& planes, CanvasPoint at, uint8_t poin
     paint_joined_point(planes, from, point);
 }
 
-// Whether a join that this call paints later is the join of sample s
-// again, so that every byte this one would paint is painted over: two
-// samples on (points taking turns between two places, as a checkerboard of
-// two colours gives) or at sample s of the next line. Judged by the
-// samples' Cb and Cr, which decide the points: cheaper than the points.
-bool joined_again(const VectorTraceJob& job, const YcPixel* line, const YcPixel* next_line, int32_t s) {
-    const intptr_t step = job.sample_step;
-    const uint32_t from = chroma_of(line[(s - 1) * step]);
-    const uint32_t to = chroma_of(line[s * step]);
-    if (s + 2 < job.samples && chroma_of(line[(s + 1) * step]) == from && chroma_of(line[(s + 2) * step]) == to)
-        return true;
-    return next_line != nullptr && chroma_of(next_line[(s - 1) * step]) == from &&
-           chroma_of(next_line[s * step]) == to;
+// The plane offset along of a sample's point: one word that tells points apart.
+uint32_t plane_offset(const VectorTraceJob& job, const YcPixel& sample) {
+    return static_cast<uint32_t>(job.column_of[sample.cb] + job.row_offset_of[sample.cr]);
+}
+
+// The memo's slot for the join from..to: a multiplicative hash of both.
+uint32_t* memo_slot(uint32_t* memo, int32_t shift, uint32_t from, uint32_t to) {
+    return memo + 2 * ((from * 0x9E3779B1u + to * 0x85EBCA77u) >> shift);
+}
+
+// Walking the call's samples backwards, sets the mark of each join that the
+// call must paint (bit line * samples + s for the join into sample s): those
+// the memo does not hold yet. A join it holds comes again later with its
+// point, so every byte it would paint is painted over. A slot holds the
+// join put there last; a join lost from it is painted more than once, which
+// changes nothing.
+void mark_painted_joins(const VectorTraceJob& job, uint32_t* memo, int32_t shift, uint32_t* marks) {
+    const int32_t n = job.samples;
+    for (int32_t line = job.line_count - 1; line >= 0; --line) {
+        const uint32_t base = static_cast<uint32_t>(line) * static_cast<uint32_t>(n);
+        const YcPixel* sample = job.first + line * job.line_step + (n - 1) * job.sample_step;
+        uint32_t to_chroma = chroma_of(*sample);
+        uint32_t to = plane_offset(job, *sample);
+        for (int32_t s = n - 1; s > 0; --s) {
+            sample -= job.sample_step;
+            const uint32_t chroma = chroma_of(*sample);
+            if (chroma == to_chroma) continue;
+            to_chroma = chroma;
+            const uint32_t from = plane_offset(job, *sample);
+            if (from == to) continue;
+            uint32_t* const slot = memo_slot(memo, shift, from, to);
+            if (slot[0] != from || slot[1] != to) {
+                slot[0] = from;
+                slot[1] = to;
+                const uint32_t bit = base + static_cast<uint32_t>(s);
+                marks[bit / 32] |= 1u << (bit % 32);
+            }
+            to = from;
+        }
+    }
 }
 
 // plot_vector_sample for each sample and close_vector_line for each line,
 // on the planes, less what is painted over within the call: the final
 // bytes are those of the last writes, so a write that a later one repeats
-// changes nothing. A line's first point, and every sample on the point
-// before it, are painted again by the join after them or by the line's
-// end; a join that joined_again finds is painted again with its point.
-CanvasPoint trace_joined(const VectorTraceJob& job) {
-    CanvasPoint from{};
+// changes nothing. Only the marked joins are painted, each with its point;
+// a line's first point, and every sample on the point before it, are
+// painted again by the join after them or by the line's end.
+CanvasPoint trace_joined(const VectorTraceJob& job, const TraceScratch& scratch) {
+    const int64_t samples = int64_t{job.line_count} * job.samples;
+    const auto words = static_cast<size_t>((samples + 31) / 32);
+    // A memo of about a quarter as many joins as samples, within its room.
+    int32_t memo_bits = 6;
+    while (memo_bits < 14 && (int64_t{1} << (memo_bits + 2)) < samples) ++memo_bits;
+    static_assert(JOIN_MEMO_ENTRIES == size_t{1} << 14);
+    uint32_t* const memo = scratch.join_memo();
+    uint32_t* const marks = scratch.join_marks();
+    std::memset(memo, 0, (size_t{2} << memo_bits) * sizeof(uint32_t));
+    std::memset(marks, 0, words * sizeof(uint32_t));
+    mark_painted_joins(job, memo, 32 - memo_bits, marks);
+
+    const intptr_t step = job.sample_step;
+    CanvasPoint last{};
     for (int32_t line = 0; line < job.line_count; ++line) {
-        const YcPixel* const samples = job.first + line * job.line_step;
-        const YcPixel* const next_line = line + 1 < job.line_count ? samples + job.line_step : nullptr;
-        from = plane_point(job, samples[0]);
-        uint32_t previous = chroma_of(samples[0]);
-        for (int32_t s = 1; s < job.samples; ++s) {
-            const YcPixel& sample = samples[s * job.sample_step];
-            const uint32_t chroma = chroma_of(sample);
-            if (chroma == previous) continue;
-            previous = chroma;
-            const CanvasPoint to = plane_point(job, sample);
-            if (to == from) continue;
-            if (!joined_again(job, samples, next_line, s)) paint_join(job.planes, from, to, job.point);
-            from = to;
+        const YcPixel* const samples_of_line = job.first + line * job.line_step;
+        const uint32_t first_bit = static_cast<uint32_t>(line) * static_cast<uint32_t>(job.samples);
+        const uint32_t end_bit = first_bit + static_cast<uint32_t>(job.samples);
+        for (uint32_t w = first_bit / 32; w <= (end_bit - 1) / 32; ++w) {
+            uint32_t word = marks[w];
+            if (w == first_bit / 32) word &= ~0u << (first_bit % 32);
+            if (w == (end_bit - 1) / 32 && end_bit % 32 != 0) word &= ~(~0u << (end_bit % 32));
+            for (; word != 0; word &= word - 1) {
+                const auto s = static_cast<int32_t>(w * 32 + static_cast<uint32_t>(std::countr_zero(word)) - first_bit);
+                paint_join(job.planes, plane_point(job, samples_of_line[(s - 1) * step]),
+                           plane_point(job, samples_of_line[s * step]), job.point);
+            }
         }
-        paint_joined_point(job.planes, from, job.point);
+        last = plane_point(job, samples_of_line[(job.samples - 1) * step]);
+        paint_joined_point(job.planes, last, job.point);
     }
-    return from;
+    return last;
 }
 
 }  // namespace
@@ -179,7 +218,7 @@ void trace_vector_lines(const VectorPlanes& planes, const VectorGeometry& geomet
     job.row_offset_of = scratch.vector_row_offsets();
     job.planes = planes;
     job.point = plane_index(settings.invert ? PEN_BLACK : PEN_WHITE);
-    const CanvasPoint last = settings.no_join ? trace_points(job) : trace_joined(job);
+    const CanvasPoint last = settings.no_join ? trace_points(job) : trace_joined(job, scratch);
     scratch.cursor.vector_col = last.x;
     scratch.cursor.vector_row = last.y;
 }
