@@ -112,45 +112,51 @@ void paint_joined_point(const VectorPlanes& planes, CanvasPoint at, uint8_t poin
     paint_joined_point(planes, from, point);
 }
 
-// The plane offset along of a sample's point: one word that tells points apart.
-uint32_t plane_offset(const VectorTraceJob& job, const YcPixel& sample) {
-    return static_cast<uint32_t>(job.column_of[sample.cb] + job.row_offset_of[sample.cr]);
-}
-
 // The memo's slot for the join from..to: a multiplicative hash of both.
 uint32_t* memo_slot(uint32_t* memo, int32_t shift, uint32_t from, uint32_t to) {
     return memo + 2 * ((from * 0x9E3779B1u + to * 0x85EBCA77u) >> shift);
 }
 
-// Walking the call's samples backwards, sets the mark of each join that the
-// call must paint (bit line * samples + s for the join into sample s): those
-// the memo does not hold yet. A join it holds comes again later with its
-// point, so every byte it would paint is painted over. A slot holds the
-// join put there last; a join lost from it is painted more than once, which
-// changes nothing.
-void mark_painted_joins(const VectorTraceJob& job, uint32_t* memo, int32_t shift, uint32_t* marks) {
-    const int32_t n = job.samples;
-    for (int32_t line = job.line_count - 1; line >= 0; --line) {
-        const uint32_t base = static_cast<uint32_t>(line) * static_cast<uint32_t>(n);
-        const YcPixel* sample = job.first + line * job.line_step + (n - 1) * job.sample_step;
-        uint32_t to_chroma = chroma_of(*sample);
-        uint32_t to = plane_offset(job, *sample);
-        for (int32_t s = n - 1; s > 0; --s) {
-            sample -= job.sample_step;
-            const uint32_t chroma = chroma_of(*sample);
-            if (chroma == to_chroma) continue;
-            to_chroma = chroma;
-            const uint32_t from = plane_offset(job, *sample);
-            if (from == to) continue;
-            uint32_t* const slot = memo_slot(memo, shift, from, to);
-            if (slot[0] != from || slot[1] != to) {
-                slot[0] = from;
-                slot[1] = to;
-                const uint32_t bit = base + static_cast<uint32_t>(s);
-                marks[bit / 32] |= 1u << (bit % 32);
-            }
-            to = from;
+// What marking a line's joins reads and writes besides its samples.
+struct JoinMarking {
+    const int32_t* column_of;
+    const int32_t* row_offset_of;
+    uint32_t* memo;  // pairs of plane offsets
+    int32_t shift;   // of a memo_slot hash
+    uint32_t* marks;
+};
+
+// Walking one line's samples backwards from last (its sample bit -
+// first_bit), sets the mark of each join that the call must paint (bit
+// first_bit + s for the join into sample s): those the memo does not hold
+// yet. A join it holds comes again later with its point, so every byte it
+// would paint is painted over. A slot holds the join put there last; a join
+// lost from it is painted more than once, which changes nothing. Step,
+// when not 0, is the sample step (1 along frame rows). Out of line and with
+// the step a constant, so that the 32-bit build keeps the loop over
+// unchanged samples in its registers.
+template <intptr_t Step>
+[[gnu::noinline]] void mark_painted_joins(const YcPixel* sample, const intptr_t step, uint32_t bit,
+                                          const uint32_t first_bit, const JoinMarking& marking) {
+    uint32_t to_chroma = chroma_of(*sample);
+    auto offset = [&marking](const YcPixel& at) {
+        return static_cast<uint32_t>(marking.column_of[at.cb] + marking.row_offset_of[at.cr]);
+    };
+    uint32_t to = offset(*sample);
+    for (; bit != first_bit; --bit) {
+        sample -= Step != 0 ? Step : step;
+        const uint32_t chroma = chroma_of(*sample);
+        if (chroma == to_chroma) continue;
+        to_chroma = chroma;
+        const uint32_t from = offset(*sample);
+        if (from == to) continue;
+        uint32_t* const slot = memo_slot(marking.memo, marking.shift, from, to);
+        if (slot[0] != from || slot[1] != to) {
+            slot[0] = from;
+            slot[1] = to;
+            marking.marks[bit / 32] |= 1u << (bit % 32);
         }
+        to = from;
     }
 }
 
@@ -171,7 +177,13 @@ CanvasPoint trace_joined(const VectorTraceJob& job, const TraceScratch& scratch)
     uint32_t* const marks = scratch.join_marks();
     std::memset(memo, 0, (size_t{2} << memo_bits) * sizeof(uint32_t));
     std::memset(marks, 0, words * sizeof(uint32_t));
-    mark_painted_joins(job, memo, 32 - memo_bits, marks);
+    const JoinMarking marking{job.column_of, job.row_offset_of, memo, 32 - memo_bits, marks};
+    const auto mark = job.sample_step == 1 ? mark_painted_joins<1> : mark_painted_joins<0>;
+    for (int32_t line = job.line_count - 1; line >= 0; --line) {
+        const uint32_t first_bit = static_cast<uint32_t>(line) * static_cast<uint32_t>(job.samples);
+        mark(job.first + line * job.line_step + (job.samples - 1) * job.sample_step, job.sample_step,
+                           first_bit + static_cast<uint32_t>(job.samples - 1), first_bit, marking);
+    }
 
     const intptr_t step = job.sample_step;
     CanvasPoint last{};
