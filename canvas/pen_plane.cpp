@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "canvas/line_walk.h"
+#include "canvas/plane_line.h"
 
 namespace vistrace {
 
@@ -93,7 +93,7 @@ void fold_pen_plane(const PenPlane& across, const PenPlane& onto) {
 }
 
 void draw_plane_line(const PenPlane& plane, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t index) {
-    walk_line_pointer(plane.row(y0) + x0, plane.stride, x0, y0, x1, y1, index);
+    paint_plane_line(plane.row(y0) + x0, plane.stride, x1 - x0, y1 - y0, index);
 }
 
 }  // namespace vistrace
