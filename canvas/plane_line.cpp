@@ -127,9 +127,11 @@ struct RowRun {
 // The runs of a line from its first pixel at: each middle run's common
 // pixels through the Run, then its one more pixel where it has it. Without
 // it the same store goes to the next run's first pixel, which that run paints
-// anyway, so no branch waits on the error.
+// anyway, so no branch waits on the error. By value: a byte store may
+// alias anything but a local, so the loop would read them again after
+// every store.
 template <typename Run>
-void paint_runs(uint8_t* at, const Run& run, const LineRuns& runs, intptr_t minor_step, uint8_t ink) {
+void paint_runs(uint8_t* at, const Run run, const LineRuns runs, intptr_t minor_step, uint8_t ink) {
     const intptr_t major_step = run.step;
     run.partial(at, runs.first, ink);
     at += runs.first * major_step + minor_step;

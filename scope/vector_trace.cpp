@@ -167,12 +167,13 @@ template <intptr_t Step>
 // a line's first point, and every sample on the point before it, are
 // painted again by the join after them or by the line's end.
 CanvasPoint trace_joined(const VectorTraceJob& job, const TraceScratch& scratch) {
-    const int64_t samples = int64_t{job.line_count} * job.samples;
-    const auto words = static_cast<size_t>((samples + 31) / 32);
-    // A memo of about a quarter as many joins as samples, within its room.
+    const int64_t sample_count = int64_t{job.line_count} * job.samples;
+    const auto words = static_cast<size_t>((sample_count + 31) / 32);
+    // A memo of about a quarter as many joins as samples, within its room:
+    // clearing it costs no more than the call's own work.
+    constexpr int32_t MEMO_BITS = std::countr_zero(JOIN_MEMO_ENTRIES);
     int32_t memo_bits = 6;
-    while (memo_bits < 14 && (int64_t{1} << (memo_bits + 2)) < samples) ++memo_bits;
-    static_assert(JOIN_MEMO_ENTRIES == size_t{1} << 14);
+    while (memo_bits < MEMO_BITS && (int64_t{1} << (memo_bits + 2)) < sample_count) ++memo_bits;
     uint32_t* const memo = scratch.join_memo();
     uint32_t* const marks = scratch.join_marks();
     std::memset(memo, 0, (size_t{2} << memo_bits) * sizeof(uint32_t));
@@ -182,7 +183,7 @@ CanvasPoint trace_joined(const VectorTraceJob& job, const TraceScratch& scratch)
     for (int32_t line = job.line_count - 1; line >= 0; --line) {
         const uint32_t first_bit = static_cast<uint32_t>(line) * static_cast<uint32_t>(job.samples);
         mark(job.first + line * job.line_step + (job.samples - 1) * job.sample_step, job.sample_step,
-                           first_bit + static_cast<uint32_t>(job.samples - 1), first_bit, marking);
+             first_bit + static_cast<uint32_t>(job.samples - 1), first_bit, marking);
     }
 
     const intptr_t step = job.sample_step;
@@ -196,7 +197,8 @@ CanvasPoint trace_joined(const VectorTraceJob& job, const TraceScratch& scratch)
             if (w == first_bit / 32) word &= ~0u << (first_bit % 32);
             if (w == (end_bit - 1) / 32 && end_bit % 32 != 0) word &= ~(~0u << (end_bit % 32));
             for (; word != 0; word &= word - 1) {
-                const auto s = static_cast<int32_t>(w * 32 + static_cast<uint32_t>(std::countr_zero(word)) - first_bit);
+                const auto s = static_cast<int32_t>(w * 32 + static_cast<uint32_t>(std::countr_zero(word)) -
+                                                    first_bit);
                 paint_join(job.planes, plane_point(job, samples_of_line[(s - 1) * step]),
                            plane_point(job, samples_of_line[s * step]), job.point);
             }

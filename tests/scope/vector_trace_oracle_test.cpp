@@ -200,7 +200,8 @@ TEST(TraceVectorLineOracle, PlaneTracesMatchThePlainPlot) {
             EXPECT_EQ(scratch.cursor.vector_row, expected_cursor.vector_row);
             EXPECT_TRUE(same_storage(expected, actual));
             for (const uint8_t* bytes : {scratch.plane(), scratch.second_plane()}) {
-                EXPECT_TRUE(std::all_of(bytes, bytes + size.width * size.height, [](uint8_t byte) { return byte == 0; }))
+                EXPECT_TRUE(
+                    std::all_of(bytes, bytes + size.width * size.height, [](uint8_t byte) { return byte == 0; }))
                     << "the resolve leaves the planes clear";
             }
         }
