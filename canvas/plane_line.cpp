@@ -108,9 +108,10 @@ struct RowRun {
     intptr_t step;
     int32_t length;
     uint64_t pattern;
+    intptr_t to_low = step > 0 ? 0 : -(length - 1);  // from a middle run's first pixel to its lowest byte
 
     void middle(uint8_t* at, uint8_t) const {
-        uint8_t* const low = step > 0 ? at : at - (length - 1);
+        uint8_t* const low = at + to_low;
         if constexpr (Width == 32) {
             for (int32_t i = 0; i < length - 16; i += 16) store_ink<16>(low + i, pattern);
             store_ink<16>(low + length - 16, pattern);
