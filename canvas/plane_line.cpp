@@ -76,7 +76,7 @@ struct LineRuns {
     int32_t twice_minor;  // 2 minor
 };
 
-LineRuns line_runs(int32_t major, int32_t minor) {
+inline LineRuns line_runs(int32_t major, int32_t minor) {
     LineRuns runs{};
     runs.run = major / minor;
     const int32_t rem = major - runs.run * minor;
