@@ -169,7 +169,7 @@ bool holds_only(const HostFrame& frame, YcPixel pixel) {
     });
 }
 
-bool same_storage(const HostFrame& frame, const std::vector<YcPixel>& before) {
+bool same_storage(const HostFrame& frame, std::span<const YcPixel> before) {
     return std::memcmp(frame.storage().data(), before.data(), before.size() * sizeof(YcPixel)) == 0;
 }
 
@@ -211,7 +211,7 @@ void run_frame(EmulatedHost& host, const FrameEvent& event) {
         Neighbour& neighbour = neighbours[i];
         if (!neighbour.frame) {
             neighbour.frame = std::make_unique<HostFrame>(guarded_frame(event, 7 * (i + 1)));
-            neighbour.before = neighbour.frame->storage();
+            neighbour.before.assign(neighbour.frame->storage().begin(), neighbour.frame->storage().end());
         }
         return neighbour.frame.get();
     });

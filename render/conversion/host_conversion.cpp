@@ -6,9 +6,7 @@
 #include "render/base/fit_frame.h"
 #include "render/conversion/light_transfer.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "render/conversion/eight_pixels.h"
 
 namespace vistrace {
 
@@ -33,21 +31,6 @@ inline __m128i eight_components(const float* values, const NormalisedLine& line)
     return _mm_packs_epi32(low, high);
 }
 
-// Eight pixels from their Y, Cb and Cr components, each pixel stored as eight
-// bytes (Y, Cb, Cr, 0) whose last two the next pixel overwrites: so the
-// eighth writes two bytes into the pixel after the block, which must exist.
-inline void store_eight_pixels(YcPixel* out, __m128i y, __m128i cb, __m128i cr) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i y_cb_low = _mm_unpacklo_epi16(y, cb), y_cb_high = _mm_unpackhi_epi16(y, cb);
-    const __m128i cr_low = _mm_unpacklo_epi16(cr, zero), cr_high = _mm_unpackhi_epi16(cr, zero);
-    const __m128i pairs[4] = {_mm_unpacklo_epi32(y_cb_low, cr_low), _mm_unpackhi_epi32(y_cb_low, cr_low),
-                              _mm_unpacklo_epi32(y_cb_high, cr_high), _mm_unpackhi_epi32(y_cb_high, cr_high)};
-    auto* bytes = reinterpret_cast<char*>(out);
-    for (int k = 0; k < 4; ++k) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + 12 * k), pairs[k]);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + 12 * k + 6), _mm_srli_si128(pairs[k], 8));
-    }
-}
 #endif
 
 // The same, into an array.
@@ -100,9 +83,9 @@ PictureFormat graph_picture(const PictureFormat& format) {
 }  // namespace
 
 HostConversion::HostConversion(const PictureFormat& format, ZimgGraph graph, std::optional<ZimgGraph> bottom,
-                               LevelMapping levels)
+                               LevelMapping levels, zimg_image_format source, zimg_image_format target)
     : format_(format), padded_(padded_for_chroma(format)), picture_(graph_picture(format)), graph_(std::move(graph)),
-      bottom_(std::move(bottom)),
+      bottom_(std::move(bottom)), source_(source), target_(target),
       ring_(ring_of(picture_, std::max(graph_.output_rows(), bottom_ ? bottom_->output_rows() : 0u))),
       normalised_(ring_, sizeof(float), true) {
     const YcEncoding encoding{.bit_depth = format.bit_depth, .range = format.range, .levels = levels};
@@ -111,6 +94,52 @@ HostConversion::HostConversion(const PictureFormat& format, ZimgGraph graph, std
 }
 
 Result<HostConversion> HostConversion::create(const PictureFormat& format, LevelMapping levels, HostColour colour) {
+    Result<HostConversion> conversion = through_floats(format, levels, colour);
+    const bool matrix_kept = format.family == ColourFamily::Yuv &&
+                             (colour == HostColour::Coded || (format.matrix == ColourMatrix::Bt601 &&
+                                                              !is_hdr(format.transfer) &&
+                                                              !is_wide_gamut(format.primaries)));
+    if (!conversion.ok() || !Coded420::applies(format, levels, matrix_kept)) return conversion;
+    // The library's luma of every code: a picture of two rows holding each code once.
+    PictureFormat codes = format;
+    codes.width = 1 << format.bit_depth;
+    codes.height = 2;
+    Result<HostConversion> floats = through_floats(codes, levels, colour);
+    if (!floats.ok()) return conversion;
+    AlignedPlanes coded(codes, codes.bytes_per_sample(), false);
+    const WritablePlanes& planes = coded.planes();
+    for (int32_t y = 0; y < codes.height; ++y) {
+        for (int32_t x = 0; x < codes.width; ++x) {
+            uint8_t* luma = planes[0].data + y * planes[0].stride;
+            if (codes.bit_depth > 8) {
+                reinterpret_cast<uint16_t*>(luma)[x] = static_cast<uint16_t>(x);
+            } else {
+                luma[x] = static_cast<uint8_t>(x);
+            }
+        }
+    }
+    for (size_t p = 1; p < 3; ++p) {
+        for (int32_t y = 0; y < codes.plane_height(1); ++y) {
+            uint8_t* row = planes[p].data + y * planes[p].stride;
+            for (int32_t x = 0; x < codes.plane_width(1); ++x) {
+                if (codes.bit_depth > 8) {
+                    reinterpret_cast<uint16_t*>(row)[x] = static_cast<uint16_t>(1 << (codes.bit_depth - 1));
+                } else {
+                    row[x] = 128;
+                }
+            }
+        }
+    }
+    HostFrame frame;
+    floats.value().convert(coded.readable(), frame);
+    std::vector<int16_t> luma(static_cast<size_t>(codes.width));
+    for (int32_t x = 0; x < codes.width; ++x) luma[static_cast<size_t>(x)] = frame.at(x, 0).y;
+    conversion.value().direct_.emplace(format, std::move(luma));
+    return conversion;
+}
+
+Result<HostConversion> HostConversion::through_floats(const PictureFormat& format, LevelMapping levels,
+                                                      HostColour colour) {
     zimg_image_format target = zimg_float_format_of(format);
     // The padded picture, or one field of it.
     const PictureFormat picture = graph_picture(format);
@@ -134,7 +163,7 @@ Result<HostConversion> HostConversion::create(const PictureFormat& format, Level
     if (!by_field(format)) {
         Result<ZimgGraph> graph = ZimgGraph::build(source, target, HDR_REFERENCE_WHITE_NITS);
         if (!graph.ok()) return Failure{graph.error()};
-        return HostConversion(format, std::move(graph.value()), std::nullopt, levels);
+        return HostConversion(format, std::move(graph.value()), std::nullopt, levels, source, target);
     }
     // Each field's chroma sits where its own rows put it.
     source.field_parity = target.field_parity = ZIMG_FIELD_TOP;
@@ -143,10 +172,34 @@ Result<HostConversion> HostConversion::create(const PictureFormat& format, Level
     source.field_parity = target.field_parity = ZIMG_FIELD_BOTTOM;
     Result<ZimgGraph> bottom = ZimgGraph::build(source, target, HDR_REFERENCE_WHITE_NITS);
     if (!bottom.ok()) return Failure{bottom.error()};
-    return HostConversion(format, std::move(top.value()), std::move(bottom.value()), levels);
+    return HostConversion(format, std::move(top.value()), std::move(bottom.value()), levels, source, target);
 }
 
-void HostConversion::convert(const Planes& planes, HostFrame& frame) {
+HostConversion::Strip* HostConversion::strip_for(const RowBand& rows) {
+    if (bottom_) return nullptr;
+    // Rows reach one chroma row beyond their own when it is resampled down
+    // the picture; two on each side, from a whole chroma row, keep the
+    // band's rows as the whole picture has them.
+    const int32_t down = format_.family == ColourFamily::Yuv ? 1 << format_.chroma_shift_y : 1;
+    const int32_t margin = down > 1 ? 2 * down : 0;
+    const int32_t first = std::max(0, (rows.first - margin) / down * down);
+    const int32_t end = std::min(padded_.height, (rows.first + rows.count + margin + down - 1) / down * down);
+    if (end - first >= padded_.height) return nullptr;
+    if (!strip_ || strip_->height != end - first) {
+        zimg_image_format source = source_, target = target_;
+        source.height = target.height = static_cast<unsigned>(end - first);
+        Result<ZimgGraph> graph = ZimgGraph::build(source, target, HDR_REFERENCE_WHITE_NITS);
+        if (!graph.ok()) return nullptr;
+        PictureFormat strip = padded_;
+        strip.height = end - first;
+        const PictureFormat ring = ring_of(strip, graph.value().output_rows());
+        strip_.emplace(Strip{first, end - first, std::move(graph.value()), ring, AlignedPlanes(ring, sizeof(float), true)});
+    }
+    strip_->first = first;
+    return &*strip_;
+}
+
+Planes HostConversion::aligned_source(const Planes& planes, int32_t first, int32_t end) {
     Planes source = planes;
     const bool padded = padded_.width != format_.width || padded_.height != format_.height;
     const int32_t bytes = format_.bytes_per_sample();
@@ -157,7 +210,8 @@ void HostConversion::convert(const Planes& planes, HostFrame& frame) {
         if (!copy_) copy_.emplace(padded_, bytes, false);
         const WritablePlane& aligned = copy_->planes()[static_cast<size_t>(p)];
         const size_t row = static_cast<size_t>(format_.plane_width(p) * bytes);
-        for (int32_t y = 0; y < padded_.plane_height(p); ++y) {
+        const int32_t shift = p == 0 || format_.family != ColourFamily::Yuv ? 0 : format_.chroma_shift_y;
+        for (int32_t y = first >> shift; y < std::min(padded_.plane_height(p), end >> shift); ++y) {
             const int32_t from = y < format_.plane_height(p) ? y : format_.plane_height(p) - 1;
             uint8_t* out = aligned.data + y * aligned.stride;
             std::memcpy(out, plane.data + from * plane.stride, row);
@@ -167,33 +221,65 @@ void HostConversion::convert(const Planes& planes, HostFrame& frame) {
         }
         source[static_cast<size_t>(p)] = Plane{aligned.data, aligned.stride};
     }
+    return source;
+}
+
+void HostConversion::convert(const Planes& planes, HostFrame& frame, std::optional<RowBand> rows) {
     fit_frame(frame, format_.width, format_.height);
     frame_ = &frame;
-    const unsigned mask = ring_.height == picture_.height ? ZIMG_BUFFER_MAX : static_cast<unsigned>(ring_.height - 1);
+    keep_first_ = rows ? std::clamp(rows->first, 0, format_.height) : 0;
+    keep_end_ = rows ? std::clamp(rows->first + rows->count, keep_first_, format_.height) : format_.height;
+    if (direct_) {
+        direct_->convert(planes, frame, keep_first_, keep_end_);
+        frame_ = nullptr;
+        return;
+    }
     // Each row goes into the host frame as soon as the library has it, while it is still in the cache.
     const auto store = [](void* self, unsigned row) { static_cast<HostConversion*>(self)->store_row(row); };
+    if (Strip* strip = rows ? strip_for(RowBand{keep_first_, keep_end_ - keep_first_}) : nullptr) {
+        const Planes source = aligned_source(planes, strip->first, strip->first + strip->height);
+        Planes part;
+        for (int32_t p = 0; p < format_.plane_count(); ++p) {
+            const int32_t shift = p == 0 || format_.family != ColourFamily::Yuv ? 0 : format_.chroma_shift_y;
+            const Plane& plane = source[static_cast<size_t>(p)];
+            part[static_cast<size_t>(p)] = Plane{plane.data + (strip->first >> shift) * plane.stride, plane.stride};
+        }
+        rows_ = &strip->normalised.planes();
+        mask_ = strip->ring.height == strip->height ? ZIMG_BUFFER_MAX : static_cast<unsigned>(strip->ring.height - 1);
+        first_row_ = strip->first;
+        row_step_ = 1;
+        strip->graph.process(part, *rows_, mask_, store, this);
+        frame_ = nullptr;
+        return;
+    }
+    const Planes source = aligned_source(planes, 0, padded_.height);
+    rows_ = &normalised_.planes();
+    mask_ = ring_.height == picture_.height ? ZIMG_BUFFER_MAX : static_cast<unsigned>(ring_.height - 1);
     if (!bottom_) {
-        parity_ = 0;
-        graph_.process(source, normalised_.planes(), mask, store, this);
+        first_row_ = 0;
+        row_step_ = 1;
+        graph_.process(source, *rows_, mask_, store, this);
     } else {
-        for (parity_ = 0; parity_ < 2; ++parity_) {
+        row_step_ = 2;
+        for (int32_t parity = 0; parity < 2; ++parity) {
             Planes field;
             for (size_t p = 0; p < field.size(); ++p) {
-                field[p] = Plane{source[p].data == nullptr ? nullptr : source[p].data + parity_ * source[p].stride,
+                field[p] = Plane{source[p].data == nullptr ? nullptr : source[p].data + parity * source[p].stride,
                                  source[p].stride * 2};
             }
-            (parity_ == 0 ? graph_ : *bottom_).process(field, normalised_.planes(), mask, store, this);
+            first_row_ = parity;
+            (parity == 0 ? graph_ : *bottom_).process(field, *rows_, mask_, store, this);
         }
     }
     frame_ = nullptr;
 }
 
 void HostConversion::store_row(unsigned row) {
-    const int32_t host_row = bottom_ ? static_cast<int32_t>(row) * 2 + parity_ : static_cast<int32_t>(row);
-    if (host_row >= format_.height) return;  // a row repeated to whole chroma samples
-    const WritablePlanes& f = normalised_.planes();
-    const ptrdiff_t at = ring_.height == picture_.height ? static_cast<ptrdiff_t>(row)
-                                                          : static_cast<ptrdiff_t>(row & static_cast<unsigned>(ring_.height - 1));
+    const int32_t host_row = first_row_ + static_cast<int32_t>(row) * row_step_;
+    // Rows beyond the band, or repeated to whole chroma samples.
+    if (host_row < keep_first_ || host_row >= keep_end_) return;
+    const WritablePlanes& f = *rows_;
+    const auto at = static_cast<ptrdiff_t>(row & mask_);
     const auto* luma_row = reinterpret_cast<const float*>(f[0].data + at * f[0].stride);
     const auto* cb_row = reinterpret_cast<const float*>(f[1].data + at * f[1].stride);
     const auto* cr_row = reinterpret_cast<const float*>(f[2].data + at * f[2].stride);

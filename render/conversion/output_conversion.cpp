@@ -1,5 +1,8 @@
 #include "render/conversion/output_conversion.h"
 
+#include <bit>
+#include <cstring>
+
 namespace vistrace {
 
 namespace {
@@ -21,12 +24,29 @@ std::vector<uint16_t> codes_of(const WritablePlane& plane, int32_t bit_depth) {
 // `luma` and `chroma` point at the code of host value 0.
 template <typename Sample>
 void look_up_codes(const HostFrame& frame, const uint16_t* luma, const uint16_t* chroma, const WritablePlanes& planes) {
-    for (int32_t y = 0; y < frame.height(); ++y) {
+    // Locals, so that the stores (which may alias anything) do not reload them.
+    const int32_t width = frame.width(), height = frame.height();
+    for (int32_t y = 0; y < height; ++y) {
         const YcPixel* in = &frame.at(0, y);
         auto* out_y = reinterpret_cast<Sample*>(planes[0].data + y * planes[0].stride);
         auto* out_cb = reinterpret_cast<Sample*>(planes[1].data + y * planes[1].stride);
         auto* out_cr = reinterpret_cast<Sample*>(planes[2].data + y * planes[2].stride);
-        for (int32_t x = 0; x < frame.width(); ++x) {
+        int32_t x = 0;
+        if constexpr (sizeof(Sample) == 1 && std::endian::native == std::endian::little) {
+            // Eight codes of a plane gathered into one word and stored at once.
+            for (; x + 8 <= width; x += 8) {
+                uint64_t codes_y = 0, codes_cb = 0, codes_cr = 0;
+                for (int32_t i = 0; i < 8; ++i) {
+                    codes_y |= uint64_t{luma[in[x + i].y]} << (8 * i);
+                    codes_cb |= uint64_t{chroma[in[x + i].cb]} << (8 * i);
+                    codes_cr |= uint64_t{chroma[in[x + i].cr]} << (8 * i);
+                }
+                std::memcpy(out_y + x, &codes_y, sizeof codes_y);
+                std::memcpy(out_cb + x, &codes_cb, sizeof codes_cb);
+                std::memcpy(out_cr + x, &codes_cr, sizeof codes_cr);
+            }
+        }
+        for (; x < width; ++x) {
             out_y[x] = static_cast<Sample>(luma[in[x].y]);
             out_cb[x] = static_cast<Sample>(chroma[in[x].cb]);
             out_cr[x] = static_cast<Sample>(chroma[in[x].cr]);

@@ -13,6 +13,7 @@
 #include "render/base/result.h"
 #include "render/base/stop_token.h"
 #include "render/base/timecode.h"
+#include "render/conversion/row_band.h"
 #include "render/media/frame_facts.h"
 #include "render/media/stream_traits.h"
 
@@ -31,6 +32,17 @@ public:
     virtual ~FrameConverter() = default;
     // `frame` is given the input's size.
     virtual Status convert(CodedFrame& coded, HostFrame& frame) = 0;
+    // From now on only the rows `rows` names need converting; the others may keep what they held.
+    void convert_only(WantedRows rows) { wanted_ = std::move(rows); }
+
+protected:
+    // The rows a width x height picture needs; none for all of them.
+    std::optional<RowBand> wanted(int32_t width, int32_t height) const {
+        return wanted_ ? wanted_(width, height) : std::nullopt;
+    }
+
+private:
+    WantedRows wanted_;
 };
 
 class FrameInput {
@@ -68,6 +80,11 @@ public:
     // return null from make_converter().
     virtual Result<std::unique_ptr<FrameConverter>> make_converter() { return std::unique_ptr<FrameConverter>(); }
     virtual Result<std::unique_ptr<CodedFrame>> read_coded() { return std::unique_ptr<CodedFrame>(); }
+    // Frames read from now on (by read(), or by converters made from now
+    // on) need only the rows `rows` names: nothing of the run reads the
+    // others, which may keep what their buffer held. Inputs that convert
+    // whole pictures ignore it.
+    virtual void convert_only(WantedRows rows) { (void)rows; }
     // Something odd that reading passed over (whitespace after the last
     // frame), for a warning at the end of the run; empty when nothing was.
     virtual std::string warning() const { return {}; }

@@ -1,6 +1,8 @@
 #include "render/pipeline/lane_tracer.h"
 
+#include "host/filter_settings.h"
 #include "render/base/fit_frame.h"
+#include "scope/scope_settings.h"
 
 namespace vistrace {
 
@@ -67,9 +69,11 @@ void LaneTracer::run() {
 }
 
 void LaneTracer::trace() {
-    // The plug-in may change the frame it is handed (position display), so a
-    // frame that neighbours read goes as a copy.
+    // The plug-in changes the frame it is handed under position display
+    // alone, so only then does a frame that neighbours read go as a copy;
+    // a drawing layout reads it where the window holds it.
     HostFrame* handed = owned_;
+    if (handed == nullptr && !is_on(lane_.host->check(CHECK_POSITION))) handed = const_cast<HostFrame*>(original_);
     if (handed == nullptr) {
         fit_frame(edit_, original_->width(), original_->height());
         edit_.copy_picture_from(original_->data(), original_->stride());

@@ -91,6 +91,11 @@ Result<bool> ThreadedInput::read(HostFrame& frame) {
     return true;
 }
 
+void ThreadedInput::convert_only(WantedRows rows) {
+    for (const std::unique_ptr<FrameConverter>& converter : converters_) converter->convert_only(rows);
+    input_->convert_only(std::move(rows));
+}
+
 Result<bool> ThreadedInput::skip() {
     HostFrame passed;
     return read(passed);

@@ -37,6 +37,7 @@ public:
     std::optional<TimecodeClock> timecode_clock() const override { return input_->timecode_clock(); }
     std::vector<std::string> files() const override { return input_->files(); }
     void refuse_files(FileCheck check) override { input_->refuse_files(std::move(check)); }
+    void convert_only(WantedRows rows) override;
     Result<bool> read(HostFrame& frame) override;
     Result<bool> skip() override;
     // Before the first read the input itself skips (and may seek).

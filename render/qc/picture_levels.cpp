@@ -100,12 +100,14 @@ SignalScale signal_scale(const YcEncoding& encoding, ColourMatrix matrix) {
     return scale;
 }
 
-FrameLevels PictureLevels::measure(const HostFrame& picture, const MeasuredArea& area, bool follows) {
+FrameLevels PictureLevels::measure(const HostFrame& picture, const MeasuredArea& area,
+                                   std::vector<int16_t>& luma) const {
     FrameLevels levels;
     levels.samples = area.samples();
+    luma.resize(static_cast<size_t>(levels.samples));
     if (levels.samples == 0) return levels;
     measure_levels(picture, area, levels);
-    measure_luma(picture, area, follows, levels);
+    measure_luma(picture, area, levels, luma);
     return levels;
 }
 
@@ -175,41 +177,44 @@ void PictureLevels::measure_levels(const HostFrame& picture, const MeasuredArea&
     }
 }
 
-void PictureLevels::measure_luma(const HostFrame& picture, const MeasuredArea& area, bool follows,
-                                 FrameLevels& levels) {
+void PictureLevels::measure_luma(const HostFrame& picture, const MeasuredArea& area, FrameLevels& levels,
+                                 std::vector<int16_t>& luma) const {
     const double span = scale_.white - scale_.black;
     const int32_t below_black = static_cast<int32_t>(std::ceil(scale_.black - 0.5)) - 1;
     const int32_t above_white = static_cast<int32_t>(std::floor(scale_.white + 0.5)) + 1;
     const int32_t black_top = static_cast<int32_t>(std::floor(scale_.black + limits_.black_level * span));
-    const bool compare = follows && previous_area_.x0 == area.x0 && previous_area_.x1 == area.x1 &&
-                         previous_area_.y0 == area.y0 && previous_area_.y1 == area.y1 &&
-                         previous_luma_.size() == static_cast<size_t>(area.samples());
     const int32_t count = area.x1 - area.x0;
-    previous_luma_.resize(static_cast<size_t>(area.samples()));
-    int64_t difference = 0;
-    int16_t* previous = previous_luma_.data();
+    int16_t* kept = luma.data();
     for (int32_t row = area.y0; row < area.y1; ++row) {
         const YcPixel* pixels = &picture.at(area.x0, row);
         int32_t sub = 0, super = 0, black = 0;
-        int64_t row_difference = 0;
         for (int32_t i = 0; i < count; ++i) {
-            const int32_t luma = pixels[i].y;
-            sub += luma <= below_black ? 1 : 0;
-            super += luma >= above_white ? 1 : 0;
-            black += luma <= black_top ? 1 : 0;
-            if (compare) row_difference += std::abs(luma - previous[i]);
-            previous[i] = pixels[i].y;
+            const int32_t y = pixels[i].y;
+            sub += y <= below_black ? 1 : 0;
+            super += y >= above_white ? 1 : 0;
+            black += y <= black_top ? 1 : 0;
+            kept[i] = pixels[i].y;
         }
         levels.sub_black += sub;
         levels.super_white += super;
         levels.black += black;
-        difference += row_difference;
-        previous += count;
+        kept += count;
     }
-    previous_area_ = area;
+}
+
+std::optional<double> LumaHistory::next(std::vector<int16_t>& luma, const MeasuredArea& area, bool follows) {
+    const bool compare = follows && previous_area_.x0 == area.x0 && previous_area_.x1 == area.x1 &&
+                         previous_area_.y0 == area.y0 && previous_area_.y1 == area.y1 &&
+                         previous_.size() == luma.size() && !luma.empty();
+    std::optional<double> difference;
     if (compare) {
-        levels.difference = static_cast<double>(difference) / static_cast<double>(levels.samples) / span;
+        int64_t sum = 0;
+        for (size_t i = 0; i < luma.size(); ++i) sum += std::abs(int32_t{luma[i]} - int32_t{previous_[i]});
+        difference = static_cast<double>(sum) / static_cast<double>(luma.size()) / white_;
     }
+    std::swap(previous_, luma);
+    previous_area_ = area;
+    return difference;
 }
 
 }  // namespace vistrace

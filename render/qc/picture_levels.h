@@ -58,21 +58,39 @@ struct FrameLevels {
     std::optional<double> difference;        // mean absolute luma difference from the frame before, of white
 };
 
-// Measures frames in order; keeps the luma of the frame before for the frozen check.
+// Measures one frame at a time; frames can be measured on several threads, each with its own.
 class PictureLevels {
 public:
     PictureLevels(const SignalScale& scale, const QcLimits& limits) : scale_(scale), limits_(limits) {}
-    // `area` lies inside `picture`. A frame that does not follow the one
-    // before (`follows` false), or differs in size, is compared with nothing.
-    FrameLevels measure(const HostFrame& picture, const MeasuredArea& area, bool follows);
+    // Every figure but the difference from the frame before; `area` lies
+    // inside `picture`. `luma` is given the area's luma, row by row, for
+    // LumaHistory.
+    FrameLevels measure(const HostFrame& picture, const MeasuredArea& area, std::vector<int16_t>& luma) const;
 
 private:
     void measure_levels(const HostFrame& picture, const MeasuredArea& area, FrameLevels& levels) const;
-    void measure_luma(const HostFrame& picture, const MeasuredArea& area, bool follows, FrameLevels& levels);
+    void measure_luma(const HostFrame& picture, const MeasuredArea& area, FrameLevels& levels,
+                      std::vector<int16_t>& luma) const;
 
     SignalScale scale_;
     QcLimits limits_;
-    std::vector<int16_t> previous_luma_;  // of the area, row by row
+};
+
+// The frozen check's figure, frame after frame in order: how far each
+// frame's luma moved from the frame before's.
+class LumaHistory {
+public:
+    explicit LumaHistory(const SignalScale& scale) : white_(scale.white - scale.black) {}
+    // The mean absolute difference, of white, of `luma` (of `area`, as
+    // PictureLevels::measure gives it) from the frame before's; none for a
+    // frame that does not follow the one before (`follows` false) or whose
+    // area differs. `luma` is kept for the next frame: it takes the buffer
+    // of the frame before.
+    std::optional<double> next(std::vector<int16_t>& luma, const MeasuredArea& area, bool follows);
+
+private:
+    double white_;
+    std::vector<int16_t> previous_;
     MeasuredArea previous_area_{};
 };
 

@@ -1,9 +1,11 @@
 #include "render/session/band_geometry.h"
 
+#include <array>
 #include <string>
 
 #include "host/filter_settings.h"
 #include "render/qc/band_report.h"
+#include "scope/measured_band.h"
 
 namespace vistrace {
 
@@ -45,6 +47,19 @@ std::string measured_lines(const EmulatedHost& host, int32_t width, int32_t heig
     if (settings.line_count == 1) return kind + " " + std::to_string(settings.first_line) + of;
     return kind + "s " + std::to_string(settings.first_line) + " to " +
            std::to_string(settings.first_line + settings.line_count - 1) + of;
+}
+
+WantedRows band_rows(const EmulatedHost& host, int32_t beyond) {
+    // The values as they stand: the rows are asked for on the converters' threads.
+    std::array<int32_t, TRACK_COUNT> tracks{};
+    std::array<int32_t, CHECK_COUNT> checks{};
+    for (int32_t i = 0; i < TRACK_COUNT; ++i) tracks[static_cast<size_t>(i)] = host.track(i);
+    for (int32_t i = 0; i < CHECK_COUNT; ++i) checks[static_cast<size_t>(i)] = host.check(i);
+    return [tracks, checks, beyond](int32_t width, int32_t height) -> std::optional<RowBand> {
+        const MeasuredBand band = measured_band(tracks.data(), checks.data(), width, height);
+        if (band.vertical) return std::nullopt;
+        return RowBand{band.first_line - beyond, band.line_count + 2 * beyond};
+    };
 }
 
 Status BandGeometry::see(const FrameFacts&, const HostFrame& picture) {

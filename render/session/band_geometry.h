@@ -6,6 +6,7 @@
 #include <string>
 
 #include "emuhost/emulated_host.h"
+#include "render/conversion/row_band.h"
 #include "render/pipeline/frame_tap.h"
 
 namespace vistrace {
@@ -26,6 +27,11 @@ Status resolve_band(EmulatedHost& host, const BandGiven& given, bool every_line,
 // "rows 100 to 107 of 576" or "row 100 of 576", "every column (720)": what the plug-in measures in a
 // width x height frame with the host's settings as they stand (the band resolved already).
 std::string measured_lines(const EmulatedHost& host, int32_t width, int32_t height);
+
+// The rows of each picture that the band's lines take under the host's
+// settings as they stand, and `beyond` rows to each side; none (every row)
+// where the band is of columns.
+WantedRows band_rows(const EmulatedHost& host, int32_t beyond);
 
 // Resolves the band whenever the frame's geometry changes.
 class BandGeometry final : public FrameTap {

@@ -80,6 +80,7 @@ struct PluginInstanceLane {
     EmulatedHost host;
     std::optional<BandGeometry> geometry;
     std::optional<BandReport> report;
+    std::optional<QcTap> qc;
     std::optional<PositionStage> position;
 };
 
@@ -213,6 +214,16 @@ RunOutcome Session::run(const StopToken& stop) {
     // Every frame is traced on its own, so frames go to several plug-in
     // instances side by side, each with its own host (holding the run's
     // settings), scratch and taps.
+    // The verdict's figures go on in frame order, each frame compared with the one before.
+    std::optional<QcSequence> qc_sequence;
+    std::optional<SignalScale> qc_scale;
+    if (qc_run) {
+        // The picture as the plug-in is handed it: in the stream's matrix, or converted into BT.601.
+        const ColourMatrix matrix =
+            traits_.colour.host == HostColour::Coded ? traits_.colour.matrix : ColourMatrix::Bt601;
+        qc_scale = signal_scale(traits_.encoding, matrix);
+        qc_sequence.emplace(*qc_run, *qc_scale);
+    }
     const HostFrame* marked = nullptr;  // of the frame being written, for the side-by-side view
     std::vector<std::unique_ptr<PluginInstanceLane>> lanes;
     std::vector<PluginLane> plugin_lanes;
@@ -225,6 +236,10 @@ RunOutcome Session::run(const StopToken& stop) {
             lane.report.emplace(lane.host, job.levels, stats.get(), summary ? &*summary : nullptr,
                                 series ? &*series : nullptr, light_meter_);
             plugin.taps.push_back(&*lane.report);
+        }
+        if (qc_sequence) {
+            lane.qc.emplace(lane.host, job.qc_area, *qc_scale, *qc_sequence, qc_run->limits());
+            plugin.taps.push_back(&*lane.qc);
         }
         if (job.side_by_side) {
             lane.position.emplace(lane.host, &marked);
@@ -245,16 +260,12 @@ RunOutcome Session::run(const StopToken& stop) {
         scale.emplace(*destination, host, *light_marks);
         destination = &*scale;
     }
-    std::optional<QcTap> qc_tap;
-    if (qc_run) {
-        // The picture as the plug-in is handed it: in the stream's matrix, or converted into BT.601.
-        const ColourMatrix matrix =
-            traits_.colour.host == HostColour::Coded ? traits_.colour.matrix : ColourMatrix::Bt601;
-        qc_tap.emplace(host, job.qc_area, signal_scale(traits_.encoding, matrix), *qc_run);
-    }
-    // The verdict compares each frame with the one before, so it sees them in order.
     std::vector<FrameTap*> ordered_taps{&damage};
-    if (qc_tap) ordered_taps.push_back(&*qc_tap);
+    // Where nothing marks, shows or measures the whole picture, only the band's
+    // rows are converted (and the row to each side the verdict's low-pass reads).
+    const bool whole_picture = job.every_line || job.side_by_side || is_on(host.check(CHECK_POSITION)) ||
+                               (qc_run && job.qc_area == QcArea::Picture);
+    if (!whole_picture) input->convert_only(band_rows(host, qc_run ? 1 : 0));
     Progress progress(progress_wanted(job.quiet), frames_to_render(frame_count_, frames));
     const Result<RenderedFrames> rendered =
         render_frames(*input, *destination, plugin_lanes, frames, progress, stop, ordered_taps);
@@ -272,7 +283,7 @@ RunOutcome Session::run(const StopToken& stop) {
     }
     std::optional<QcReport> qc_report;
     if (qc_run) {
-        qc_report = qc_run->report(qc_stream(input_name_, traits_, job.levels), qc_tap->settings(),
+        qc_report = qc_run->report(qc_stream(input_name_, traits_, job.levels), qc_sequence->settings(),
                                    "vistrace-render " VISTRACE_VERSION);
     }
     if (report_file != nullptr) {

@@ -838,15 +838,21 @@ Status LibavConverter::convert(CodedFrame& coded, HostFrame& frame) {
         const int plane = layout->planes[p];
         planes[static_cast<size_t>(p)] = Plane{source->data[plane], source->linesize[plane]};
     }
-    conversion.value()->convert(planes, frame);
+    conversion.value()->convert(planes, frame, wanted(format->width, format->height));
     return Done{};
 }
 
 }  // namespace
 
 Result<std::unique_ptr<FrameConverter>> LibavInput::make_converter() {
-    return std::unique_ptr<FrameConverter>(
-        std::make_unique<LibavConverter>(name_, picture_, traits_.colour, field_order_));
+    auto converter = std::make_unique<LibavConverter>(name_, picture_, traits_.colour, field_order_);
+    converter->convert_only(wanted_rows_);
+    return std::unique_ptr<FrameConverter>(std::move(converter));
+}
+
+void LibavInput::convert_only(WantedRows rows) {
+    wanted_rows_ = std::move(rows);
+    converter_->convert_only(wanted_rows_);
 }
 
 Result<std::unique_ptr<CodedFrame>> LibavInput::read_coded() {

@@ -69,6 +69,7 @@ public:
     bool damaged() const override { return !end_warning_.empty(); }
     Result<std::unique_ptr<FrameConverter>> make_converter() override;
     Result<std::unique_ptr<CodedFrame>> read_coded() override;
+    void convert_only(WantedRows rows) override;
 
 private:
     LibavInput(std::string name, const LibavOpening& opening)
@@ -139,6 +140,7 @@ private:
     std::optional<FrameFacts> facts_;  // of the frame last read or skipped
     std::string end_warning_;
     std::unique_ptr<FrameConverter> converter_;  // for read()
+    WantedRows wanted_rows_;                     // for every converter
 };
 
 }  // namespace vistrace

@@ -115,7 +115,9 @@ Planes y4m_planes(const PictureFormat& format, std::vector<uint8_t>& bytes) {
 Result<bool> Y4mInput::read(HostFrame& frame) {
     Result<bool> got = reader_.read_frame(planes_);
     if (!got.ok() || !got.value()) return got;
-    conversion_.convert(y4m_planes(conversion_.format(), planes_), frame);
+    const PictureFormat& format = conversion_.format();
+    conversion_.convert(y4m_planes(format, planes_), frame,
+                        wanted_rows_ ? wanted_rows_(format.width, format.height) : std::nullopt);
     return true;
 }
 
@@ -129,7 +131,9 @@ class Y4mConverter final : public FrameConverter {
 public:
     explicit Y4mConverter(HostConversion conversion) : conversion_(std::move(conversion)) {}
     Status convert(CodedFrame& coded, HostFrame& frame) override {
-        conversion_.convert(y4m_planes(conversion_.format(), static_cast<Y4mCodedFrame&>(coded).bytes), frame);
+        const PictureFormat& format = conversion_.format();
+        conversion_.convert(y4m_planes(format, static_cast<Y4mCodedFrame&>(coded).bytes), frame,
+                            wanted(format.width, format.height));
         return Done{};
     }
 
@@ -143,7 +147,9 @@ Result<std::unique_ptr<FrameConverter>> Y4mInput::make_converter() {
     Result<HostConversion> conversion =
         HostConversion::create(conversion_.format(), traits_.colour.levels, traits_.colour.host);
     if (!conversion.ok()) return Failure{name_ + ": " + conversion.error()};
-    return std::unique_ptr<FrameConverter>(std::make_unique<Y4mConverter>(std::move(conversion.value())));
+    auto converter = std::make_unique<Y4mConverter>(std::move(conversion.value()));
+    converter->convert_only(wanted_rows_);
+    return std::unique_ptr<FrameConverter>(std::move(converter));
 }
 
 Result<std::unique_ptr<CodedFrame>> Y4mInput::read_coded() {

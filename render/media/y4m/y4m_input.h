@@ -33,6 +33,7 @@ public:
     }
     Result<std::unique_ptr<FrameConverter>> make_converter() override;
     Result<std::unique_ptr<CodedFrame>> read_coded() override;
+    void convert_only(WantedRows rows) override { wanted_rows_ = std::move(rows); }
 
 private:
     Y4mInput(std::string name, std::unique_ptr<std::ifstream> file, Y4mReader reader, StreamTraits traits,
@@ -45,6 +46,7 @@ private:
     HostConversion conversion_;
     std::optional<int64_t> frame_count_;
     std::vector<uint8_t> planes_;
+    WantedRows wanted_rows_;
 };
 
 // The picture layout and colour tags of a Y4M stream.

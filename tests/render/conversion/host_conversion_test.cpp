@@ -226,6 +226,83 @@ TEST(HostConversion, HdBarsKeepTheirCodesOrLandOnTheHostsBt601) {
     }
 }
 
+// One frame of noise over every code of the format's depth.
+std::vector<uint8_t> noise(const Y4mFormat& format, uint32_t seed) {
+    std::vector<uint8_t> planes(format.frame_bytes());
+    for (uint8_t& byte : planes) byte = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    if (format.bit_depth > 8) {
+        for (size_t i = 1; i < planes.size(); i += 2) planes[i] &= 3;  // little-endian words below 1024
+    }
+    return planes;
+}
+
+TEST(HostConversion, ABandOfRowsIsConvertedAsInTheWholePicture) {
+    // Noise, so that every row's resampled chroma depends on its neighbours.
+    struct Case {
+        const char* header;
+        HostColour host;
+    };
+    const Case cases[] = {{"YUV4MPEG2 W64 H37 C420mpeg2", HostColour::Coded},
+                          {"YUV4MPEG2 W63 H40 C420p10", HostColour::Coded},
+                          {"YUV4MPEG2 W64 H40 C420jpeg", HostColour::Bt601},
+                          {"YUV4MPEG2 W64 H40 C422", HostColour::Coded},
+                          {"YUV4MPEG2 W64 H40 C444", HostColour::Bt601}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        const Y4mFormat format = format_of(c.header);
+        std::vector<uint8_t> planes = noise(format, 12345u);
+        PictureFormat picture = picture_format_of(format);
+        picture.matrix = ColourMatrix::Bt709;
+        Result<HostConversion> conversion = HostConversion::create(picture, LevelMapping::Nominal, c.host);
+        ASSERT_TRUE(conversion.ok()) << conversion.error();
+        HostFrame whole;
+        conversion.value().convert(y4m_planes(picture, planes), whole);
+        for (const RowBand band : {RowBand{0, 1}, RowBand{1, 3}, RowBand{17, 1}, RowBand{20, 6}, RowBand{36, 4},
+                                   RowBand{picture.height - 1, 1}}) {
+            SCOPED_TRACE(band.first);
+            HostFrame part;
+            conversion.value().convert(y4m_planes(picture, planes), part, band);
+            for (int32_t y = band.first; y < std::min(band.first + band.count, picture.height); ++y) {
+                EXPECT_EQ(std::memcmp(&part.at(0, y), &whole.at(0, y), sizeof(YcPixel) * size_t(picture.width)), 0)
+                    << "row " << y;
+            }
+        }
+    }
+}
+
+TEST(HostConversion, Coded420GoesStraightIntoHostFramesAsTheLibraryConvertsIt) {
+    // Noise over every code, 8 and 10 bits, the stream's matrix kept or
+    // BT.601 already; frames of two rows and wider ones, whole and in bands.
+    struct Case {
+        const char* header;
+        ColourMatrix matrix;
+        HostColour host;
+    };
+    const Case cases[] = {{"YUV4MPEG2 W64 H40 C420mpeg2", ColourMatrix::Bt709, HostColour::Coded},
+                          {"YUV4MPEG2 W2 H2 C420mpeg2", ColourMatrix::Bt709, HostColour::Coded},
+                          {"YUV4MPEG2 W130 H6 C420mpeg2", ColourMatrix::Bt601, HostColour::Bt601},
+                          {"YUV4MPEG2 W64 H40 C420p10 XYSCSS=420P10", ColourMatrix::Bt2020, HostColour::Coded},
+                          {"YUV4MPEG2 W34 H2 C420p10 XYSCSS=420P10", ColourMatrix::Bt709, HostColour::Coded}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        const Y4mFormat format = format_of(c.header);
+        std::vector<uint8_t> planes = noise(format, 777u);
+        PictureFormat picture = picture_format_of(format);
+        picture.matrix = c.matrix;
+        picture.siting = ChromaLocation::Left;
+        Result<HostConversion> straight = HostConversion::create(picture, LevelMapping::Nominal, c.host);
+        Result<HostConversion> floats = HostConversion::through_floats(picture, LevelMapping::Nominal, c.host);
+        ASSERT_TRUE(straight.ok() && floats.ok());
+        HostFrame want, got;
+        floats.value().convert(y4m_planes(picture, planes), want);
+        straight.value().convert(y4m_planes(picture, planes), got);
+        EXPECT_TRUE(got.same_picture(want));
+        HostFrame band;
+        straight.value().convert(y4m_planes(picture, planes), band, RowBand{1, 1});
+        EXPECT_EQ(std::memcmp(&band.at(0, 1), &want.at(0, 1), sizeof(YcPixel) * size_t(picture.width)), 0);
+    }
+}
+
 TEST(OutputConversion, EveryCodeComesBackAsItWent) {
     // Each 8-bit code, through the host and back, limited and full range, nominal and code levels.
     for (const ColourRange range : {ColourRange::Limited, ColourRange::Full}) {

@@ -22,6 +22,11 @@ int16_t nominal_luma(int32_t code) { return round_to_component((code - 16) * 409
 
 MeasuredArea whole(const HostFrame& frame) { return {0, 0, frame.width(), frame.height()}; }
 
+FrameLevels measure(const PictureLevels& levels, const HostFrame& frame, const MeasuredArea& area) {
+    std::vector<int16_t> luma;
+    return levels.measure(frame, area, luma);
+}
+
 TEST(PictureLevels, R103WindowEndsAtTheSameProportionOfEveryDepth) {
     // At 8 bits codes 5 and 246 are inside, 4 and 247 outside; 10-bit 20 and 984 the same host levels.
     struct Case {
@@ -37,7 +42,7 @@ TEST(PictureLevels, R103WindowEndsAtTheSameProportionOfEveryDepth) {
             const int16_t level = round_to_component((c.code8 * k - line.offset) * line.gain);
             PictureLevels levels(signal_scale(encoding, ColourMatrix::Bt709), r103_limits());
             const HostFrame frame = grey(16, 8, level);
-            const FrameLevels figures = levels.measure(frame, whole(frame), false);
+            const FrameLevels figures = measure(levels, frame, whole(frame));
             const ComponentExcursion& y = figures.components[LEVEL_Y];
             EXPECT_EQ(y.below + y.above, c.inside ? 0 : figures.samples) << depth << " bits";
             // A grey's R, G and B are its luma.
@@ -53,7 +58,7 @@ TEST(PictureLevels, LowPassIgnoresALoneOvershootButNotAPatch) {
         for (int32_t x = 20; x < 30; ++x) frame.at(x, row).y = static_cast<int16_t>(std::lround(1.10 * 4096));
     }
     PictureLevels filtered(signal_scale(YcEncoding{}, ColourMatrix::Bt601), r103_limits());
-    const FrameLevels figures = filtered.measure(frame, whole(frame), false);
+    const FrameLevels figures = measure(filtered, frame, whole(frame));
     const ComponentExcursion& y = figures.components[LEVEL_Y];
     // The patch's inner 8 x 2 samples keep their 110%; its edges and the lone sample are softened below 105%.
     EXPECT_EQ(y.above, 8 * 2);
@@ -62,7 +67,7 @@ TEST(PictureLevels, LowPassIgnoresALoneOvershootButNotAPatch) {
     QcLimits unfiltered_limits = r103_limits();
     unfiltered_limits.low_pass = false;
     PictureLevels unfiltered(signal_scale(YcEncoding{}, ColourMatrix::Bt601), unfiltered_limits);
-    EXPECT_EQ(unfiltered.measure(frame, whole(frame), false).components[LEVEL_Y].above, 10 * 4 + 1);
+    EXPECT_EQ(measure(unfiltered, frame, whole(frame)).components[LEVEL_Y].above, 10 * 4 + 1);
 }
 
 TEST(PictureLevels, RgbOfASaturatedColourFollowsTheMatrix) {
@@ -77,7 +82,7 @@ TEST(PictureLevels, RgbOfASaturatedColourFollowsTheMatrix) {
     }
     for (const auto& [matrix, inside] : {std::pair{ColourMatrix::Bt709, true}, std::pair{ColourMatrix::Bt601, false}}) {
         PictureLevels levels(signal_scale(YcEncoding{}, matrix), r103_limits());
-        const FrameLevels figures = levels.measure(frame, whole(frame), false);
+        const FrameLevels figures = measure(levels, frame, whole(frame));
         EXPECT_NEAR(figures.components[LEVEL_R].highest, inside ? 100.0 : 91.4, 0.2);
         const ComponentExcursion& g = figures.components[LEVEL_G];
         EXPECT_EQ(g.below + g.above == 0, inside);
@@ -85,30 +90,37 @@ TEST(PictureLevels, RgbOfASaturatedColourFollowsTheMatrix) {
 }
 
 TEST(PictureLevels, BlackSubBlackAndDifferenceFromTheFrameBefore) {
-    PictureLevels levels(signal_scale(YcEncoding{}, ColourMatrix::Bt601), r103_limits());
+    const SignalScale scale = signal_scale(YcEncoding{}, ColourMatrix::Bt601);
+    const PictureLevels levels(scale, r103_limits());
+    LumaHistory history(scale);
     HostFrame frame = grey(10, 10, 0);
     frame.at(0, 0).y = -20;    // below black
     frame.at(1, 0).y = 4200;   // above white
     frame.at(2, 0).y = 410;    // just above the black level (10% of white)
-    const FrameLevels first = levels.measure(frame, whole(frame), false);
+    std::vector<int16_t> luma;
+    const FrameLevels first = levels.measure(frame, whole(frame), luma);
     EXPECT_EQ(first.sub_black, 1);
     EXPECT_EQ(first.super_white, 1);
     EXPECT_EQ(first.black, 100 - 2);
-    EXPECT_FALSE(first.difference);
+    EXPECT_FALSE(history.next(luma, whole(frame), false));
     frame.at(5, 5).y = 4096;
-    const FrameLevels second = levels.measure(frame, whole(frame), true);
-    ASSERT_TRUE(second.difference);
-    EXPECT_DOUBLE_EQ(*second.difference, 1.0 / 100.0);
-    // A frame that does not follow the one before is compared with nothing.
-    EXPECT_FALSE(levels.measure(frame, whole(frame), false).difference);
+    levels.measure(frame, whole(frame), luma);
+    const std::optional<double> second = history.next(luma, whole(frame), true);
+    ASSERT_TRUE(second);
+    EXPECT_DOUBLE_EQ(*second, 1.0 / 100.0);
+    // A frame that does not follow the one before, or of another area, is compared with nothing.
+    levels.measure(frame, whole(frame), luma);
+    EXPECT_FALSE(history.next(luma, whole(frame), false));
+    levels.measure(frame, MeasuredArea{0, 0, 10, 5}, luma);
+    EXPECT_FALSE(history.next(luma, MeasuredArea{0, 0, 10, 5}, true));
 }
 
 TEST(PictureLevels, BandAreaCountsOnlyItsLines) {
     HostFrame frame = grey(20, 10, 0);
     for (int32_t x = 0; x < 20; ++x) frame.at(x, 2).y = 5000;
     PictureLevels levels(signal_scale(YcEncoding{}, ColourMatrix::Bt601), nominal_limits());
-    EXPECT_EQ(levels.measure(frame, MeasuredArea{0, 2, 20, 3}, false).components[LEVEL_Y].above, 20);
-    EXPECT_EQ(levels.measure(frame, MeasuredArea{0, 5, 20, 7}, false).components[LEVEL_Y].above, 0);
+    EXPECT_EQ(measure(levels, frame, MeasuredArea{0, 2, 20, 3}).components[LEVEL_Y].above, 20);
+    EXPECT_EQ(measure(levels, frame, MeasuredArea{0, 5, 20, 7}).components[LEVEL_Y].above, 0);
 }
 
 }  // namespace
