@@ -22,6 +22,7 @@
 #include "render/qc/stats_writer.h"
 #include "render/session/open_media.h"
 #include "render/session/position_stage.h"
+#include "render/session/split_plugin.h"
 #include "scope/measured_band.h"
 #include "vistrace_version.h"
 
@@ -31,6 +32,10 @@ namespace {
 
 // Frames each side of the plug-in in the threaded reader and writer.
 constexpr size_t PIPELINE_FRAMES = 3;
+// Frames frame() reads ahead of the one asked for: at most this many, in at most a quarter of the cache.
+constexpr size_t MAX_READ_AHEAD = 8;
+// A frame this few after the next one the input reads is read on to, holding those between, not sought.
+constexpr int32_t READ_ON_FRAMES = 16;
 
 // The number of frames the run will write, where known.
 std::optional<int64_t> frames_to_render(std::optional<int64_t> count, const FrameRange& frames) {
@@ -98,7 +103,8 @@ Session::Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput
     : job_(std::move(job)), messages_(std::move(messages)), input_(std::move(input)),
       input_name_(input_->name()), traits_(input_->traits()),
       light_meter_(light_meter_for(traits_, job_.nits_above)), frame_count_(input_->frame_count()),
-      host_(std::make_unique<EmulatedHost>(GetFilterTable(), own_instance())), cache_(cache_bytes) {}
+      host_(std::make_unique<EmulatedHost>(GetFilterTable(), split_plugin(plugin_threads(job_.threads)))),
+      cache_(cache_bytes) {}
 
 Session::~Session() {
     if (initialised_) host_->exit();
@@ -292,8 +298,26 @@ std::string Session::band_json(const SessionFrame& shown) const {
     return stats_json(shown.band, job_.levels, stats_colour_of(traits_.colour, job_.nits_above), shown.facts);
 }
 
+void Session::read_ahead() {
+    if (reading_ahead_ || job_.threads == 1) return;
+    const size_t frame_bytes = size_t{6} * static_cast<size_t>(std::max(traits_.width + 16, 1)) *
+                               static_cast<size_t>(std::max(traits_.height + 4, 1));
+    const size_t ahead = std::clamp<size_t>(cache_.limit() / 4 / frame_bytes, 1, MAX_READ_AHEAD);
+    input_ = std::make_unique<ThreadedInput>(std::move(input_), conversion_threads(job_.threads), ahead);
+    reading_ahead_ = true;
+}
+
 Status Session::position_input(int32_t number) {
     if (next_read_ == number) return Done{};
+    if (next_read_ < number && number - next_read_ <= READ_ON_FRAMES) {
+        // Frames read ahead already, or a decode on from here: cheaper than a seek, and they are held.
+        while (next_read_ < number) {
+            Result<std::optional<int32_t>> read = read_next(static_cast<int32_t>(next_read_));
+            if (!read.ok()) return Failure{read.error()};
+            if (!read.value()) return Done{};
+        }
+        if (next_read_ == number) return Done{};
+    }
     if (input_->seek(number).ok()) {
         next_read_ = number;
         return Done{};
@@ -307,6 +331,8 @@ Status Session::position_input(int32_t number) {
         Result<std::unique_ptr<FrameInput>> reopened = open_input(job_, StopToken());
         if (!reopened.ok()) return Failure{reopened.error()};
         input_ = std::move(reopened.value());
+        reading_ahead_ = false;
+        read_ahead();
         next_read_ = 0;
     }
     Result<int64_t> skipped = input_->skip_to(number - next_read_, StopToken());
@@ -316,6 +342,23 @@ Status Session::position_input(int32_t number) {
     return Done{};
 }
 
+Result<std::optional<int32_t>> Session::read_next(int32_t expected) {
+    Result<bool> got = input_->read(incoming_);
+    if (!got.ok()) return Failure{got.error()};
+    if (!got.value()) {
+        material_end_ = expected;
+        return std::optional<int32_t>();
+    }
+    // A frame the material lacks (damage) is passed over: what came is the frame after it.
+    FrameFacts facts = input_->facts().value_or(frame_facts_counted(*input_, expected));
+    if (facts.number < expected || facts.number > INT32_MAX) facts.number = expected;
+    const auto read = static_cast<int32_t>(facts.number);
+    std::swap(cache_.slot(read), incoming_);
+    facts_[read] = std::move(facts);
+    next_read_ = read + 1;
+    return std::optional<int32_t>(read);
+}
+
 Status Session::hold_frames(int32_t first, int32_t last) {
     cache_.use(first, last);
     for (int32_t number = std::max(first, 0); number <= last; ++number) {
@@ -323,27 +366,19 @@ Status Session::hold_frames(int32_t first, int32_t last) {
         if (cache_.find(number) != nullptr) continue;
         if (Status positioned = position_input(number); !positioned.ok()) return positioned;
         if (material_end_ && number >= *material_end_) break;
-        Result<bool> got = input_->read(incoming_);
-        if (!got.ok()) return Failure{got.error()};
-        if (!got.value()) {
-            material_end_ = number;
-            break;
-        }
-        // A frame the material lacks (damage) is passed over: what came is the frame after it.
-        FrameFacts facts = input_->facts().value_or(frame_facts_counted(*input_, number));
-        if (facts.number < number || facts.number > INT32_MAX) facts.number = number;
-        const auto read = static_cast<int32_t>(facts.number);
-        std::swap(cache_.slot(read), incoming_);
-        facts_[read] = std::move(facts);
-        next_read_ = read + 1;
-        number = read;
+        if (cache_.find(number) != nullptr) continue;  // read on to
+        Result<std::optional<int32_t>> read = read_next(number);
+        if (!read.ok()) return Failure{read.error()};
+        if (!read.value()) break;
+        number = *read.value();
     }
     return Done{};
 }
 
-Result<SessionFrame> Session::frame(int32_t number, const SettingValues& settings) {
+Result<SessionFrame> Session::frame(int32_t number, const SettingValues& settings, FrameParts parts) {
     if (!input_) return Failure{"the session's input went to its run"};
     if (number < 0) return Failure{input_name_ + ": frame " + std::to_string(number) + " does not exist"};
+    read_ahead();
     EmulatedHost& host = *host_;
     apply_settings(settings, host);
     const int32_t span = traced_span(host.track(TRACK_SPAN));
@@ -351,7 +386,7 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     if (Status held = hold_frames(std::max(number - span, 0), static_cast<int32_t>(last)); !held.ok()) {
         return Failure{held.error()};
     }
-    const HostFrame* current = cache_.find(number);
+    std::shared_ptr<const HostFrame> current = cache_.share(number);
     if (current == nullptr) {
         return Failure{input_name_ + ": frame " + std::to_string(number) + " does not exist; the material has " +
                        std::to_string(material_end_.value_or(0)) + " frames"};
@@ -366,22 +401,27 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     }
     SessionFrame shown;
     shown.number = number;
-    shown.picture = *current;
+    shown.picture = current;
     shown.facts.number = number;
     if (const auto facts = facts_.find(number); facts != facts_.end()) shown.facts = facts->second;
     const ScopeSettings band_settings = host_scope_settings(host, current->width(), current->height());
     shown.band = measure_band(number, *current, band_settings, job_.levels);
     if (light_meter_) shown.band.light = light_meter_->measure(*current, band_settings);
-    PositionStage position(host);
     host.set_frame_source([this](int32_t wanted) { return cache_.find(wanted); });
-    if (Status marked = position.see(shown.facts, *current); !marked.ok()) return Failure{marked.error()};
-    shown.marked = position.marked();
+    if (parts.marked) {
+        PositionStage position(host);
+        if (Status marked = position.see(shown.facts, *current); !marked.ok()) return Failure{marked.error()};
+        shown.marked = position.marked();
+    }
     fit_frame(edit_, current->width(), current->height());
     fit_frame(temp_, current->width(), current->height());
     edit_.copy_picture_from(current->data(), current->stride());
     const EmulatedHost::Outcome outcome = host.process(number, edit_, temp_);
     host.set_frame_source(nullptr);
-    shown.monitor = outcome.result_in_temp ? temp_ : edit_;
+    // The result's buffer goes to the caller; the session sizes a new one next time.
+    HostFrame& result = outcome.result_in_temp ? temp_ : edit_;
+    shown.monitor = std::move(result);
+    result = HostFrame();
     if (const std::optional<std::vector<LightMark>> marks = run_light_scale(job_.light_scale, traits_, host)) {
         compose_light_scale(shown.monitor, *marks, is_on(host.check(CHECK_VERTICAL)), is_on(host.check(CHECK_INVERT)),
                             shown.scaled_monitor);

@@ -61,11 +61,16 @@ struct RgbPicture {
 // The host's own conversion of `frame` (BT.601, as the plug-in's RGB waveform sees it).
 RgbPicture rgb_picture(const HostFrame& frame);
 
+// What Session::frame makes beside the picture, the monitor and the figures.
+struct FrameParts {
+    bool marked = false;  // the picture with the measured lines marked
+};
+
 // One frame as a viewer shows it.
 struct SessionFrame {
     int32_t number = 0;
-    HostFrame picture;  // the frame as it reaches the plug-in
-    HostFrame marked;   // the picture with the measured lines marked (position display)
+    std::shared_ptr<const HostFrame> picture;  // the frame as it reaches the plug-in, as the session holds it
+    HostFrame marked;   // the picture with the measured lines marked (position display), where asked for
     HostFrame monitor;  // what the plug-in made of it under the settings asked for
     // The monitor with the light scale beside it (PQ and HLG handed over
     // coded, YC waveform, the job's light scale not off); empty otherwise.
@@ -102,8 +107,11 @@ public:
     // already held are not read again. The input's colour is read as the job
     // says (its automatic host colour follows the job's settings, not
     // these); a viewer that wants it to follow a change of layout opens a
-    // session on the changed job.
-    Result<SessionFrame> frame(int32_t number, const SettingValues& settings);
+    // session on the changed job. The frames after it are read ahead
+    // meanwhile, on threads of the session's own; the plug-in shares each
+    // frame's lines among instances of its own (as many as the job's
+    // threads give the plug-in).
+    Result<SessionFrame> frame(int32_t number, const SettingValues& settings, FrameParts parts = {});
     // The frame's record (its band's figures, time, timecode and damage) as one JSON object, as --stats writes it.
     std::string band_json(const SessionFrame& shown) const;
 
@@ -114,10 +122,15 @@ private:
     Status hold_frames(int32_t first, int32_t last);
     // The input positioned so that its next read gives frame `number`.
     Status position_input(int32_t number);
+    // Reads the input's next frame into the cache: the number it has, or none at the end.
+    Result<std::optional<int32_t>> read_next(int32_t expected);
+    // The input, reading ahead on threads of its own.
+    void read_ahead();
 
     RenderJob job_;
     MessageSink messages_;
     std::unique_ptr<FrameInput> input_;  // null once run() took it
+    bool reading_ahead_ = false;         // input_ reads ahead (frame())
     std::string input_name_;
     StreamTraits traits_;
     std::optional<LightMeter> light_meter_;  // PQ and HLG input

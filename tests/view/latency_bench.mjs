@@ -85,27 +85,34 @@ try {
   await page.evaluate(() => document.activeElement && document.activeElement.blur());
   await page.click('[data-layout="yc-rows"]');
   await settle(page);
-  const start = await page.evaluate(() => ({ frame: window.vistrace.frame, time: performance.now() }));
+  // What the user sees: frames painted a second (frames the clock passed over while late are not counted).
+  const sample = () => page.evaluate(() => ({ paints: window.vistrace.paints, frame: window.vistrace.frame, time: performance.now() }));
+  const start = await sample();
   await page.keyboard.press('Space');
   await page.waitForTimeout(10000);
-  const end = await page.evaluate(() => ({ frame: window.vistrace.frame, time: performance.now() }));
+  const end = await sample();
   await page.keyboard.press('Space');
-  const rate = (end.frame - start.frame) / ((end.time - start.time) / 1000);
-  report('playback of the default layout', `${rate.toFixed(1)} frames per second`, rate >= 25);
+  const seconds = (end.time - start.time) / 1000;
+  const rate = (end.paints - start.paints) / seconds;
+  report('playback of the default layout',
+    `${rate.toFixed(1)} frames per second painted (the clock passed ${((end.frame - start.frame) / seconds).toFixed(1)} a second)`,
+    rate >= 25);
 
-  // The graphs alone: a fresh page, nothing else asked meanwhile.
-  await page.close();
-  const loadStarted = Date.now();
-  const graphPage = await openPage(browser, viewer.url.replace('/?', '/?frame=0&y=400&width=100&'));
-  await graphPage.waitForFunction(() => window.vistrace.graphDone, null, { timeout: 1800000, polling: 200 });
-  const seconds = (Date.now() - loadStarted) / 1000;
-  const band = ['--y', '400', '--width', '100'];
-  const renderStart = Date.now();
-  execFileSync(RENDER, [clip, ...band, '-q', '--stats', '/dev/null', '-o', '/dev/null']);
-  const renderSeconds = (Date.now() - renderStart) / 1000;
-  report('graphs of the whole clip (band of 100 rows)',
-    `${seconds.toFixed(1)} s in the page; vistrace-render --stats ${renderSeconds.toFixed(1)} s`,
-    seconds <= renderSeconds);
+  // The graphs alone: a fresh page, nothing else asked meanwhile (GRAPHS=0 leaves them out).
+  if (process.env.GRAPHS !== '0') {
+    await page.close();
+    const loadStarted = Date.now();
+    const graphPage = await openPage(browser, viewer.url.replace('/?', '/?frame=0&y=400&width=100&'));
+    await graphPage.waitForFunction(() => window.vistrace.graphDone, null, { timeout: 1800000, polling: 200 });
+    const graphSeconds = (Date.now() - loadStarted) / 1000;
+    const band = ['--y', '400', '--width', '100'];
+    const renderStart = Date.now();
+    execFileSync(RENDER, [clip, ...band, '-q', '--stats', '/dev/null', '-o', '/dev/null']);
+    const renderSeconds = (Date.now() - renderStart) / 1000;
+    report('graphs of the whole clip (band of 100 rows)',
+      `${graphSeconds.toFixed(1)} s in the page; vistrace-render --stats ${renderSeconds.toFixed(1)} s`,
+      graphSeconds <= renderSeconds);
+  }
 } finally {
   await browser.close();
   await viewer.stop();

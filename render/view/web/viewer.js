@@ -26,10 +26,9 @@ function settingsQuery(settings) {
   return query;
 }
 
-function viewQuery(extra) {
+function viewQuery() {
   const query = settingsQuery(state.settings);
   query.set('frame', String(state.frame));
-  for (const [name, value] of Object.entries(extra || {})) query.set(name, value);
   return query.toString();
 }
 
@@ -89,15 +88,54 @@ async function errorText(response) {
 }
 
 // ---------- frames: one request at a time, the newest wish wins ----------
+// Stepping forward or playing, the answers for the next frames are asked for ahead (at most
+// AHEAD_FRAMES), so the step or the playback's next frame is painted as soon as it is due.
 
+const AHEAD_FRAMES = 2;
 let inFlight = false;
 let wanted = null;   // {picture, started}
 let pictureFrame = -1;
 let pictureColour = '';
+let forward = false;    // the last move was one frame on: the next frames are asked for ahead
+const ahead = new Map();  // query -> promise of the answer, for frames asked for ahead
 
 function hostColourKey() {
   const s = state.settings;
   return (!s.vectorscope && !s.rgb && !s.position) ? 'coded' : 'bt601';
+}
+
+function frameQuery(frame, picture) {
+  const query = settingsQuery(state.settings);
+  query.set('frame', String(frame));
+  query.set('picture', picture ? '1' : '0');
+  return query.toString();
+}
+
+// The answer to a query: its bytes, or the message of its failure.
+async function fetchAnswer(query) {
+  try {
+    const response = await fetch('/api/frame?' + query);
+    if (!response.ok) return { error: await errorText(response) };
+    return { bytes: await response.arrayBuffer(), server: response.headers.get('Server-Timing') };
+  } catch (error) {
+    return { error: 'the viewer does not answer: ' + error.message };
+  }
+}
+
+function takeAnswer(query) {
+  const held = ahead.get(query);
+  ahead.delete(query);
+  return held || fetchAnswer(query);
+}
+
+// Asks for the frames after `frame` ahead, forgetting those asked for other frames or settings.
+function askAhead(frame) {
+  const queries = [];
+  for (let next = frame + 1; next <= Math.min(frame + AHEAD_FRAMES, frameCount() - 1); ++next) {
+    queries.push(frameQuery(next, true));
+  }
+  for (const query of ahead.keys()) if (!queries.includes(query)) ahead.delete(query);
+  for (const query of queries) if (!ahead.has(query)) ahead.set(query, fetchAnswer(query));
 }
 
 // Asks for the current frame and settings; `started` is when the user asked.
@@ -120,33 +158,65 @@ async function sendView() {
   const frame = state.frame;
   const colour = hostColourKey();
   const sent = performance.now();
-  try {
-    const response = await fetch('/api/frame?' + viewQuery({ picture: job.picture ? '1' : '0' }));
-    if (!response.ok) {
-      showError(await errorText(response));
-    } else {
-      const bytes = await response.arrayBuffer();
-      const fetched = performance.now();
-      paintView(new DataView(bytes), frame, colour);
+  const answer = await takeAnswer(frameQuery(frame, job.picture));
+  if (answer.error) {
+    showError(answer.error);
+  } else {
+    const fetched = performance.now();
+    try {
+      paintView(new DataView(answer.bytes), frame, colour);
       clearError();
-      probe.events.push({ frame, started: job.started, sent, fetched, painted: performance.now() });
-      if (probe.events.length > 2000) probe.events.shift();
+    } catch (error) {
+      showError(`frame ${frame}: ${error.message}`);
     }
-  } catch (error) {
-    showError('the viewer does not answer: ' + error.message);
+    probe.events.push({ frame, started: job.started, sent, fetched, painted: performance.now(), server: answer.server });
+    if (probe.events.length > 2000) probe.events.shift();
   }
   inFlight = false;
-  if (wanted) sendView();
-  else if (state.playing) scheduleNextPlayFrame();
+  if (wanted) return sendView();
+  if (state.playing) scheduleNextPlayFrame();
+  if (forward || state.playing) askAhead(state.frame);
 }
 
-function paintRgba(canvas, view, offset, width, height) {
+// Expands the server's pixel runs (render/view/pixel_runs.h) into RGBA; the bytes of a
+// Uint32Array are little-endian on every machine a browser runs on: R, G, B, A.
+function expandRuns(bytes, pixels) {
+  const end = bytes.length;
+  let at = 0, out = 0;
+  while (at < end) {
+    let value = 0, scale = 1, byte;
+    do {
+      byte = bytes[at++];
+      value += (byte & 127) * scale;
+      scale *= 128;
+    } while (byte & 128);
+    const count = Math.floor(value / 2) + 1;
+    if (out + count > pixels.length) throw new Error('the picture has more pixels than its size');
+    if (value % 2 === 0) {
+      pixels.fill((0xff000000 | bytes[at + 2] << 16 | bytes[at + 1] << 8 | bytes[at]) >>> 0, out, out + count);
+      at += 3;
+      out += count;
+    } else {
+      for (const stop = out + count; out < stop; at += 3) {
+        pixels[out++] = (0xff000000 | bytes[at + 2] << 16 | bytes[at + 1] << 8 | bytes[at]) >>> 0;
+      }
+    }
+  }
+  if (out !== pixels.length || at !== end) throw new Error('the picture has fewer pixels than its size');
+}
+
+const imageData = new Map();  // canvas -> the ImageData its pixels are expanded into, kept for the next paint
+
+function paintRuns(canvas, view, offset, image) {
+  const { width, height, bytes } = image;
   if (canvas.width !== width) canvas.width = width;
   if (canvas.height !== height) canvas.height = height;
-  const pixels = new Uint8ClampedArray(view.buffer, view.byteOffset + offset, width * height * 4);
-  canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+  let data = imageData.get(canvas);
+  if (!data || data.width !== width || data.height !== height) imageData.set(canvas, data = new ImageData(width, height));
+  expandRuns(new Uint8Array(view.buffer, view.byteOffset + offset, bytes), new Uint32Array(data.data.buffer));
+  canvas.getContext('2d').putImageData(data, 0, 0);
   canvas.dataset.painted = '1';
-  return offset + width * height * 4;
+  return offset + bytes;
 }
 
 function paintView(view, frame, colour) {
@@ -154,11 +224,11 @@ function paintView(view, frame, colour) {
   const head = JSON.parse(new TextDecoder().decode(new Uint8Array(view.buffer, 4, length)));
   let offset = 4 + length;
   if (head.picture) {
-    offset = paintRgba($('picture'), view, offset, head.picture.width, head.picture.height);
+    offset = paintRuns($('picture'), view, offset, head.picture);
     pictureFrame = frame;
     pictureColour = colour;
   }
-  paintRgba($('monitor'), view, offset, head.monitor.width, head.monitor.height);
+  paintRuns($('monitor'), view, offset, head.monitor);
   state.figures = head.figures;
   showFigures(head.figures);
   showTime(head.frame, head.time);
@@ -181,6 +251,7 @@ function seek(frame, started) {
   const last = frameCount() - 1;
   const target = Math.max(0, Math.min(last, Math.round(frame)));
   if (target === state.frame && probe.paints > 0) return;
+  forward = target === state.frame + 1;
   state.frame = target;
   $('scrub').value = String(target);
   updateAddress();
@@ -219,15 +290,17 @@ function parseGoto(text) {
   return null;
 }
 
+// Playback follows the clock from where it started: a frame is shown when it is due, and
+// when the answers come late the frames in between are passed over, not queued.
 let playTimer = null;
-let lastPlayed = 0;
+let playStart = null;  // {frame, time}
 
 function setPlaying(playing) {
   state.playing = playing;
   $('play').textContent = playing ? '⏸' : '▶';
   $('play').setAttribute('aria-pressed', playing ? 'true' : 'false');
   if (playing) {
-    lastPlayed = performance.now();
+    playStart = { frame: state.frame, time: performance.now() };
     scheduleNextPlayFrame();
   } else if (playTimer) {
     clearTimeout(playTimer);
@@ -237,14 +310,15 @@ function setPlaying(playing) {
 
 function scheduleNextPlayFrame() {
   if (playTimer) return;
-  const interval = 1000 / frameRate();
-  const wait = Math.max(0, lastPlayed + interval - performance.now());
+  const rate = frameRate();
+  const due = playStart.frame + Math.floor(((performance.now() - playStart.time) * rate) / 1000);
+  const next = Math.max(state.frame + 1, due);
+  const wait = Math.max(0, playStart.time + ((next - playStart.frame) * 1000) / rate - performance.now());
   playTimer = setTimeout(() => {
     playTimer = null;
     if (!state.playing) return;
-    if (state.frame >= frameCount() - 1) return setPlaying(false);
-    lastPlayed = performance.now();
-    seek(state.frame + 1);
+    if (next > frameCount() - 1) return setPlaying(false);
+    seek(next);
   }, wait);
 }
 
@@ -307,6 +381,7 @@ function setBand(first, count, started) {
   state.settings.width = count;
   state.settings['every-line'] = false;
   state.figures = null;
+  forward = false;
   syncControls();
   updateAddress();
   placeBand();
@@ -367,6 +442,7 @@ function setSetting(name, value) {
   if (state.settings[name] === value) return;
   state.settings[name] = value;
   state.figures = null;
+  forward = false;
   if (name === 'vertical' || name === 'every-line') placeBand();
   syncControls();
   updateAddress();
@@ -462,6 +538,7 @@ function buildLayouts() {
     button.addEventListener('click', () => {
       Object.assign(state.settings, layout.checks);
       state.figures = null;
+      forward = false;
       syncControls();
       updateAddress();
       placeBand();

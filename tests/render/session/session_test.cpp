@@ -78,7 +78,7 @@ TEST(Session, FramesInAnyOrderAreTheFramesOfTheStraightRun) {
     ASSERT_TRUE(session.ok()) << session.error();
     for (const int32_t number : {5, 0, 7, 3, 3, 6, 1}) {
         SCOPED_TRACE(number);
-        const Result<SessionFrame> shown = session.value()->frame(number, settings);
+        const Result<SessionFrame> shown = session.value()->frame(number, settings, FrameParts{.marked = true});
         ASSERT_TRUE(shown.ok()) << shown.error();
         EXPECT_TRUE(shown.value().monitor.same_picture(expected[static_cast<size_t>(number)]));
         EXPECT_EQ(shown.value().band.frame, number);
@@ -87,7 +87,7 @@ TEST(Session, FramesInAnyOrderAreTheFramesOfTheStraightRun) {
         EXPECT_TRUE(session.value()->band_json(shown.value()).starts_with("{\"frame\":" + std::to_string(number) + ","));
         EXPECT_EQ(shown.value().facts.number, number);
         EXPECT_EQ(shown.value().facts.timecode, "00:00:00:0" + std::to_string(number));  // at 25 frames a second
-        EXPECT_FALSE(shown.value().marked.same_picture(shown.value().picture));
+        EXPECT_FALSE(shown.value().marked.same_picture(*shown.value().picture));
     }
     const Result<SessionFrame> past = session.value()->frame(FRAMES, settings);
     ASSERT_FALSE(past.ok());
@@ -112,7 +112,7 @@ TEST(Session, SettingsChangeFromFrameToFrameAndTheBandFollows) {
     EXPECT_TRUE(columns.value().band.vertical);
     EXPECT_EQ(columns.value().band.line_count, 96);
     EXPECT_FALSE(columns.value().monitor.same_picture(rows.value().monitor));
-    const RgbPicture rgb = rgb_picture(columns.value().picture);
+    const RgbPicture rgb = rgb_picture(*columns.value().picture);
     ASSERT_EQ(rgb.bytes.size(), size_t{3 * 96 * 64});
     EXPECT_EQ(rgb.bytes[0], 191);  // the first bar, 75% white
 }

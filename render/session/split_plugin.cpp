@@ -1,0 +1,50 @@
+#include "render/session/split_plugin.h"
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "emuhost/own_instance.h"
+#include "host/callbacks.h"
+#include "scope/split_frame.h"
+
+namespace vistrace {
+
+namespace {
+
+// The first share on the calling thread, each other on a thread of its own.
+void on_threads(int32_t count, const std::function<void(int32_t part)>& trace) {
+    std::vector<std::jthread> helpers;
+    helpers.reserve(static_cast<size_t>(std::max(count - 1, 0)));
+    for (int32_t part = 1; part < count; ++part) helpers.emplace_back(trace, part);
+    if (count > 0) trace(0);
+}
+
+struct SplitInstances {
+    std::vector<std::unique_ptr<PluginInstance>> owned;
+    std::vector<PluginInstance*> plugins;
+};
+
+}  // namespace
+
+PluginCalls split_plugin(int32_t instances) {
+    if (instances <= 1) return own_instance();
+    auto split = std::make_shared<SplitInstances>();
+    for (int32_t i = 0; i < instances; ++i) split->plugins.push_back(split->owned.emplace_back(std::make_unique<PluginInstance>()).get());
+    return PluginCalls{
+        [split](FilterInstance*) {
+            for (PluginInstance* plugin : split->plugins) init_instance(*plugin);
+            return 1;
+        },
+        [split](FilterInstance*) {
+            for (PluginInstance* plugin : split->plugins) exit_instance(*plugin);
+            return 1;
+        },
+        [split](FilterInstance* instance, FrameRequest* request) {
+            return process_frame_split(split->plugins, on_threads, instance, request);
+        },
+    };
+}
+
+}  // namespace vistrace
