@@ -1,5 +1,6 @@
 #include "render/session/frame_cache.h"
 
+#include <atomic>
 #include <utility>
 
 namespace vistrace {
@@ -37,7 +38,10 @@ void FrameCache::forget(int32_t number) {
 
 // A buffer someone still holds is theirs: only one no one holds is reused.
 void FrameCache::keep_spare(std::shared_ptr<HostFrame> frame) {
-    if (frame.use_count() == 1) spare_ = std::move(frame);
+    if (frame.use_count() != 1) return;
+    // What the last holder did with it, on its thread, happens before it is read into again.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    spare_ = std::move(frame);
 }
 
 void FrameCache::drop_beyond_limit() {

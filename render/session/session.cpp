@@ -1,10 +1,11 @@
 #include "render/session/session.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "emuhost/own_instance.h"
 #include "emuhost/rgb_conversion.h"
-#include "render/base/fit_frame.h"
 #include "host/filter_table.h"
 #include "render/session/band_geometry.h"
 #include "render/files/output_set.h"
@@ -36,6 +37,8 @@ constexpr size_t PIPELINE_FRAMES = 3;
 constexpr size_t MAX_READ_AHEAD = 8;
 // A frame this few after the next one the input reads is read on to, holding those between, not sought.
 constexpr int32_t READ_ON_FRAMES = 16;
+// Fewer lines than this a thread are measured on one.
+constexpr int32_t LINES_PER_THREAD = 64;
 
 // The number of frames the run will write, where known.
 std::optional<int64_t> frames_to_render(std::optional<int64_t> count, const FrameRange& frames) {
@@ -80,6 +83,42 @@ struct PluginInstanceLane {
     std::optional<BandReport> report;
     std::optional<PositionStage> position;
 };
+
+// measure_band with the lines shared among `threads`: the figures are whole numbers, so the shares add up
+// to exactly the figures of the whole band.
+BandStatistics measure_band_shared(int32_t number, const HostFrame& picture, const ScopeSettings& settings,
+                                   LevelMapping levels, int32_t threads) {
+    const int32_t parts = std::clamp(settings.line_count / LINES_PER_THREAD, 1, std::max(threads, 1));
+    if (parts == 1) return measure_band(number, picture, settings, levels);
+    std::vector<BandStatistics> shares(static_cast<size_t>(parts));
+    const auto measure = [&](int32_t part) {
+        ScopeSettings share = settings;
+        share.first_line = settings.first_line + settings.line_count * part / parts;
+        share.line_count = settings.first_line + settings.line_count * (part + 1) / parts - share.first_line;
+        shares[static_cast<size_t>(part)] = measure_band(number, picture, share, levels);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (int32_t part = 1; part < parts; ++part) helpers.emplace_back(measure, part);
+        measure(0);
+    }
+    BandStatistics band = shares.front();
+    band.first_line = settings.first_line;
+    band.line_count = settings.line_count;
+    for (size_t i = 1; i < shares.size(); ++i) {
+        band.samples += shares[i].samples;
+        for (size_t c = 0; c < band.components.size(); ++c) {
+            ComponentFigures& whole = band.components[c];
+            const ComponentFigures& share = shares[i].components[c];
+            whole.minimum = std::min(whole.minimum, share.minimum);
+            whole.maximum = std::max(whole.maximum, share.maximum);
+            whole.sum += share.sum;
+            whole.outside_legal += share.outside_legal;
+            whole.outside_nominal += share.outside_nominal;
+        }
+    }
+    return band;
+}
 
 }  // namespace
 
@@ -375,6 +414,21 @@ Status Session::hold_frames(int32_t first, int32_t last) {
     return Done{};
 }
 
+std::shared_ptr<HostFrame> Session::buffer(int32_t width, int32_t height) {
+    // A buffer only the session holds is free; free ones of another size go.
+    std::erase_if(buffers_, [width, height](const std::shared_ptr<HostFrame>& held) {
+        return held.use_count() == 1 && (held->width() != width || held->height() != height);
+    });
+    for (const std::shared_ptr<HostFrame>& held : buffers_) {
+        if (held.use_count() == 1) {
+            // What the last holder did with it, on its thread, happens before it is written again.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            return held;
+        }
+    }
+    return buffers_.emplace_back(std::make_shared<HostFrame>(HostFrame::with_margin(width, height)));
+}
+
 Result<SessionFrame> Session::frame(int32_t number, const SettingValues& settings, FrameParts parts) {
     if (!input_) return Failure{"the session's input went to its run"};
     if (number < 0) return Failure{input_name_ + ": frame " + std::to_string(number) + " does not exist"};
@@ -405,7 +459,7 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     shown.facts.number = number;
     if (const auto facts = facts_.find(number); facts != facts_.end()) shown.facts = facts->second;
     const ScopeSettings band_settings = host_scope_settings(host, current->width(), current->height());
-    shown.band = measure_band(number, *current, band_settings, job_.levels);
+    shown.band = measure_band_shared(number, *current, band_settings, job_.levels, plugin_threads(job_.threads));
     if (light_meter_) shown.band.light = light_meter_->measure(*current, band_settings);
     host.set_frame_source([this](int32_t wanted) { return cache_.find(wanted); });
     if (parts.marked) {
@@ -413,17 +467,14 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
         if (Status marked = position.see(shown.facts, *current); !marked.ok()) return Failure{marked.error()};
         shown.marked = position.marked();
     }
-    fit_frame(edit_, current->width(), current->height());
-    fit_frame(temp_, current->width(), current->height());
-    edit_.copy_picture_from(current->data(), current->stride());
-    const EmulatedHost::Outcome outcome = host.process(number, edit_, temp_);
+    const std::shared_ptr<HostFrame> edit = buffer(current->width(), current->height());
+    const std::shared_ptr<HostFrame> temp = buffer(current->width(), current->height());
+    edit->copy_picture_from(current->data(), current->stride());
+    const EmulatedHost::Outcome outcome = host.process(number, *edit, *temp);
     host.set_frame_source(nullptr);
-    // The result's buffer goes to the caller; the session sizes a new one next time.
-    HostFrame& result = outcome.result_in_temp ? temp_ : edit_;
-    shown.monitor = std::move(result);
-    result = HostFrame();
+    shown.monitor = outcome.result_in_temp ? temp : edit;
     if (const std::optional<std::vector<LightMark>> marks = run_light_scale(job_.light_scale, traits_, host)) {
-        compose_light_scale(shown.monitor, *marks, is_on(host.check(CHECK_VERTICAL)), is_on(host.check(CHECK_INVERT)),
+        compose_light_scale(*shown.monitor, *marks, is_on(host.check(CHECK_VERTICAL)), is_on(host.check(CHECK_INVERT)),
                             shown.scaled_monitor);
     }
     return shown;

@@ -71,7 +71,7 @@ struct SessionFrame {
     int32_t number = 0;
     std::shared_ptr<const HostFrame> picture;  // the frame as it reaches the plug-in, as the session holds it
     HostFrame marked;   // the picture with the measured lines marked (position display), where asked for
-    HostFrame monitor;  // what the plug-in made of it under the settings asked for
+    std::shared_ptr<const HostFrame> monitor;  // what the plug-in made of it under the settings asked for
     // The monitor with the light scale beside it (PQ and HLG handed over
     // coded, YC waveform, the job's light scale not off); empty otherwise.
     HostFrame scaled_monitor;
@@ -143,7 +143,9 @@ private:
     std::optional<int64_t> material_end_;  // the number of frames, once reading found the end
     std::map<int32_t, FrameFacts> facts_;  // of the frames read for frame()
     HostFrame incoming_;
-    HostFrame edit_, temp_;
+    // The plug-in's frames; those no SessionFrame holds any longer are used again.
+    std::vector<std::shared_ptr<HostFrame>> buffers_;
+    std::shared_ptr<HostFrame> buffer(int32_t width, int32_t height);
 };
 
 }  // namespace vistrace

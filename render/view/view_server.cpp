@@ -243,7 +243,7 @@ void ViewServer::State::frame(const httplib::Request& request, httplib::Response
     const StreamTraits& frame_traits = read_with.ok() ? read_with.value() : traits;
     std::string picture_runs, monitor_runs;
     if (with_picture) append_pixel_runs(picture_runs, *frame.picture, RUN_THREADS);
-    append_pixel_runs(monitor_runs, frame.monitor, RUN_THREADS);
+    append_pixel_runs(monitor_runs, *frame.monitor, RUN_THREADS);
     const auto size_of = [](const HostFrame& image, const std::string& runs) {
         return nlohmann::json{{"width", image.width()}, {"height", image.height()}, {"bytes", runs.size()}};
     };
@@ -252,7 +252,7 @@ void ViewServer::State::frame(const httplib::Request& request, httplib::Response
         {"time", frame_time(frame.number, frame_traits.frame_rate)},
         {"figures", nlohmann::json::parse(clip.figures_json(frame, settings.value()))},
         {"picture", with_picture ? size_of(*frame.picture, picture_runs) : nlohmann::json(nullptr)},
-        {"monitor", size_of(frame.monitor, monitor_runs)}};
+        {"monitor", size_of(*frame.monitor, monitor_runs)}};
     const std::string text = head.dump();
     std::string body;
     body.reserve(4 + text.size() + picture_runs.size() + monitor_runs.size());
@@ -276,7 +276,7 @@ void ViewServer::State::monitor_png(const httplib::Request& request, httplib::Re
     if (!settings.ok()) return send_error(response, 400, settings.error());
     Result<SessionFrame> rendered = clip.frame(number.value(), settings.value());
     if (!rendered.ok()) return send_error(response, 422, frame_failure(number.value(), rendered.error()));
-    Result<std::vector<uint8_t>> png = png_bytes(rendered.value().monitor);
+    Result<std::vector<uint8_t>> png = png_bytes(*rendered.value().monitor);
     if (!png.ok()) return send_error(response, 500, png.error());
     response.set_content(reinterpret_cast<const char*>(png.value().data()), png.value().size(), "image/png");
     response.set_header("Content-Disposition",

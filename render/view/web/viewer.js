@@ -174,15 +174,19 @@ async function sendView() {
   }
   inFlight = false;
   if (wanted) return sendView();
-  if (state.playing) scheduleNextPlayFrame();
-  if (forward || state.playing) askAhead(state.frame);
+  if (forward) askAhead(state.frame);
 }
 
 // Expands the server's pixel runs (render/view/pixel_runs.h) into RGBA; the bytes of a
 // Uint32Array are little-endian on every machine a browser runs on: R, G, B, A.
 function expandRuns(bytes, pixels) {
   const end = bytes.length;
-  let at = 0, out = 0;
+  const colours = bytes[0];
+  let at = 1, out = 0;
+  const palette = new Uint32Array(colours);
+  for (let i = 0; i < colours; ++i, at += 3) palette[i] = (0xff000000 | bytes[at + 2] << 16 | bytes[at + 1] << 8 | bytes[at]) >>> 0;
+  const size = colours ? 1 : 3;
+  const pixel = colours ? (i) => palette[bytes[i]] : (i) => (0xff000000 | bytes[i + 2] << 16 | bytes[i + 1] << 8 | bytes[i]) >>> 0;
   while (at < end) {
     let value = 0, scale = 1, byte;
     do {
@@ -193,13 +197,11 @@ function expandRuns(bytes, pixels) {
     const count = Math.floor(value / 2) + 1;
     if (out + count > pixels.length) throw new Error('the picture has more pixels than its size');
     if (value % 2 === 0) {
-      pixels.fill((0xff000000 | bytes[at + 2] << 16 | bytes[at + 1] << 8 | bytes[at]) >>> 0, out, out + count);
-      at += 3;
+      pixels.fill(pixel(at), out, out + count);
+      at += size;
       out += count;
     } else {
-      for (const stop = out + count; out < stop; at += 3) {
-        pixels[out++] = (0xff000000 | bytes[at + 2] << 16 | bytes[at + 1] << 8 | bytes[at]) >>> 0;
-      }
+      for (const stop = out + count; out < stop; at += size) pixels[out++] = pixel(at);
     }
   }
   if (out !== pixels.length || at !== end) throw new Error('the picture has fewer pixels than its size');
@@ -252,6 +254,7 @@ function seek(frame, started) {
   const target = Math.max(0, Math.min(last, Math.round(frame)));
   if (target === state.frame && probe.paints > 0) return;
   forward = target === state.frame + 1;
+  if (state.playing) restartPlayback(target);
   state.frame = target;
   $('scrub').value = String(target);
   updateAddress();
@@ -290,36 +293,80 @@ function parseGoto(text) {
   return null;
 }
 
-// Playback follows the clock from where it started: a frame is shown when it is due, and
-// when the answers come late the frames in between are passed over, not queued.
-let playTimer = null;
-let playStart = null;  // {frame, time}
+// Playback follows the clock from where it started. A few answers are asked for at once, each
+// for the frame that will be due when it comes (by how long answers take), so the server works
+// on the next while this one is painted; a frame is painted when it is due, and frames the clock
+// passed while answers came late are left out, never queued.
+const PLAY_DEPTH = 2;
+const playback = { start: null, requested: -1, pending: [], latency: 60, run: 0 };
 
 function setPlaying(playing) {
   state.playing = playing;
   $('play').textContent = playing ? '⏸' : '▶';
   $('play').setAttribute('aria-pressed', playing ? 'true' : 'false');
-  if (playing) {
-    playStart = { frame: state.frame, time: performance.now() };
-    scheduleNextPlayFrame();
-  } else if (playTimer) {
-    clearTimeout(playTimer);
-    playTimer = null;
+  if (playing) restartPlayback(state.frame);
+  else playback.pending = [];
+}
+
+// The clock starts again at `frame` (playback started, or the user moved meanwhile).
+function restartPlayback(frame) {
+  playback.start = { frame, time: performance.now() };
+  playback.requested = frame;
+  playback.pending = [];
+  playLoop(++playback.run);
+}
+
+function dueTime(frame) {
+  return playback.start.time + ((frame - playback.start.frame) * 1000) / frameRate();
+}
+
+function askPlayback() {
+  while (playback.pending.length < PLAY_DEPTH) {
+    const sent = performance.now();
+    const due = playback.start.frame + Math.floor(((sent + playback.latency - playback.start.time) * frameRate()) / 1000);
+    const frame = Math.max(playback.requested + 1, due);
+    if (frame > frameCount() - 1) return;
+    playback.requested = frame;
+    const answer = fetchAnswer(frameQuery(frame, true)).then((got) => {
+      playback.latency = 0.75 * playback.latency + 0.25 * (performance.now() - sent);
+      return got;
+    });
+    playback.pending.push({ frame, answer, settings: settingsQuery(state.settings).toString(), started: sent });
   }
 }
 
-function scheduleNextPlayFrame() {
-  if (playTimer) return;
-  const rate = frameRate();
-  const due = playStart.frame + Math.floor(((performance.now() - playStart.time) * rate) / 1000);
-  const next = Math.max(state.frame + 1, due);
-  const wait = Math.max(0, playStart.time + ((next - playStart.frame) * 1000) / rate - performance.now());
-  playTimer = setTimeout(() => {
-    playTimer = null;
-    if (!state.playing) return;
-    if (next > frameCount() - 1) return setPlaying(false);
-    seek(next);
-  }, wait);
+async function playLoop(run) {
+  const current = () => state.playing && playback.run === run;
+  askPlayback();
+  while (current() && playback.pending.length > 0) {
+    const next = playback.pending.shift();
+    const answer = await next.answer;
+    if (!current()) return;
+    askPlayback();
+    const wait = dueTime(next.frame) - performance.now();
+    if (wait > 0) await new Promise((done) => setTimeout(done, wait));
+    // Another request (a setting changed) paints meanwhile; an answer for other settings is left out.
+    if (!current() || inFlight || next.settings !== settingsQuery(state.settings).toString()) continue;
+    if (answer.error) {
+      showError(answer.error);
+      continue;
+    }
+    const fetched = performance.now();
+    state.frame = next.frame;
+    $('scrub').value = String(next.frame);
+    updateAddress();
+    markGraphs();
+    try {
+      paintView(new DataView(answer.bytes), next.frame, hostColourKey());
+      clearError();
+    } catch (error) {
+      showError(`frame ${next.frame}: ${error.message}`);
+    }
+    probe.events.push({ frame: next.frame, started: next.started, sent: next.started, fetched, painted: performance.now(),
+      server: answer.server });
+    if (probe.events.length > 2000) probe.events.shift();
+  }
+  if (current() && playback.requested >= frameCount() - 1) setPlaying(false);
 }
 
 // ---------- the band on the picture ----------

@@ -80,7 +80,7 @@ TEST(Session, FramesInAnyOrderAreTheFramesOfTheStraightRun) {
         SCOPED_TRACE(number);
         const Result<SessionFrame> shown = session.value()->frame(number, settings, FrameParts{.marked = true});
         ASSERT_TRUE(shown.ok()) << shown.error();
-        EXPECT_TRUE(shown.value().monitor.same_picture(expected[static_cast<size_t>(number)]));
+        EXPECT_TRUE(shown.value().monitor->same_picture(expected[static_cast<size_t>(number)]));
         EXPECT_EQ(shown.value().band.frame, number);
         EXPECT_EQ(shown.value().band.first_line, 20);
         EXPECT_EQ(shown.value().band.line_count, 4);
@@ -111,7 +111,7 @@ TEST(Session, SettingsChangeFromFrameToFrameAndTheBandFollows) {
     ASSERT_TRUE(columns.ok()) << columns.error();
     EXPECT_TRUE(columns.value().band.vertical);
     EXPECT_EQ(columns.value().band.line_count, 96);
-    EXPECT_FALSE(columns.value().monitor.same_picture(rows.value().monitor));
+    EXPECT_FALSE(columns.value().monitor->same_picture(*rows.value().monitor));
     const RgbPicture rgb = rgb_picture(*columns.value().picture);
     ASSERT_EQ(rgb.bytes.size(), size_t{3 * 96 * 64});
     EXPECT_EQ(rgb.bytes[0], 191);  // the first bar, 75% white
@@ -132,7 +132,7 @@ TEST(Session, HdrFramesCarryTheirLightAndAScaledMonitorForTheViewer) {
     ASSERT_TRUE(shown.ok()) << shown.error();
     ASSERT_TRUE(shown.value().band.light);
     EXPECT_NEAR(shown.value().band.light->max_nits, 203.0, 2.0);  // the 75% white bar, HLG's reference white
-    EXPECT_EQ(shown.value().monitor.width(), 160);
+    EXPECT_EQ(shown.value().monitor->width(), 160);
     EXPECT_GT(shown.value().scaled_monitor.width(), 160);
     // The vectorscope has no scale.
     settings.checks[CHECK_VECTORSCOPE] = true;
