@@ -1,11 +1,15 @@
 #include "render/view/monitor_view.h"
 
+#include <chrono>
+
 namespace vistrace {
 
 namespace {
 
 // The layouts need at most two host colours.
 constexpr size_t LANES = 2;
+// How often a pass waiting for a frame to be drawn looks whether it was cancelled.
+constexpr std::chrono::milliseconds DRAWING_CHECK{50};
 
 }  // namespace
 
@@ -57,6 +61,21 @@ Result<SessionFrame> ViewClip::frame(int64_t number, const ViewSettings& setting
     const std::lock_guard<std::mutex> hold(lane.lock);
     const StreamTraits& traits = lane.session->traits();
     return lane.session->frame(static_cast<int32_t>(number), values_for_frame(settings, traits.width, traits.height));
+}
+
+ViewClip::Drawing::Drawing(ViewClip& clip) : clip_(clip) {
+    const std::lock_guard<std::mutex> hold(clip_.drawing_lock_);
+    ++clip_.drawing_;
+}
+
+ViewClip::Drawing::~Drawing() {
+    const std::lock_guard<std::mutex> hold(clip_.drawing_lock_);
+    if (--clip_.drawing_ == 0) clip_.drawn_.notify_all();
+}
+
+void ViewClip::wait_while_drawing(const std::atomic<bool>& cancelled) {
+    std::unique_lock<std::mutex> hold(drawing_lock_);
+    while (drawing_ > 0 && !cancelled) drawn_.wait_for(hold, DRAWING_CHECK);
 }
 
 std::string ViewClip::figures_json(const SessionFrame& shown, const ViewSettings& settings) {

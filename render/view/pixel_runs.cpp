@@ -83,10 +83,19 @@ std::vector<uint32_t> rgb_rows(const HostFrame& frame, int32_t first, int32_t en
     uint32_t* to = colours.data();
     uint32_t last = NO_COLOUR;
     few = true;
+    YcPixel previous{};
+    bool any = false;
     for (int32_t y = first; y < end; ++y) {
         const YcPixel* row = &frame.at(0, y);
         for (int32_t x = 0; x < frame.width(); ++x) {
             const YcPixel& pixel = row[x];
+            // Most pixels are the one before (a monitor's black): nothing to convert or count.
+            if (any && pixel.y == previous.y && pixel.cb == previous.cb && pixel.cr == previous.cr) {
+                *to++ = last;
+                continue;
+            }
+            any = true;
+            previous = pixel;
             const size_t slot = static_cast<size_t>(pixel.y * 7 + pixel.cb * 3 + pixel.cr) % REMEMBERED_CONVERSIONS;
             const YcPixel& held = converted[slot];
             if (!remembered[slot] || held.y != pixel.y || held.cb != pixel.cb || held.cr != pixel.cr) {

@@ -229,6 +229,7 @@ void ViewServer::State::clip_info(httplib::Response& response) {
 // a little-endian 32-bit length, that many bytes of JSON, then the pixel runs of each picture
 // (the JSON gives each one's size and bytes). Server-Timing says where the time went.
 void ViewServer::State::frame(const httplib::Request& request, httplib::Response& response) {
+    const ViewClip::Drawing drawing(clip);
     const auto started = std::chrono::steady_clock::now();
     Result<int64_t> number = frame_of(request);
     if (!number.ok()) return send_error(response, 400, number.error());
@@ -335,7 +336,9 @@ void ViewServer::State::figures_export(const httplib::Request& request, httplib:
     if (format != "csv" && format != "jsonl") return send_error(response, 400, "format=" + format + ": csv or jsonl");
     std::shared_ptr<ClipGraphs> pass = graphs.find(settings.value());
     if (!pass) return send_error(response, 409, "the graphs of this band are not being computed; open the page first");
-    const ClipGraphs::Snapshot snapshot = pass->since(0, std::chrono::milliseconds(0));
+    ClipGraphs::Snapshot snapshot = pass->since(0, std::chrono::milliseconds(0));
+    std::sort(snapshot.figures.begin(), snapshot.figures.end(),
+              [](const BandStatistics& a, const BandStatistics& b) { return a.frame < b.frame; });
     Result<StreamTraits> read_with = clip.traits(view_host_colour(settings.value()));
     const StatsColour colour = stats_colour_of((read_with.ok() ? read_with.value() : traits).colour);
     std::string body;

@@ -87,12 +87,16 @@ async function errorText(response) {
   }
 }
 
-// ---------- frames: one request at a time, the newest wish wins ----------
-// Stepping forward or playing, the answers for the next frames are asked for ahead (at most
-// AHEAD_FRAMES), so the step or the playback's next frame is painted as soon as it is due.
+// ---------- frames: two requests at a time, the newest wish wins ----------
+// With two in flight the server draws the next while the answer before is on its way and painted;
+// an answer older than one painted already is left out. Stepping forward, the answers for the next
+// frames are asked for ahead (at most AHEAD_FRAMES), so a step is painted as soon as it is made.
 
+const MAX_IN_FLIGHT = 2;
 const AHEAD_FRAMES = 2;
-let inFlight = false;
+let inFlight = 0;
+let sentSerial = 0;
+let paintedSerial = 0;
 let wanted = null;   // {picture, started}
 let pictureFrame = -1;
 let pictureColour = '';
@@ -148,20 +152,25 @@ function requestView(started) {
   } else {
     wanted = { picture, started: at };
   }
-  if (!inFlight) sendView();
+  if (inFlight < MAX_IN_FLIGHT) sendView();
 }
 
 async function sendView() {
   const job = wanted;
   wanted = null;
-  inFlight = true;
+  inFlight += 1;
+  const serial = ++sentSerial;
   const frame = state.frame;
   const colour = hostColourKey();
   const sent = performance.now();
   const answer = await takeAnswer(frameQuery(frame, job.picture));
-  if (answer.error) {
+  if (serial < paintedSerial) {
+    // A newer answer is on screen already.
+  } else if (answer.error) {
+    paintedSerial = serial;
     showError(answer.error);
   } else {
+    paintedSerial = serial;
     const fetched = performance.now();
     try {
       paintView(new DataView(answer.bytes), frame, colour);
@@ -172,9 +181,9 @@ async function sendView() {
     probe.events.push({ frame, started: job.started, sent, fetched, painted: performance.now(), server: answer.server });
     if (probe.events.length > 2000) probe.events.shift();
   }
-  inFlight = false;
+  inFlight -= 1;
   if (wanted) return sendView();
-  if (forward) askAhead(state.frame);
+  if (forward && inFlight === 0) askAhead(state.frame);
 }
 
 // Expands the server's pixel runs (render/view/pixel_runs.h) into RGBA; the bytes of a
