@@ -151,6 +151,8 @@ void ViewServer::stop() { state_->server.stop(); }
 
 void ViewServer::State::routes() {
     server.new_task_queue = [] { return new httplib::ThreadPool(SERVER_THREADS); };
+    // An answer's head and body go out at once, not held back for the acknowledgement of the one before.
+    server.set_tcp_nodelay(true);
     server.set_keep_alive_timeout(2);
     server.set_keep_alive_max_count(1000);
     server.set_read_timeout(5, 0);

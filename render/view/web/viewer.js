@@ -102,6 +102,8 @@ let pictureFrame = -1;
 let pictureColour = '';
 let forward = false;    // the last move was one frame on: the next frames are asked for ahead
 const ahead = new Map();  // query -> promise of the answer, for frames asked for ahead
+let lastAsked = 0;        // when a frame was last asked for: the graphs are redrawn only QUIET_MS after
+const QUIET_MS = 500;
 
 function hostColourKey() {
   const s = state.settings;
@@ -144,6 +146,7 @@ function askAhead(frame) {
 
 // Asks for the current frame and settings; `started` is when the user asked.
 function requestView(started) {
+  lastAsked = performance.now();
   const picture = pictureFrame !== state.frame || pictureColour !== hostColourKey();
   const at = started === undefined ? performance.now() : started;
   if (wanted) {
@@ -336,6 +339,7 @@ function askPlayback() {
     const frame = Math.max(playback.requested + 1, due);
     if (frame > frameCount() - 1) return;
     playback.requested = frame;
+    lastAsked = sent;
     const answer = fetchAnswer(frameQuery(frame, true)).then((got) => {
       playback.latency = 0.75 * playback.latency + 0.25 * (performance.now() - sent);
       return got;
@@ -671,24 +675,21 @@ function seriesFor(names) {
   return { levels, legal };
 }
 
-// A vertical line at the current frame.
-const markPlugin = {
-  hooks: {
-    draw: [(u) => {
-      const x = u.valToPos(state.frame, 'x', true);
-      if (!(x >= u.bbox.left && x <= u.bbox.left + u.bbox.width)) return;
-      const context = u.ctx;
-      context.save();
-      context.strokeStyle = '#ffd400';
-      context.lineWidth = 1.5 * devicePixelRatio;
-      context.beginPath();
-      context.moveTo(x, u.bbox.top);
-      context.lineTo(x, u.bbox.top + u.bbox.height);
-      context.stroke();
-      context.restore();
-    }],
-  },
-};
+// A vertical line at the current frame: an element over the plot, so that moving it redraws no graph.
+function placeMark(u) {
+  let mark = u.over.querySelector('.frame-mark');
+  if (!mark) {
+    mark = document.createElement('div');
+    mark.className = 'frame-mark';
+    Object.assign(mark.style, { position: 'absolute', top: '0', bottom: '0', width: '0', borderLeft: '1.5px solid #ffd400',
+      pointerEvents: 'none' });
+    u.over.appendChild(mark);
+  }
+  const x = u.valToPos(state.frame, 'x');
+  mark.hidden = !(x >= 0 && x <= u.over.clientWidth);
+  mark.style.left = x + 'px';
+}
+const markPlugin = { hooks: { draw: [placeMark] } };
 
 function graphSize(element) {
   const box = element.getBoundingClientRect();
@@ -758,7 +759,7 @@ function zoomTo(min, max) {
 }
 
 function markGraphs() {
-  for (const chart of [graphs.levels, graphs.legal]) if (chart) chart.redraw(false, false);
+  for (const chart of [graphs.levels, graphs.legal]) if (chart) placeMark(chart);
 }
 
 function flushGraphs() {
@@ -769,8 +770,9 @@ function flushGraphs() {
   graphs.legal.setData(graphs.data.legal, !keep);
   if (keep) zoomTo(keep[0], keep[1]);
 }
-// Redrawing the graphs costs the page time the monitor needs: once a second while they grow.
-setInterval(flushGraphs, 1000);
+// Redrawing the graphs costs the page time the monitor needs: once a second while they grow, and
+// not while frames are asked for (dragging, stepping, playing).
+setInterval(() => { if (performance.now() - lastAsked > QUIET_MS) flushGraphs(); }, 1000);
 
 let restartTimer = null;
 function restartGraphsSoon() {
