@@ -138,8 +138,9 @@ RgbPicture rgb_picture(const HostFrame& frame) {
     return picture;
 }
 
-Session::Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes)
-    : job_(std::move(job)), messages_(std::move(messages)), input_(std::move(input)),
+Session::Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes,
+                 std::optional<int32_t> decoder_threads)
+    : job_(std::move(job)), messages_(std::move(messages)), input_(std::move(input)), decoder_threads_(decoder_threads),
       input_name_(input_->name()), traits_(input_->traits()),
       light_meter_(light_meter_for(traits_, job_.nits_above)), frame_count_(input_->frame_count()),
       host_(std::make_unique<EmulatedHost>(GetFilterTable(), split_plugin(plugin_threads(job_.threads)))),
@@ -150,10 +151,13 @@ Session::~Session() {
 }
 
 Result<std::unique_ptr<Session>> Session::open(const RenderJob& job, MessageSink messages, const StopToken& stop,
-                                               size_t cache_bytes) {
-    Result<std::unique_ptr<FrameInput>> input = open_input(job, stop);
+                                               size_t cache_bytes, FrameAccess access) {
+    const std::optional<int32_t> decoder_threads =
+        access == FrameAccess::Random ? std::optional<int32_t>(random_access_decoder_threads(job.threads)) : std::nullopt;
+    Result<std::unique_ptr<FrameInput>> input = open_input(job, stop, decoder_threads);
     if (!input.ok()) return Failure{input.error()};
-    return std::unique_ptr<Session>(new Session(job, std::move(messages), std::move(input.value()), cache_bytes));
+    return std::unique_ptr<Session>(
+        new Session(job, std::move(messages), std::move(input.value()), cache_bytes, decoder_threads));
 }
 
 void Session::say(const std::string& line) const {
@@ -367,7 +371,7 @@ Status Session::position_input(int32_t number) {
             return Failure{input_name_ + ": frame " + std::to_string(number) +
                            " is no longer held, and the input cannot go back to it"};
         }
-        Result<std::unique_ptr<FrameInput>> reopened = open_input(job_, StopToken());
+        Result<std::unique_ptr<FrameInput>> reopened = open_input(job_, StopToken(), decoder_threads_);
         if (!reopened.ok()) return Failure{reopened.error()};
         input_ = std::move(reopened.value());
         reading_ahead_ = false;

@@ -79,6 +79,12 @@ struct SessionFrame {
     FrameFacts facts;     // its time, timecode and damage
 };
 
+// How a session's frames are asked for.
+enum class FrameAccess {
+    InOrder,  // run(), or frame() stepping on
+    Random,   // frame() anywhere (a viewer): the decoder has more threads for the frames from a key frame on
+};
+
 class Session {
 public:
     // Opens the job's input. `stop` ends a wait for a slow source; the
@@ -86,7 +92,8 @@ public:
     // `cache_bytes` bounds the frames frame() keeps.
     static Result<std::unique_ptr<Session>> open(const RenderJob& job, MessageSink messages,
                                                  const StopToken& stop = {},
-                                                 size_t cache_bytes = FrameCache::DEFAULT_BYTES);
+                                                 size_t cache_bytes = FrameCache::DEFAULT_BYTES,
+                                                 FrameAccess access = FrameAccess::InOrder);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -116,7 +123,8 @@ public:
     std::string band_json(const SessionFrame& shown) const;
 
 private:
-    Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes);
+    Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes,
+            std::optional<int32_t> decoder_threads);
     void say(const std::string& line) const;
     // Makes the cache hold frames first..last of the material, where they exist.
     Status hold_frames(int32_t first, int32_t last);
@@ -131,6 +139,7 @@ private:
     MessageSink messages_;
     std::unique_ptr<FrameInput> input_;  // null once run() took it
     bool reading_ahead_ = false;         // input_ reads ahead (frame())
+    std::optional<int32_t> decoder_threads_;  // of the input, where the job's do not say
     std::string input_name_;
     StreamTraits traits_;
     std::optional<LightMeter> light_meter_;  // PQ and HLG input

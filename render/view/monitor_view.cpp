@@ -19,7 +19,8 @@ Result<std::unique_ptr<ViewClip>> ViewClip::open(const std::string& path, LevelM
                                                  MessageSink messages) {
     std::unique_ptr<ViewClip> clip(new ViewClip(path, levels, cache_bytes));
     const RenderJob job = clip->job(HostColour::Coded);
-    Result<std::unique_ptr<Session>> session = Session::open(job, std::move(messages), {}, cache_bytes / LANES);
+    Result<std::unique_ptr<Session>> session = Session::open(job, std::move(messages), {}, cache_bytes / LANES,
+                                                              FrameAccess::Random);
     if (!session.ok()) return Failure{session.error()};
     clip->name_ = session.value()->input_name();
     clip->frame_count_ = session.value()->frame_count();
@@ -40,7 +41,8 @@ Result<ViewClip::Lane*> ViewClip::lane(HostColour host) {
     const std::lock_guard<std::mutex> hold(lanes_lock_);
     Lane& lane = lanes_[host];  // std::map keeps its elements where they are
     if (!lane.session) {
-        Result<std::unique_ptr<Session>> session = Session::open(job(host), nullptr, {}, cache_bytes_ / LANES);
+        Result<std::unique_ptr<Session>> session = Session::open(job(host), nullptr, {}, cache_bytes_ / LANES,
+                                                                  FrameAccess::Random);
         if (!session.ok()) return Failure{session.error()};
         lane.session = std::move(session.value());
     }

@@ -117,6 +117,43 @@ TEST(Session, SettingsChangeFromFrameToFrameAndTheBandFollows) {
     EXPECT_EQ(rgb.bytes[0], 191);  // the first bar, 75% white
 }
 
+// A band wide enough to be shared among plug-in instances and threads: the
+// monitor and the figures of one instance on one thread, in every family.
+TEST(Session, AWideBandSharedAmongInstancesGivesWhatOneInstanceGives) {
+    RenderJob job = job_of("");
+    job.pattern = TestPattern::ChromaSweep;
+    job.pattern_width = 256;
+    job.pattern_height = 300;
+    job.pattern_length = 3;
+    job.every_line = true;
+    RenderJob alone = job;
+    alone.threads = 1;
+    job.threads = 12;  // four instances, four threads measuring
+    Result<std::unique_ptr<Session>> shared = Session::open(job, nullptr, {}, FrameCache::DEFAULT_BYTES,
+                                                            FrameAccess::Random);
+    Result<std::unique_ptr<Session>> single = Session::open(alone, nullptr);
+    ASSERT_TRUE(shared.ok() && single.ok());
+    const struct {
+        const char* name;
+        int32_t check;
+        bool vertical;
+    } layouts[] = {{"yc waveform", -1, false}, {"rgb waveform", CHECK_RGB, true}, {"vectorscope", CHECK_VECTORSCOPE, false}};
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        SettingValues settings = SettingValues::defaults();
+        if (layout.check >= 0) settings.checks[static_cast<size_t>(layout.check)] = true;
+        settings.checks[CHECK_VERTICAL] = layout.vertical;
+        for (const int32_t number : {2, 0}) {
+            const Result<SessionFrame> split = shared.value()->frame(number, settings);
+            const Result<SessionFrame> whole = single.value()->frame(number, settings);
+            ASSERT_TRUE(split.ok() && whole.ok());
+            EXPECT_EQ(split.value().band.line_count, layout.vertical ? 256 : 300);
+            EXPECT_TRUE(split.value().monitor->same_picture(*whole.value().monitor));
+            EXPECT_EQ(shared.value()->band_json(split.value()), single.value()->band_json(whole.value()));
+        }
+    }
+}
+
 TEST(Session, HdrFramesCarryTheirLightAndAScaledMonitorForTheViewer) {
     RenderJob job = job_of("");
     job.pattern = TestPattern::Bt2111Hlg;
