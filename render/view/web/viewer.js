@@ -194,27 +194,40 @@ async function sendView() {
 function expandRuns(bytes, pixels) {
   const end = bytes.length;
   const colours = bytes[0];
-  let at = 1, out = 0;
   const palette = new Uint32Array(colours);
-  for (let i = 0; i < colours; ++i, at += 3) palette[i] = (0xff000000 | bytes[at + 2] << 16 | bytes[at + 1] << 8 | bytes[at]) >>> 0;
-  const size = colours ? 1 : 3;
-  const pixel = colours ? (i) => palette[bytes[i]] : (i) => (0xff000000 | bytes[i + 2] << 16 | bytes[i + 1] << 8 | bytes[i]) >>> 0;
+  let at = 1, out = 0;
+  for (let i = 0; i < colours; ++i, at += 3) palette[i] = 0xff000000 | bytes[at + 2] << 16 | bytes[at + 1] << 8 | bytes[at];
   while (at < end) {
-    let value = 0, scale = 1, byte;
-    do {
-      byte = bytes[at++];
-      value += (byte & 127) * scale;
-      scale *= 128;
-    } while (byte & 128);
-    const count = Math.floor(value / 2) + 1;
-    if (out + count > pixels.length) throw new Error('the picture has more pixels than its size');
-    if (value % 2 === 0) {
-      pixels.fill(pixel(at), out, out + count);
-      at += size;
-      out += count;
-    } else {
-      for (const stop = out + count; out < stop; at += size) pixels[out++] = pixel(at);
+    let value = bytes[at++];
+    if (value & 128) {
+      value &= 127;
+      let scale = 128, byte;
+      do {
+        byte = bytes[at++];
+        value += (byte & 127) * scale;
+        scale *= 128;
+      } while (byte & 128);
     }
+    const count = Math.floor(value / 2) + 1;
+    const stop = out + count;
+    if (stop > pixels.length) throw new Error('the picture has more pixels than its size');
+    if (value % 2 === 0) {
+      let pixel;
+      if (colours) {
+        pixel = palette[bytes[at++]];
+      } else {
+        pixel = 0xff000000 | bytes[at + 2] << 16 | bytes[at + 1] << 8 | bytes[at];
+        at += 3;
+      }
+      // A call to fill() costs more than a short loop.
+      if (count < 32) while (out < stop) pixels[out++] = pixel;
+      else pixels.fill(pixel, out, stop);
+    } else if (colours) {
+      while (out < stop) pixels[out++] = palette[bytes[at++]];
+    } else {
+      for (; out < stop; at += 3) pixels[out++] = 0xff000000 | bytes[at + 2] << 16 | bytes[at + 1] << 8 | bytes[at];
+    }
+    out = stop;
   }
   if (out !== pixels.length || at !== end) throw new Error('the picture has fewer pixels than its size');
 }
@@ -309,7 +322,7 @@ function parseGoto(text) {
 // for the frame that will be due when it comes (by how long answers take), so the server works
 // on the next while this one is painted; a frame is painted when it is due, and frames the clock
 // passed while answers came late are left out, never queued.
-const PLAY_DEPTH = 2;
+const PLAY_DEPTH = 3;
 const playback = { start: null, requested: -1, pending: [], latency: 60, run: 0 };
 
 function setPlaying(playing) {
