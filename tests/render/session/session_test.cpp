@@ -122,8 +122,8 @@ TEST(Session, SettingsChangeFromFrameToFrameAndTheBandFollows) {
 TEST(Session, AWideBandSharedAmongInstancesGivesWhatOneInstanceGives) {
     RenderJob job = job_of("");
     job.pattern = TestPattern::ChromaSweep;
-    job.pattern_width = 256;
-    job.pattern_height = 300;
+    job.pattern_width = 840;
+    job.pattern_height = 900;  // some 200 lines an instance, four of them
     job.pattern_length = 3;
     job.every_line = true;
     RenderJob alone = job;
@@ -147,7 +147,7 @@ TEST(Session, AWideBandSharedAmongInstancesGivesWhatOneInstanceGives) {
             const Result<SessionFrame> split = shared.value()->frame(number, settings);
             const Result<SessionFrame> whole = single.value()->frame(number, settings);
             ASSERT_TRUE(split.ok() && whole.ok());
-            EXPECT_EQ(split.value().band.line_count, layout.vertical ? 256 : 300);
+            EXPECT_EQ(split.value().band.line_count, layout.vertical ? 840 : 900);
             EXPECT_TRUE(split.value().monitor->same_picture(*whole.value().monitor));
             EXPECT_EQ(shared.value()->band_json(split.value()), single.value()->band_json(whole.value()));
         }
