@@ -124,6 +124,9 @@ Result<std::string> ViewServer::bind() {
     if (!traits.ok()) return Failure{traits.error()};
     state.traits = traits.value();
     const std::string& address = state.options.listen;
+    // An answer's last bytes go out at once, not held back for the acknowledgement of those
+    // before; set on the listening socket, which the connections inherit it from.
+    state.server.set_tcp_nodelay(true);
     if (state.options.port > 0) {
         if (!state.server.bind_to_port(address.c_str(), state.options.port)) {
             return Failure{"cannot listen on " + address + " port " + std::to_string(state.options.port) +
@@ -151,8 +154,6 @@ void ViewServer::stop() { state_->server.stop(); }
 
 void ViewServer::State::routes() {
     server.new_task_queue = [] { return new httplib::ThreadPool(SERVER_THREADS); };
-    // An answer's head and body go out at once, not held back for the acknowledgement of the one before.
-    server.set_tcp_nodelay(true);
     server.set_keep_alive_timeout(2);
     server.set_keep_alive_max_count(1000);
     server.set_read_timeout(5, 0);
