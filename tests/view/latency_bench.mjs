@@ -24,7 +24,10 @@ const report = (what, text, met) => {
 // flight), the answer (the server's drawing and pixel runs, from its Server-Timing, and the way
 // there and back), the page's painting; and the machine's load meanwhile.
 function profile(events) {
-  const median = (values) => percentile(values, 50).toFixed(1);
+  const median = (values) => {
+    const known = values.filter((value) => !Number.isNaN(value));
+    return known.length ? percentile(known, 50).toFixed(1) : '–';
+  };
   const server = (event, name) => Number((event.server || '').match(new RegExp(`${name};dur=([0-9.]+)`))?.[1] ?? NaN);
   console.log(`       waiting ${median(events.map((e) => e.sent - e.started))} ms, answer ${median(events.map((e) => e.fetched - e.sent))} ms ` +
     `(server: frame ${median(events.map((e) => server(e, 'frame')))} ms, runs ${median(events.map((e) => server(e, 'runs')))} ms), ` +
