@@ -28,6 +28,12 @@ int32_t plugin_threads(int32_t total) {
     return std::clamp(all / 3, 1, 4);
 }
 
+// Half the total, at most eight.
+int32_t random_access_decoder_threads(int32_t total) {
+    const int32_t all = total > 0 ? total : static_cast<int32_t>(std::thread::hardware_concurrency());
+    return std::clamp(all / 2, 1, 8);
+}
+
 LibavLogLevel libav_log_level(const RenderJob& job) {
     return job.quiet ? LibavLogLevel::None : job.verbose ? LibavLogLevel::Raw : LibavLogLevel::Messages;
 }
@@ -46,7 +52,8 @@ Status check_names(const RenderJob& job) {
     return LibavOutput::check_codec(job.output, job.codec == "ffv1" ? VideoCodec::Ffv1 : VideoCodec::H264);
 }
 
-Result<std::unique_ptr<FrameInput>> open_input(const RenderJob& job, const StopToken& stop) {
+Result<std::unique_ptr<FrameInput>> open_input(const RenderJob& job, const StopToken& stop,
+                                               std::optional<int32_t> decoder_threads) {
     return open_input(InputRequest{.path = job.input,
                                    .reading = job.reading(),
                                    .start_number = job.start_number,
@@ -54,7 +61,7 @@ Result<std::unique_ptr<FrameInput>> open_input(const RenderJob& job, const StopT
                                    .pattern_width = job.pattern_width,
                                    .pattern_height = job.pattern_height,
                                    .pattern_length = job.pattern_length,
-                                   .decoder_threads = library_threads(job.threads),
+                                   .decoder_threads = decoder_threads.value_or(library_threads(job.threads)),
                                    .access = job.access,
                                    .log_level = libav_log_level(job),
                                    .stream = job.stream,

@@ -4,6 +4,7 @@
 // output.
 
 #include <memory>
+#include <optional>
 
 #include "render/media/frame_input.h"
 #include "render/files/alias_check.h"
@@ -21,6 +22,9 @@ int32_t conversion_threads(int32_t total);
 int32_t library_threads(int32_t total);
 // Plug-in instances tracing frames side by side.
 int32_t plugin_threads(int32_t total);
+// Threads of the decoder where frames are asked for in any order (a viewer): each jump decodes the
+// frames from the key frame before, so more frame threads pay where they only delay a run.
+int32_t random_access_decoder_threads(int32_t total);
 
 // How much of FFmpeg's own log the job shows: none under quiet, raw under verbose, else a few messages.
 LibavLogLevel libav_log_level(const RenderJob& job);
@@ -28,8 +32,10 @@ LibavLogLevel libav_log_level(const RenderJob& job);
 // allowed, an output name no format writes, FFV1 into .mp4.
 Status check_names(const RenderJob& job);
 
-// `stop` ends a wait for a slow source (a FIFO's writer, a network read).
-Result<std::unique_ptr<FrameInput>> open_input(const RenderJob& job, const StopToken& stop);
+// `stop` ends a wait for a slow source (a FIFO's writer, a network read); the decoder has
+// `decoder_threads`, by default library_threads() of the job's.
+Result<std::unique_ptr<FrameInput>> open_input(const RenderJob& job, const StopToken& stop,
+                                               std::optional<int32_t> decoder_threads = std::nullopt);
 Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const RenderJob& job, const StreamTraits& traits);
 
 // Every input file and every output file of the run, or the first output

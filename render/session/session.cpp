@@ -1,10 +1,11 @@
 #include "render/session/session.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "emuhost/own_instance.h"
 #include "emuhost/rgb_conversion.h"
-#include "render/base/fit_frame.h"
 #include "host/filter_table.h"
 #include "render/session/band_geometry.h"
 #include "render/files/output_set.h"
@@ -23,6 +24,7 @@
 #include "render/qc/stats_writer.h"
 #include "render/session/open_media.h"
 #include "render/session/position_stage.h"
+#include "render/session/split_plugin.h"
 #include "scope/measured_band.h"
 #include "vistrace_version.h"
 
@@ -32,6 +34,12 @@ namespace {
 
 // Frames each side of the plug-in in the threaded reader and writer.
 constexpr size_t PIPELINE_FRAMES = 3;
+// Frames frame() reads ahead of the one asked for: at most this many, in at most a quarter of the cache.
+constexpr size_t MAX_READ_AHEAD = 8;
+// A frame this few after the next one the input reads is read on to, holding those between, not sought.
+constexpr int32_t READ_ON_FRAMES = 16;
+// Fewer lines than this a thread are measured on one.
+constexpr int32_t LINES_PER_THREAD = 64;
 
 // The number of frames the run will write, where known.
 std::optional<int64_t> frames_to_render(std::optional<int64_t> count, const FrameRange& frames) {
@@ -84,6 +92,42 @@ struct PluginInstanceLane {
     std::optional<PositionStage> position;
 };
 
+// measure_band with the lines shared among `threads`: the figures are whole numbers, so the shares add up
+// to exactly the figures of the whole band.
+BandStatistics measure_band_shared(int32_t number, const HostFrame& picture, const ScopeSettings& settings,
+                                   LevelMapping levels, int32_t threads) {
+    const int32_t parts = std::clamp(settings.line_count / LINES_PER_THREAD, 1, std::max(threads, 1));
+    if (parts == 1) return measure_band(number, picture, settings, levels);
+    std::vector<BandStatistics> shares(static_cast<size_t>(parts));
+    const auto measure = [&](int32_t part) {
+        ScopeSettings share = settings;
+        share.first_line = settings.first_line + settings.line_count * part / parts;
+        share.line_count = settings.first_line + settings.line_count * (part + 1) / parts - share.first_line;
+        shares[static_cast<size_t>(part)] = measure_band(number, picture, share, levels);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (int32_t part = 1; part < parts; ++part) helpers.emplace_back(measure, part);
+        measure(0);
+    }
+    BandStatistics band = shares.front();
+    band.first_line = settings.first_line;
+    band.line_count = settings.line_count;
+    for (size_t i = 1; i < shares.size(); ++i) {
+        band.samples += shares[i].samples;
+        for (size_t c = 0; c < band.components.size(); ++c) {
+            ComponentFigures& whole = band.components[c];
+            const ComponentFigures& share = shares[i].components[c];
+            whole.minimum = std::min(whole.minimum, share.minimum);
+            whole.maximum = std::max(whole.maximum, share.maximum);
+            whole.sum += share.sum;
+            whole.outside_legal += share.outside_legal;
+            whole.outside_nominal += share.outside_nominal;
+        }
+    }
+    return band;
+}
+
 }  // namespace
 
 RgbPicture rgb_picture(const HostFrame& frame) {
@@ -102,21 +146,26 @@ RgbPicture rgb_picture(const HostFrame& frame) {
     return picture;
 }
 
-Session::Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes)
-    : job_(std::move(job)), messages_(std::move(messages)), input_(std::move(input)),
+Session::Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes,
+                 std::optional<int32_t> decoder_threads)
+    : job_(std::move(job)), messages_(std::move(messages)), input_(std::move(input)), decoder_threads_(decoder_threads),
       input_name_(input_->name()), traits_(input_->traits()),
       light_meter_(light_meter_for(traits_, job_.nits_above)), frame_count_(input_->frame_count()),
-      host_(std::make_unique<EmulatedHost>(GetFilterTable(), own_instance())), cache_(cache_bytes) {}
+      host_(std::make_unique<EmulatedHost>(GetFilterTable(), split_plugin(plugin_threads(job_.threads)))),
+      cache_(cache_bytes) {}
 
 Session::~Session() {
     if (initialised_) host_->exit();
 }
 
 Result<std::unique_ptr<Session>> Session::open(const RenderJob& job, MessageSink messages, const StopToken& stop,
-                                               size_t cache_bytes) {
-    Result<std::unique_ptr<FrameInput>> input = open_input(job, stop);
+                                               size_t cache_bytes, FrameAccess access) {
+    const std::optional<int32_t> decoder_threads =
+        access == FrameAccess::Random ? std::optional<int32_t>(random_access_decoder_threads(job.threads)) : std::nullopt;
+    Result<std::unique_ptr<FrameInput>> input = open_input(job, stop, decoder_threads);
     if (!input.ok()) return Failure{input.error()};
-    return std::unique_ptr<Session>(new Session(job, std::move(messages), std::move(input.value()), cache_bytes));
+    return std::unique_ptr<Session>(
+        new Session(job, std::move(messages), std::move(input.value()), cache_bytes, decoder_threads));
 }
 
 void Session::say(const std::string& line) const {
@@ -315,8 +364,26 @@ std::string Session::band_json(const SessionFrame& shown) const {
     return stats_json(shown.band, job_.levels, stats_colour_of(traits_.colour, job_.nits_above), shown.facts);
 }
 
+void Session::read_ahead() {
+    if (reading_ahead_ || job_.threads == 1) return;
+    const size_t frame_bytes = size_t{6} * static_cast<size_t>(std::max(traits_.width + 16, 1)) *
+                               static_cast<size_t>(std::max(traits_.height + 4, 1));
+    const size_t ahead = std::clamp<size_t>(cache_.limit() / 4 / frame_bytes, 1, MAX_READ_AHEAD);
+    input_ = std::make_unique<ThreadedInput>(std::move(input_), conversion_threads(job_.threads), ahead);
+    reading_ahead_ = true;
+}
+
 Status Session::position_input(int32_t number) {
     if (next_read_ == number) return Done{};
+    if (next_read_ < number && number - next_read_ <= READ_ON_FRAMES) {
+        // Frames read ahead already, or a decode on from here: cheaper than a seek, and they are held.
+        while (next_read_ < number) {
+            Result<std::optional<int32_t>> read = read_next(static_cast<int32_t>(next_read_));
+            if (!read.ok()) return Failure{read.error()};
+            if (!read.value()) return Done{};
+        }
+        if (next_read_ == number) return Done{};
+    }
     if (input_->seek(number).ok()) {
         next_read_ = number;
         return Done{};
@@ -327,9 +394,11 @@ Status Session::position_input(int32_t number) {
             return Failure{input_name_ + ": frame " + std::to_string(number) +
                            " is no longer held, and the input cannot go back to it"};
         }
-        Result<std::unique_ptr<FrameInput>> reopened = open_input(job_, StopToken());
+        Result<std::unique_ptr<FrameInput>> reopened = open_input(job_, StopToken(), decoder_threads_);
         if (!reopened.ok()) return Failure{reopened.error()};
         input_ = std::move(reopened.value());
+        reading_ahead_ = false;
+        read_ahead();
         next_read_ = 0;
     }
     Result<int64_t> skipped = input_->skip_to(number - next_read_, StopToken());
@@ -339,6 +408,23 @@ Status Session::position_input(int32_t number) {
     return Done{};
 }
 
+Result<std::optional<int32_t>> Session::read_next(int32_t expected) {
+    Result<bool> got = input_->read(incoming_);
+    if (!got.ok()) return Failure{got.error()};
+    if (!got.value()) {
+        material_end_ = expected;
+        return std::optional<int32_t>();
+    }
+    // A frame the material lacks (damage) is passed over: what came is the frame after it.
+    FrameFacts facts = input_->facts().value_or(frame_facts_counted(*input_, expected));
+    if (facts.number < expected || facts.number > INT32_MAX) facts.number = expected;
+    const auto read = static_cast<int32_t>(facts.number);
+    std::swap(cache_.slot(read), incoming_);
+    facts_[read] = std::move(facts);
+    next_read_ = read + 1;
+    return std::optional<int32_t>(read);
+}
+
 Status Session::hold_frames(int32_t first, int32_t last) {
     cache_.use(first, last);
     for (int32_t number = std::max(first, 0); number <= last; ++number) {
@@ -346,27 +432,34 @@ Status Session::hold_frames(int32_t first, int32_t last) {
         if (cache_.find(number) != nullptr) continue;
         if (Status positioned = position_input(number); !positioned.ok()) return positioned;
         if (material_end_ && number >= *material_end_) break;
-        Result<bool> got = input_->read(incoming_);
-        if (!got.ok()) return Failure{got.error()};
-        if (!got.value()) {
-            material_end_ = number;
-            break;
-        }
-        // A frame the material lacks (damage) is passed over: what came is the frame after it.
-        FrameFacts facts = input_->facts().value_or(frame_facts_counted(*input_, number));
-        if (facts.number < number || facts.number > INT32_MAX) facts.number = number;
-        const auto read = static_cast<int32_t>(facts.number);
-        std::swap(cache_.slot(read), incoming_);
-        facts_[read] = std::move(facts);
-        next_read_ = read + 1;
-        number = read;
+        if (cache_.find(number) != nullptr) continue;  // read on to
+        Result<std::optional<int32_t>> read = read_next(number);
+        if (!read.ok()) return Failure{read.error()};
+        if (!read.value()) break;
+        number = *read.value();
     }
     return Done{};
 }
 
-Result<SessionFrame> Session::frame(int32_t number, const SettingValues& settings) {
+std::shared_ptr<HostFrame> Session::buffer(int32_t width, int32_t height) {
+    // A buffer only the session holds is free; free ones of another size go.
+    std::erase_if(buffers_, [width, height](const std::shared_ptr<HostFrame>& held) {
+        return held.use_count() == 1 && (held->width() != width || held->height() != height);
+    });
+    for (const std::shared_ptr<HostFrame>& held : buffers_) {
+        if (held.use_count() == 1) {
+            // What the last holder did with it, on its thread, happens before it is written again.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            return held;
+        }
+    }
+    return buffers_.emplace_back(std::make_shared<HostFrame>(HostFrame::with_margin(width, height)));
+}
+
+Result<SessionFrame> Session::frame(int32_t number, const SettingValues& settings, FrameParts parts) {
     if (!input_) return Failure{"the session's input went to its run"};
     if (number < 0) return Failure{input_name_ + ": frame " + std::to_string(number) + " does not exist"};
+    read_ahead();
     EmulatedHost& host = *host_;
     apply_settings(settings, host);
     const int32_t span = traced_span(host.track(TRACK_SPAN));
@@ -374,7 +467,7 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     if (Status held = hold_frames(std::max(number - span, 0), static_cast<int32_t>(last)); !held.ok()) {
         return Failure{held.error()};
     }
-    const HostFrame* current = cache_.find(number);
+    std::shared_ptr<const HostFrame> current = cache_.share(number);
     if (current == nullptr) {
         return Failure{input_name_ + ": frame " + std::to_string(number) + " does not exist; the material has " +
                        std::to_string(material_end_.value_or(0)) + " frames"};
@@ -389,24 +482,26 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     }
     SessionFrame shown;
     shown.number = number;
-    shown.picture = *current;
+    shown.picture = current;
     shown.facts.number = number;
     if (const auto facts = facts_.find(number); facts != facts_.end()) shown.facts = facts->second;
     const ScopeSettings band_settings = host_scope_settings(host, current->width(), current->height());
-    shown.band = measure_band(number, *current, band_settings, job_.levels);
+    shown.band = measure_band_shared(number, *current, band_settings, job_.levels, plugin_threads(job_.threads));
     if (light_meter_) shown.band.light = light_meter_->measure(*current, band_settings);
-    PositionStage position(host);
     host.set_frame_source([this](int32_t wanted) { return cache_.find(wanted); });
-    if (Status marked = position.see(shown.facts, *current); !marked.ok()) return Failure{marked.error()};
-    shown.marked = position.marked();
-    fit_frame(edit_, current->width(), current->height());
-    fit_frame(temp_, current->width(), current->height());
-    edit_.copy_picture_from(current->data(), current->stride());
-    const EmulatedHost::Outcome outcome = host.process(number, edit_, temp_);
+    if (parts.marked) {
+        PositionStage position(host);
+        if (Status marked = position.see(shown.facts, *current); !marked.ok()) return Failure{marked.error()};
+        shown.marked = position.marked();
+    }
+    const std::shared_ptr<HostFrame> edit = buffer(current->width(), current->height());
+    const std::shared_ptr<HostFrame> temp = buffer(current->width(), current->height());
+    edit->copy_picture_from(current->data(), current->stride());
+    const EmulatedHost::Outcome outcome = host.process(number, *edit, *temp);
     host.set_frame_source(nullptr);
-    shown.monitor = outcome.result_in_temp ? temp_ : edit_;
+    shown.monitor = outcome.result_in_temp ? temp : edit;
     if (const std::optional<std::vector<LightMark>> marks = run_light_scale(job_.light_scale, traits_, host)) {
-        compose_light_scale(shown.monitor, *marks, is_on(host.check(CHECK_VERTICAL)), is_on(host.check(CHECK_INVERT)),
+        compose_light_scale(*shown.monitor, *marks, is_on(host.check(CHECK_VERTICAL)), is_on(host.check(CHECK_INVERT)),
                             shown.scaled_monitor);
     }
     return shown;

@@ -61,17 +61,28 @@ struct RgbPicture {
 // The host's own conversion of `frame` (BT.601, as the plug-in's RGB waveform sees it).
 RgbPicture rgb_picture(const HostFrame& frame);
 
+// What Session::frame makes beside the picture, the monitor and the figures.
+struct FrameParts {
+    bool marked = false;  // the picture with the measured lines marked
+};
+
 // One frame as a viewer shows it.
 struct SessionFrame {
     int32_t number = 0;
-    HostFrame picture;  // the frame as it reaches the plug-in
-    HostFrame marked;   // the picture with the measured lines marked (position display)
-    HostFrame monitor;  // what the plug-in made of it under the settings asked for
+    std::shared_ptr<const HostFrame> picture;  // the frame as it reaches the plug-in, as the session holds it
+    HostFrame marked;   // the picture with the measured lines marked (position display), where asked for
+    std::shared_ptr<const HostFrame> monitor;  // what the plug-in made of it under the settings asked for
     // The monitor with the light scale beside it (PQ and HLG handed over
     // coded, YC waveform, the job's light scale not off); empty otherwise.
     HostFrame scaled_monitor;
     BandStatistics band;  // the measured lines' figures, as --stats writes them (light included)
     FrameFacts facts;     // its time, timecode and damage
+};
+
+// How a session's frames are asked for.
+enum class FrameAccess {
+    InOrder,  // run(), or frame() stepping on
+    Random,   // frame() anywhere (a viewer): the decoder has more threads for the frames from a key frame on
 };
 
 class Session {
@@ -81,7 +92,8 @@ public:
     // `cache_bytes` bounds the frames frame() keeps.
     static Result<std::unique_ptr<Session>> open(const RenderJob& job, MessageSink messages,
                                                  const StopToken& stop = {},
-                                                 size_t cache_bytes = FrameCache::DEFAULT_BYTES);
+                                                 size_t cache_bytes = FrameCache::DEFAULT_BYTES,
+                                                 FrameAccess access = FrameAccess::InOrder);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -102,22 +114,32 @@ public:
     // already held are not read again. The input's colour is read as the job
     // says (its automatic host colour follows the job's settings, not
     // these); a viewer that wants it to follow a change of layout opens a
-    // session on the changed job.
-    Result<SessionFrame> frame(int32_t number, const SettingValues& settings);
+    // session on the changed job. The frames after it are read ahead
+    // meanwhile, on threads of the session's own; the plug-in shares each
+    // frame's lines among instances of its own (as many as the job's
+    // threads give the plug-in).
+    Result<SessionFrame> frame(int32_t number, const SettingValues& settings, FrameParts parts = {});
     // The frame's record (its band's figures, time, timecode and damage) as one JSON object, as --stats writes it.
     std::string band_json(const SessionFrame& shown) const;
 
 private:
-    Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes);
+    Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes,
+            std::optional<int32_t> decoder_threads);
     void say(const std::string& line) const;
     // Makes the cache hold frames first..last of the material, where they exist.
     Status hold_frames(int32_t first, int32_t last);
     // The input positioned so that its next read gives frame `number`.
     Status position_input(int32_t number);
+    // Reads the input's next frame into the cache: the number it has, or none at the end.
+    Result<std::optional<int32_t>> read_next(int32_t expected);
+    // The input, reading ahead on threads of its own.
+    void read_ahead();
 
     RenderJob job_;
     MessageSink messages_;
     std::unique_ptr<FrameInput> input_;  // null once run() took it
+    bool reading_ahead_ = false;         // input_ reads ahead (frame())
+    std::optional<int32_t> decoder_threads_;  // of the input, where the job's do not say
     std::string input_name_;
     StreamTraits traits_;
     std::optional<LightMeter> light_meter_;  // PQ and HLG input
@@ -130,7 +152,9 @@ private:
     std::optional<int64_t> material_end_;  // the number of frames, once reading found the end
     std::map<int32_t, FrameFacts> facts_;  // of the frames read for frame()
     HostFrame incoming_;
-    HostFrame edit_, temp_;
+    // The plug-in's frames; those no SessionFrame holds any longer are used again.
+    std::vector<std::shared_ptr<HostFrame>> buffers_;
+    std::shared_ptr<HostFrame> buffer(int32_t width, int32_t height);
 };
 
 }  // namespace vistrace

@@ -1,7 +1,7 @@
 #include "render/view/clip_graphs.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include <algorithm>
+#include <thread>
 
 #include "host/filter_settings.h"
 #include "render/pipeline/threaded_input.h"
@@ -12,12 +12,13 @@ namespace vistrace {
 
 namespace {
 
-// How much lower than the server's the pass's threads run.
-constexpr int GRAPH_NICENESS = 10;
 // Frames the pass's reader works ahead.
 constexpr size_t READ_AHEAD_FRAMES = 3;
 // Finished passes kept beside those that pages watch.
 constexpr size_t KEPT_FINISHED = 4;
+// Lanes that measure parts of a clip side by side, each reading its own part, and the fewest frames worth one.
+constexpr int64_t GRAPH_LANES = 3;
+constexpr int64_t MIN_FRAMES_PER_LANE = 500;
 
 // The settings the plug-in decodes for a frame of width x height, the band of every line where asked.
 ScopeSettings band_settings(const ViewSettings& settings, int32_t width, int32_t height) {
@@ -56,35 +57,54 @@ void ClipGraphs::cancel() {
 }
 
 void ClipGraphs::run() {
-    // The pass gives way to the frames a page asks for; the reader's threads, made below, inherit this.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), GRAPH_NICENESS);
+    const std::optional<int64_t> count = clip_.frame_count();
+    // Parts of a clip whose length is known go to lanes of their own, each from its own place in the file.
+    const int64_t lanes = count ? std::clamp<int64_t>(*count / MIN_FRAMES_PER_LANE, 1, GRAPH_LANES) : 1;
+    {
+        std::vector<std::jthread> workers;
+        for (int64_t lane = 0; lane < lanes; ++lane) {
+            const int64_t first = count ? *count * lane / lanes : 0;
+            const std::optional<int64_t> end = count ? std::optional<int64_t>(*count * (lane + 1) / lanes) : std::nullopt;
+            workers.emplace_back([this, first, end] { measure_frames(first, end); });
+        }
+    }
+    const std::lock_guard<std::mutex> hold(lock_);
+    finished_ = true;
+    changed_.notify_all();
+}
+
+void ClipGraphs::measure_frames(int64_t first, std::optional<int64_t> end) {
     auto fail = [this](std::string message) {
         const std::lock_guard<std::mutex> hold(lock_);
-        error_ = std::move(message);
-        finished_ = true;
+        if (error_.empty()) error_ = std::move(message);
+        cancelled_ = true;  // the other lanes stop too
         changed_.notify_all();
     };
     const RenderJob job = clip_.job(view_host_colour(settings_));
     Result<std::unique_ptr<FrameInput>> opened = open_input(job, StopToken());
     if (!opened.ok()) return fail(opened.error());
+    if (first > 0) {
+        if (Status sought = opened.value()->seek(first); !sought.ok()) return fail(sought.error());
+    }
     // Read and converted as the renderer's --stats run reads, a few frames ahead on threads of their own.
     std::unique_ptr<FrameInput> input =
         std::make_unique<ThreadedInput>(std::move(opened.value()), conversion_threads(0), READ_AHEAD_FRAMES);
     HostFrame picture;
     std::optional<ScopeSettings> scope;
-    for (int32_t number = 0; !cancelled_; ++number) {
+    for (int64_t number = first; !cancelled_ && (!end || number < *end); ++number) {
+        clip_.wait_while_drawing(cancelled_);
         Result<bool> got = input->read(picture);
         if (!got.ok()) return fail("frame " + std::to_string(number) + ": " + got.error());
         if (!got.value()) break;
+        // A frame the material lacks (damage) is passed over: what came is the frame after it.
+        if (const std::optional<FrameFacts> facts = input->facts(); facts && facts->number > number) number = facts->number;
+        if (end && number >= *end) break;
         if (!scope) scope = band_settings(settings_, picture.width(), picture.height());
-        BandStatistics figures = measure_band(number, picture, *scope, clip_.levels());
+        BandStatistics figures = measure_band(static_cast<int32_t>(number), picture, *scope, clip_.levels());
         const std::lock_guard<std::mutex> hold(lock_);
         figures_.push_back(figures);
         changed_.notify_all();
     }
-    const std::lock_guard<std::mutex> hold(lock_);
-    finished_ = true;
-    changed_.notify_all();
 }
 
 ClipGraphs::Snapshot ClipGraphs::since(size_t from, std::chrono::milliseconds wait) {

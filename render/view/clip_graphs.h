@@ -1,7 +1,10 @@
 #pragma once
-// The band's figures of every frame of the clip, computed on a thread of
-// their own for the graphs while the page is open. A pass ends early when it
-// is cancelled (the band moved, the last page watching it went).
+// The band's figures of every frame of the clip, computed on threads of
+// their own for the graphs while the page is open: a clip whose length is
+// known in parts side by side, each read from its own place in the file, so
+// the figures come in the order they are measured, each with its frame. A
+// pass gives way while a page's frame is drawn, and ends early when it is
+// cancelled (the band moved, the last page watching it went).
 
 #include <atomic>
 #include <chrono>
@@ -24,7 +27,7 @@ namespace vistrace {
 class ClipGraphs {
 public:
     struct Snapshot {
-        std::vector<BandStatistics> figures;  // from the `from` asked for on
+        std::vector<BandStatistics> figures;  // from the `from` asked for on, in the order measured
         size_t total_so_far = 0;              // frames measured
         std::optional<int64_t> frame_count;
         bool finished = false;
@@ -43,6 +46,8 @@ public:
 
 private:
     void run();
+    // Frames first..end (none: to the end of the material), read from frame `first` on.
+    void measure_frames(int64_t first, std::optional<int64_t> end);
 
     ViewClip& clip_;
     ViewSettings settings_;

@@ -1,11 +1,15 @@
 #include "render/view/monitor_view.h"
 
+#include <chrono>
+
 namespace vistrace {
 
 namespace {
 
 // The layouts need at most two host colours.
 constexpr size_t LANES = 2;
+// How often a pass waiting for a frame to be drawn looks whether it was cancelled.
+constexpr std::chrono::milliseconds DRAWING_CHECK{50};
 
 }  // namespace
 
@@ -15,7 +19,8 @@ Result<std::unique_ptr<ViewClip>> ViewClip::open(const std::string& path, LevelM
                                                  MessageSink messages) {
     std::unique_ptr<ViewClip> clip(new ViewClip(path, levels, cache_bytes));
     const RenderJob job = clip->job(HostColour::Coded);
-    Result<std::unique_ptr<Session>> session = Session::open(job, std::move(messages), {}, cache_bytes / LANES);
+    Result<std::unique_ptr<Session>> session = Session::open(job, std::move(messages), {}, cache_bytes / LANES,
+                                                              FrameAccess::Random);
     if (!session.ok()) return Failure{session.error()};
     clip->name_ = session.value()->input_name();
     clip->frame_count_ = session.value()->frame_count();
@@ -36,7 +41,8 @@ Result<ViewClip::Lane*> ViewClip::lane(HostColour host) {
     const std::lock_guard<std::mutex> hold(lanes_lock_);
     Lane& lane = lanes_[host];  // std::map keeps its elements where they are
     if (!lane.session) {
-        Result<std::unique_ptr<Session>> session = Session::open(job(host), nullptr, {}, cache_bytes_ / LANES);
+        Result<std::unique_ptr<Session>> session = Session::open(job(host), nullptr, {}, cache_bytes_ / LANES,
+                                                                  FrameAccess::Random);
         if (!session.ok()) return Failure{session.error()};
         lane.session = std::move(session.value());
     }
@@ -57,6 +63,21 @@ Result<SessionFrame> ViewClip::frame(int64_t number, const ViewSettings& setting
     const std::lock_guard<std::mutex> hold(lane.lock);
     const StreamTraits& traits = lane.session->traits();
     return lane.session->frame(static_cast<int32_t>(number), values_for_frame(settings, traits.width, traits.height));
+}
+
+ViewClip::Drawing::Drawing(ViewClip& clip) : clip_(clip) {
+    const std::lock_guard<std::mutex> hold(clip_.drawing_lock_);
+    ++clip_.drawing_;
+}
+
+ViewClip::Drawing::~Drawing() {
+    const std::lock_guard<std::mutex> hold(clip_.drawing_lock_);
+    if (--clip_.drawing_ == 0) clip_.drawn_.notify_all();
+}
+
+void ViewClip::wait_while_drawing(const std::atomic<bool>& cancelled) {
+    std::unique_lock<std::mutex> hold(drawing_lock_);
+    while (drawing_ > 0 && !cancelled) drawn_.wait_for(hold, DRAWING_CHECK);
 }
 
 std::string ViewClip::figures_json(const SessionFrame& shown, const ViewSettings& settings) {

@@ -5,6 +5,8 @@
 // the page shows what `vistrace-render FILE --frames N SETTINGS` writes.
 
 #include <cstdint>
+#include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +39,19 @@ public:
     Result<StreamTraits> traits(HostColour host);
     // Frame `number` under `settings`: the picture, the monitor and the band's figures.
     Result<SessionFrame> frame(int64_t number, const ViewSettings& settings);
+    // While one lives, the graphs' passes wait between frames: the frame a page waits for goes first.
+    class Drawing {
+    public:
+        explicit Drawing(ViewClip& clip);
+        ~Drawing();
+        Drawing(const Drawing&) = delete;
+        Drawing& operator=(const Drawing&) = delete;
+
+    private:
+        ViewClip& clip_;
+    };
+    // Returns once no Drawing lives, or `cancelled` is set (looked at now and then).
+    void wait_while_drawing(const std::atomic<bool>& cancelled);
     // The figures of a frame that frame() gave for `settings`, as --stats writes them.
     std::string figures_json(const SessionFrame& shown, const ViewSettings& settings);
 
@@ -55,6 +70,9 @@ private:
     std::optional<int64_t> frame_count_;
     std::mutex lanes_lock_;
     std::map<HostColour, Lane> lanes_;
+    std::mutex drawing_lock_;
+    std::condition_variable drawn_;
+    int32_t drawing_ = 0;
 };
 
 }  // namespace vistrace

@@ -7,13 +7,13 @@
 #include <thread>
 #include <vector>
 
-#include "emuhost/rgb_conversion.h"
 #include "host/settings_table.h"
 #include "render/media/png/png_writer.h"
 #include "render/qc/stats_writer.h"
 #include "render/view/access_guard.h"
 #include "render/view/clip_graphs.h"
 #include "render/view/monitor_view.h"
+#include "render/view/pixel_runs.h"
 #include "render/view/frame_time.h"
 #include "render/view/render_command.h"
 #include "render/qc/chart_assets.h"
@@ -27,8 +27,8 @@ namespace {
 constexpr size_t SERVER_THREADS = 32;
 // A graph stream sends what is new this often, and a comment when nothing is, to notice a closed page.
 constexpr std::chrono::milliseconds GRAPH_WAIT{250};
-// Threads that convert one picture into RGBA.
-constexpr int32_t RGBA_THREADS = 4;
+// Threads that share the rows of one picture when it is put into runs.
+constexpr int32_t RUN_THREADS = 4;
 // Rows of figures per graph event.
 constexpr size_t ROWS_PER_EVENT = 1000;
 
@@ -43,40 +43,6 @@ void send_error(httplib::Response& response, int status, const std::string& mess
 
 QueryParameters query_of(const httplib::Request& request) {
     return QueryParameters(request.params.begin(), request.params.end());
-}
-
-// RGBA bytes of a host frame, converted as the renderer's PNG output converts it. Runs of
-// one colour (a monitor's background, flat areas of a picture) convert once; a few threads share the rows.
-void append_rgba(std::string& out, const HostFrame& frame) {
-    const size_t start = out.size();
-    const auto width = static_cast<size_t>(frame.width());
-    out.resize(start + width * static_cast<size_t>(frame.height()) * 4);
-    auto convert_rows = [&frame, width, base = reinterpret_cast<uint8_t*>(out.data() + start)](int32_t first, int32_t end) {
-        for (int32_t y = first; y < end; ++y) {
-            const YcPixel* row = &frame.at(0, y);
-            uint8_t* to = base + static_cast<size_t>(y) * width * 4;
-            YcPixel last = row[0];
-            RgbPixel colour = yc_to_rgb(last);
-            for (size_t x = 0; x < width; ++x) {
-                if (row[x].y != last.y || row[x].cb != last.cb || row[x].cr != last.cr) {
-                    last = row[x];
-                    colour = yc_to_rgb(last);
-                }
-                *to++ = colour.r;
-                *to++ = colour.g;
-                *to++ = colour.b;
-                *to++ = 255;
-            }
-        }
-    };
-    if (frame.width() == 0) return;
-    const int32_t parts = std::clamp(frame.height() / 64, 1, RGBA_THREADS);
-    std::vector<std::thread> helpers;
-    for (int32_t part = 1; part < parts; ++part) {
-        helpers.emplace_back(convert_rows, frame.height() * part / parts, frame.height() * (part + 1) / parts);
-    }
-    convert_rows(0, frame.height() / parts);
-    for (std::thread& helper : helpers) helper.join();
 }
 
 nlohmann::json colour_facts(const StreamTraits& traits) {
@@ -159,6 +125,9 @@ Result<std::string> ViewServer::bind() {
     if (!traits.ok()) return Failure{traits.error()};
     state.traits = traits.value();
     const std::string& address = state.options.listen;
+    // An answer's last bytes go out at once, not held back for the acknowledgement of those
+    // before; set on the listening socket, which the connections inherit it from.
+    state.server.set_tcp_nodelay(true);
     if (state.options.port > 0) {
         if (!state.server.bind_to_port(address.c_str(), state.options.port)) {
             return Failure{"cannot listen on " + address + " port " + std::to_string(state.options.port) +
@@ -263,8 +232,11 @@ void ViewServer::State::clip_info(httplib::Response& response) {
 }
 
 // The picture (unless picture=0), the monitor and the figures of one frame, in one answer:
-// a little-endian 32-bit length, that many bytes of JSON, then the RGBA bytes of each picture.
+// a little-endian 32-bit length, that many bytes of JSON, then the pixel runs of each picture
+// (the JSON gives each one's size and bytes). Server-Timing says where the time went.
 void ViewServer::State::frame(const httplib::Request& request, httplib::Response& response) {
+    const ViewClip::Drawing drawing(clip);
+    const auto started = std::chrono::steady_clock::now();
     Result<int64_t> number = frame_of(request);
     if (!number.ok()) return send_error(response, 400, number.error());
     Result<ViewSettings> settings = settings_of(request);
@@ -272,23 +244,35 @@ void ViewServer::State::frame(const httplib::Request& request, httplib::Response
     const bool with_picture = request.get_param_value("picture") != "0";
     Result<SessionFrame> rendered = clip.frame(number.value(), settings.value());
     if (!rendered.ok()) return send_error(response, 422, frame_failure(number.value(), rendered.error()));
+    const auto drawn = std::chrono::steady_clock::now();
     const SessionFrame& frame = rendered.value();
     Result<StreamTraits> read_with = clip.traits(view_host_colour(settings.value()));
     const StreamTraits& frame_traits = read_with.ok() ? read_with.value() : traits;
+    std::string picture_runs, monitor_runs;
+    if (with_picture) append_pixel_runs(picture_runs, *frame.picture, RUN_THREADS);
+    append_pixel_runs(monitor_runs, *frame.monitor, RUN_THREADS);
+    const auto size_of = [](const HostFrame& image, const std::string& runs) {
+        return nlohmann::json{{"width", image.width()}, {"height", image.height()}, {"bytes", runs.size()}};
+    };
     const nlohmann::json head = {
         {"frame", frame.number},
         {"time", frame_time(frame.number, frame_traits.frame_rate)},
         {"figures", nlohmann::json::parse(clip.figures_json(frame, settings.value()))},
-        {"picture", with_picture ? nlohmann::json{{"width", frame.picture.width()}, {"height", frame.picture.height()}}
-                                 : nlohmann::json(nullptr)},
-        {"monitor", {{"width", frame.monitor.width()}, {"height", frame.monitor.height()}}}};
+        {"picture", with_picture ? size_of(*frame.picture, picture_runs) : nlohmann::json(nullptr)},
+        {"monitor", size_of(*frame.monitor, monitor_runs)}};
     const std::string text = head.dump();
-    std::string body(4, '\0');
+    std::string body;
+    body.reserve(4 + text.size() + picture_runs.size() + monitor_runs.size());
     const auto length = static_cast<uint32_t>(text.size());
-    for (size_t i = 0; i < 4; ++i) body[i] = static_cast<char>((length >> (8 * i)) & 0xff);
+    for (size_t i = 0; i < 4; ++i) body.push_back(static_cast<char>((length >> (8 * i)) & 0xff));
     body += text;
-    if (with_picture) append_rgba(body, frame.picture);
-    append_rgba(body, frame.monitor);
+    body += picture_runs;
+    body += monitor_runs;
+    const auto milliseconds = [](auto from, auto to) {
+        return std::to_string(std::chrono::duration<double, std::milli>(to - from).count());
+    };
+    response.set_header("Server-Timing", "frame;dur=" + milliseconds(started, drawn) +
+                                             ", runs;dur=" + milliseconds(drawn, std::chrono::steady_clock::now()));
     response.set_content(std::move(body), "application/octet-stream");
 }
 
@@ -299,7 +283,7 @@ void ViewServer::State::monitor_png(const httplib::Request& request, httplib::Re
     if (!settings.ok()) return send_error(response, 400, settings.error());
     Result<SessionFrame> rendered = clip.frame(number.value(), settings.value());
     if (!rendered.ok()) return send_error(response, 422, frame_failure(number.value(), rendered.error()));
-    Result<std::vector<uint8_t>> png = png_bytes(rendered.value().monitor);
+    Result<std::vector<uint8_t>> png = png_bytes(*rendered.value().monitor);
     if (!png.ok()) return send_error(response, 500, png.error());
     response.set_content(reinterpret_cast<const char*>(png.value().data()), png.value().size(), "image/png");
     response.set_header("Content-Disposition",
@@ -358,7 +342,9 @@ void ViewServer::State::figures_export(const httplib::Request& request, httplib:
     if (format != "csv" && format != "jsonl") return send_error(response, 400, "format=" + format + ": csv or jsonl");
     std::shared_ptr<ClipGraphs> pass = graphs.find(settings.value());
     if (!pass) return send_error(response, 409, "the graphs of this band are not being computed; open the page first");
-    const ClipGraphs::Snapshot snapshot = pass->since(0, std::chrono::milliseconds(0));
+    ClipGraphs::Snapshot snapshot = pass->since(0, std::chrono::milliseconds(0));
+    std::sort(snapshot.figures.begin(), snapshot.figures.end(),
+              [](const BandStatistics& a, const BandStatistics& b) { return a.frame < b.frame; });
     Result<StreamTraits> read_with = clip.traits(view_host_colour(settings.value()));
     const StatsColour colour = stats_colour_of((read_with.ok() ? read_with.value() : traits).colour);
     std::string body;

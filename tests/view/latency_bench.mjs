@@ -4,6 +4,7 @@
 // band. A benchmark: it prints figures and asserts nothing.
 //   VISTRACE_VIEW=... VISTRACE_RENDER=... node latency_bench.mjs CLIP
 import { execFileSync } from 'node:child_process';
+import { loadavg } from 'node:os';
 import { startViewer, launchBrowser, openPage, settle, RENDER } from './viewer_harness.mjs';
 
 const clip = process.argv[2];
@@ -19,12 +20,28 @@ const report = (what, text, met) => {
   console.log(`${met === undefined ? '  ' : met ? 'met ' : 'MISS'} ${what}: ${text}`);
 };
 
+// Where the time of the paints went, as medians: waiting to be asked for (an answer before in
+// flight), the answer (the server's drawing and pixel runs, from its Server-Timing, and the way
+// there and back), the page's painting; and the machine's load meanwhile.
+function profile(events) {
+  const median = (values) => {
+    const known = values.filter((value) => !Number.isNaN(value));
+    return known.length ? percentile(known, 50).toFixed(1) : '–';
+  };
+  const server = (event, name) => Number((event.server || '').match(new RegExp(`${name};dur=([0-9.]+)`))?.[1] ?? NaN);
+  console.log(`       waiting ${median(events.map((e) => e.sent - e.started))} ms, answer ${median(events.map((e) => e.fetched - e.sent))} ms ` +
+    `(server: frame ${median(events.map((e) => server(e, 'frame')))} ms, runs ${median(events.map((e) => server(e, 'runs')))} ms), ` +
+    `painting ${median(events.map((e) => e.painted - e.fetched))} ms; load ${loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+}
+
 async function latencies(page, action) {
   const before = await page.evaluate(() => window.vistrace.events.length);
   await action();
   await settle(page);
   const events = await page.evaluate((n) => window.vistrace.events.slice(n), before);
-  return events.map((event) => event.painted - event.started);
+  const values = events.map((event) => event.painted - event.started);
+  values.profile = () => profile(events);
+  return values;
 }
 
 async function dragBand(page, steps) {
@@ -50,12 +67,14 @@ try {
 
   let values = await latencies(page, () => dragBand(page, 120));
   report('dragging a band of 100 lines', summary(values), percentile(values, 95) < 50);
+  values.profile();
 
   await page.goto(viewer.url.replace('/?', '/?frame=5000&y=30&width=1000&'));
   await page.waitForFunction(() => window.vistrace.paints > 0);
   await settle(page);
   values = await latencies(page, () => dragBand(page, 120));
   report('dragging a band of 1000 lines (of 1080)', summary(values), percentile(values, 95) < 100);
+  values.profile();
 
   values = await latencies(page, async () => {
     await page.evaluate(() => document.activeElement && document.activeElement.blur());
@@ -67,6 +86,7 @@ try {
     }
   });
   report('stepping one frame forward', summary(values), percentile(values, 95) < 50);
+  values.profile();
 
   values = await latencies(page, async () => {
     let seed = 12345;
@@ -81,31 +101,39 @@ try {
     }
   });
   report('jumping to an arbitrary frame', summary(values), percentile(values, 95) < 250);
+  values.profile();
 
   await page.evaluate(() => document.activeElement && document.activeElement.blur());
   await page.click('[data-layout="yc-rows"]');
   await settle(page);
-  const start = await page.evaluate(() => ({ frame: window.vistrace.frame, time: performance.now() }));
+  // What the user sees: frames painted a second (frames the clock passed over while late are not counted).
+  const sample = () => page.evaluate(() => ({ paints: window.vistrace.paints, frame: window.vistrace.frame, time: performance.now() }));
+  const start = await sample();
   await page.keyboard.press('Space');
   await page.waitForTimeout(10000);
-  const end = await page.evaluate(() => ({ frame: window.vistrace.frame, time: performance.now() }));
+  const end = await sample();
   await page.keyboard.press('Space');
-  const rate = (end.frame - start.frame) / ((end.time - start.time) / 1000);
-  report('playback of the default layout', `${rate.toFixed(1)} frames per second`, rate >= 25);
+  const seconds = (end.time - start.time) / 1000;
+  const rate = (end.paints - start.paints) / seconds;
+  report('playback of the default layout',
+    `${rate.toFixed(1)} frames per second painted (the clock passed ${((end.frame - start.frame) / seconds).toFixed(1)} a second)`,
+    rate >= 25);
 
-  // The graphs alone: a fresh page, nothing else asked meanwhile.
-  await page.close();
-  const loadStarted = Date.now();
-  const graphPage = await openPage(browser, viewer.url.replace('/?', '/?frame=0&y=400&width=100&'));
-  await graphPage.waitForFunction(() => window.vistrace.graphDone, null, { timeout: 1800000, polling: 200 });
-  const seconds = (Date.now() - loadStarted) / 1000;
-  const band = ['--y', '400', '--width', '100'];
-  const renderStart = Date.now();
-  execFileSync(RENDER, [clip, ...band, '-q', '--stats', '/dev/null', '-o', '/dev/null']);
-  const renderSeconds = (Date.now() - renderStart) / 1000;
-  report('graphs of the whole clip (band of 100 rows)',
-    `${seconds.toFixed(1)} s in the page; vistrace-render --stats ${renderSeconds.toFixed(1)} s`,
-    seconds <= renderSeconds);
+  // The graphs alone: a fresh page, nothing else asked meanwhile (GRAPHS=0 leaves them out).
+  if (process.env.GRAPHS !== '0') {
+    await page.close();
+    const loadStarted = Date.now();
+    const graphPage = await openPage(browser, viewer.url.replace('/?', '/?frame=0&y=400&width=100&'));
+    await graphPage.waitForFunction(() => window.vistrace.graphDone, null, { timeout: 1800000, polling: 200 });
+    const graphSeconds = (Date.now() - loadStarted) / 1000;
+    const band = ['--y', '400', '--width', '100'];
+    const renderStart = Date.now();
+    execFileSync(RENDER, [clip, ...band, '-q', '--stats', '/dev/null', '-o', '/dev/null']);
+    const renderSeconds = (Date.now() - renderStart) / 1000;
+    report('graphs of the whole clip (band of 100 rows)',
+      `${graphSeconds.toFixed(1)} s in the page; vistrace-render --stats ${renderSeconds.toFixed(1)} s`,
+      graphSeconds <= renderSeconds);
+  }
 } finally {
   await browser.close();
   await viewer.stop();

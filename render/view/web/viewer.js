@@ -27,10 +27,9 @@ function settingsQuery(settings) {
   return query;
 }
 
-function viewQuery(extra) {
+function viewQuery() {
   const query = settingsQuery(state.settings);
   query.set('frame', String(state.frame));
-  for (const [name, value] of Object.entries(extra || {})) query.set(name, value);
   return query.toString();
 }
 
@@ -89,20 +88,66 @@ async function errorText(response) {
   }
 }
 
-// ---------- frames: one request at a time, the newest wish wins ----------
+// ---------- frames: two requests at a time, the newest wish wins ----------
+// With two in flight the server draws the next while the answer before is on its way and painted;
+// an answer older than one painted already is left out. Stepping forward, the answers for the next
+// frames are asked for ahead (at most AHEAD_FRAMES), so a step is painted as soon as it is made.
 
-let inFlight = false;
+const MAX_IN_FLIGHT = 2;
+const AHEAD_FRAMES = 2;
+let inFlight = 0;
+let sentSerial = 0;
+let paintedSerial = 0;
 let wanted = null;   // {picture, started}
 let pictureFrame = -1;
 let pictureColour = '';
+let forward = false;    // the last move was one frame on: the next frames are asked for ahead
+const ahead = new Map();  // query -> promise of the answer, for frames asked for ahead
+let lastAsked = 0;        // when a frame was last asked for: the graphs are redrawn only QUIET_MS after
+const QUIET_MS = 500;
 
 function hostColourKey() {
   const s = state.settings;
   return (!s.vectorscope && !s.rgb && !s.position) ? 'coded' : 'bt601';
 }
 
+function frameQuery(frame, picture) {
+  const query = settingsQuery(state.settings);
+  query.set('frame', String(frame));
+  query.set('picture', picture ? '1' : '0');
+  return query.toString();
+}
+
+// The answer to a query: its bytes, or the message of its failure.
+async function fetchAnswer(query) {
+  try {
+    const response = await fetch('/api/frame?' + query);
+    if (!response.ok) return { error: await errorText(response) };
+    return { bytes: await response.arrayBuffer(), server: response.headers.get('Server-Timing') };
+  } catch (error) {
+    return { error: 'the viewer does not answer: ' + error.message };
+  }
+}
+
+function takeAnswer(query) {
+  const held = ahead.get(query);
+  ahead.delete(query);
+  return held || fetchAnswer(query);
+}
+
+// Asks for the frames after `frame` ahead, forgetting those asked for other frames or settings.
+function askAhead(frame) {
+  const queries = [];
+  for (let next = frame + 1; next <= Math.min(frame + AHEAD_FRAMES, frameCount() - 1); ++next) {
+    queries.push(frameQuery(next, true));
+  }
+  for (const query of ahead.keys()) if (!queries.includes(query)) ahead.delete(query);
+  for (const query of queries) if (!ahead.has(query)) ahead.set(query, fetchAnswer(query));
+}
+
 // Asks for the current frame and settings; `started` is when the user asked.
 function requestView(started) {
+  lastAsked = performance.now();
   const picture = pictureFrame !== state.frame || pictureColour !== hostColourKey();
   const at = started === undefined ? performance.now() : started;
   if (wanted) {
@@ -111,43 +156,95 @@ function requestView(started) {
   } else {
     wanted = { picture, started: at };
   }
-  if (!inFlight) sendView();
+  if (inFlight < MAX_IN_FLIGHT) sendView();
 }
 
 async function sendView() {
   const job = wanted;
   wanted = null;
-  inFlight = true;
+  inFlight += 1;
+  const serial = ++sentSerial;
   const frame = state.frame;
   const colour = hostColourKey();
   const sent = performance.now();
-  try {
-    const response = await fetch('/api/frame?' + viewQuery({ picture: job.picture ? '1' : '0' }));
-    if (!response.ok) {
-      showError(await errorText(response));
-    } else {
-      const bytes = await response.arrayBuffer();
-      const fetched = performance.now();
-      paintView(new DataView(bytes), frame, colour);
+  const answer = await takeAnswer(frameQuery(frame, job.picture));
+  if (serial < paintedSerial) {
+    // A newer answer is on screen already.
+  } else if (answer.error) {
+    paintedSerial = serial;
+    showError(answer.error);
+  } else {
+    paintedSerial = serial;
+    const fetched = performance.now();
+    try {
+      paintView(new DataView(answer.bytes), frame, colour);
       clearError();
-      probe.events.push({ frame, started: job.started, sent, fetched, painted: performance.now() });
-      if (probe.events.length > 2000) probe.events.shift();
+    } catch (error) {
+      showError(`frame ${frame}: ${error.message}`);
     }
-  } catch (error) {
-    showError('the viewer does not answer: ' + error.message);
+    probe.events.push({ frame, started: job.started, sent, fetched, painted: performance.now(), server: answer.server });
+    if (probe.events.length > 2000) probe.events.shift();
   }
-  inFlight = false;
-  if (wanted) sendView();
-  else if (state.playing) scheduleNextPlayFrame();
+  inFlight -= 1;
+  if (wanted) return sendView();
+  if (forward && inFlight === 0) askAhead(state.frame);
 }
 
-function paintRgba(canvas, view, offset, width, height) {
+// Expands the server's pixel runs (render/view/pixel_runs.h) into RGBA; the bytes of a
+// Uint32Array are little-endian on every machine a browser runs on: R, G, B, A.
+function expandRuns(bytes, pixels) {
+  const end = bytes.length;
+  const colours = bytes[0];
+  const palette = new Uint32Array(colours);
+  let at = 1, out = 0;
+  for (let i = 0; i < colours; ++i, at += 3) palette[i] = 0xff000000 | bytes[at + 2] << 16 | bytes[at + 1] << 8 | bytes[at];
+  while (at < end) {
+    let value = bytes[at++];
+    if (value & 128) {
+      value &= 127;
+      let scale = 128, byte;
+      do {
+        byte = bytes[at++];
+        value += (byte & 127) * scale;
+        scale *= 128;
+      } while (byte & 128);
+    }
+    const count = Math.floor(value / 2) + 1;
+    const stop = out + count;
+    if (stop > pixels.length) throw new Error('the picture has more pixels than its size');
+    if (value % 2 === 0) {
+      let pixel;
+      if (colours) {
+        pixel = palette[bytes[at++]];
+      } else {
+        pixel = 0xff000000 | bytes[at + 2] << 16 | bytes[at + 1] << 8 | bytes[at];
+        at += 3;
+      }
+      // A call to fill() costs more than a short loop.
+      if (count < 32) while (out < stop) pixels[out++] = pixel;
+      else pixels.fill(pixel, out, stop);
+    } else if (colours) {
+      while (out < stop) pixels[out++] = palette[bytes[at++]];
+    } else {
+      for (; out < stop; at += 3) pixels[out++] = 0xff000000 | bytes[at + 2] << 16 | bytes[at + 1] << 8 | bytes[at];
+    }
+    out = stop;
+  }
+  if (out !== pixels.length || at !== end) throw new Error('the picture has fewer pixels than its size');
+}
+
+const imageData = new Map();  // canvas -> the ImageData its pixels are expanded into, kept for the next paint
+
+function paintRuns(canvas, view, offset, image) {
+  const { width, height, bytes } = image;
   if (canvas.width !== width) canvas.width = width;
   if (canvas.height !== height) canvas.height = height;
-  const pixels = new Uint8ClampedArray(view.buffer, view.byteOffset + offset, width * height * 4);
-  canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+  let data = imageData.get(canvas);
+  if (!data || data.width !== width || data.height !== height) imageData.set(canvas, data = new ImageData(width, height));
+  expandRuns(new Uint8Array(view.buffer, view.byteOffset + offset, bytes), new Uint32Array(data.data.buffer));
+  canvas.getContext('2d').putImageData(data, 0, 0);
   canvas.dataset.painted = '1';
-  return offset + width * height * 4;
+  return offset + bytes;
 }
 
 function paintView(view, frame, colour) {
@@ -155,11 +252,11 @@ function paintView(view, frame, colour) {
   const head = JSON.parse(new TextDecoder().decode(new Uint8Array(view.buffer, 4, length)));
   let offset = 4 + length;
   if (head.picture) {
-    offset = paintRgba($('picture'), view, offset, head.picture.width, head.picture.height);
+    offset = paintRuns($('picture'), view, offset, head.picture);
     pictureFrame = frame;
     pictureColour = colour;
   }
-  paintRgba($('monitor'), view, offset, head.monitor.width, head.monitor.height);
+  paintRuns($('monitor'), view, offset, head.monitor);
   state.figures = head.figures;
   showFigures(head.figures);
   showTime(head.frame, head.time);
@@ -182,6 +279,8 @@ function seek(frame, started) {
   const last = frameCount() - 1;
   const target = Math.max(0, Math.min(last, Math.round(frame)));
   if (target === state.frame && probe.paints > 0) return;
+  forward = target === state.frame + 1;
+  if (state.playing) restartPlayback(target);
   state.frame = target;
   $('scrub').value = String(target);
   updateAddress();
@@ -220,33 +319,81 @@ function parseGoto(text) {
   return null;
 }
 
-let playTimer = null;
-let lastPlayed = 0;
+// Playback follows the clock from where it started. A few answers are asked for at once, each
+// for the frame that will be due when it comes (by how long answers take), so the server works
+// on the next while this one is painted; a frame is painted when it is due, and frames the clock
+// passed while answers came late are left out, never queued.
+const PLAY_DEPTH = 3;
+const playback = { start: null, requested: -1, pending: [], latency: 60, run: 0 };
 
 function setPlaying(playing) {
   state.playing = playing;
   $('play').textContent = playing ? '⏸' : '▶';
   $('play').setAttribute('aria-pressed', playing ? 'true' : 'false');
-  if (playing) {
-    lastPlayed = performance.now();
-    scheduleNextPlayFrame();
-  } else if (playTimer) {
-    clearTimeout(playTimer);
-    playTimer = null;
+  if (playing) restartPlayback(state.frame);
+  else playback.pending = [];
+}
+
+// The clock starts again at `frame` (playback started, or the user moved meanwhile).
+function restartPlayback(frame) {
+  playback.start = { frame, time: performance.now() };
+  playback.requested = frame;
+  playback.pending = [];
+  playLoop(++playback.run);
+}
+
+function dueTime(frame) {
+  return playback.start.time + ((frame - playback.start.frame) * 1000) / frameRate();
+}
+
+function askPlayback() {
+  while (playback.pending.length < PLAY_DEPTH) {
+    const sent = performance.now();
+    const due = playback.start.frame + Math.floor(((sent + playback.latency - playback.start.time) * frameRate()) / 1000);
+    const frame = Math.max(playback.requested + 1, due);
+    if (frame > frameCount() - 1) return;
+    playback.requested = frame;
+    lastAsked = sent;
+    const answer = fetchAnswer(frameQuery(frame, true)).then((got) => {
+      playback.latency = 0.75 * playback.latency + 0.25 * (performance.now() - sent);
+      return got;
+    });
+    playback.pending.push({ frame, answer, settings: settingsQuery(state.settings).toString(), started: sent });
   }
 }
 
-function scheduleNextPlayFrame() {
-  if (playTimer) return;
-  const interval = 1000 / frameRate();
-  const wait = Math.max(0, lastPlayed + interval - performance.now());
-  playTimer = setTimeout(() => {
-    playTimer = null;
-    if (!state.playing) return;
-    if (state.frame >= frameCount() - 1) return setPlaying(false);
-    lastPlayed = performance.now();
-    seek(state.frame + 1);
-  }, wait);
+async function playLoop(run) {
+  const current = () => state.playing && playback.run === run;
+  askPlayback();
+  while (current() && playback.pending.length > 0) {
+    const next = playback.pending.shift();
+    const answer = await next.answer;
+    if (!current()) return;
+    askPlayback();
+    const wait = dueTime(next.frame) - performance.now();
+    if (wait > 0) await new Promise((done) => setTimeout(done, wait));
+    // Another request (a setting changed) paints meanwhile; an answer for other settings is left out.
+    if (!current() || inFlight || next.settings !== settingsQuery(state.settings).toString()) continue;
+    if (answer.error) {
+      showError(answer.error);
+      continue;
+    }
+    const fetched = performance.now();
+    state.frame = next.frame;
+    $('scrub').value = String(next.frame);
+    updateAddress();
+    markGraphs();
+    try {
+      paintView(new DataView(answer.bytes), next.frame, hostColourKey());
+      clearError();
+    } catch (error) {
+      showError(`frame ${next.frame}: ${error.message}`);
+    }
+    probe.events.push({ frame: next.frame, started: next.started, sent: next.started, fetched, painted: performance.now(),
+      server: answer.server });
+    if (probe.events.length > 2000) probe.events.shift();
+  }
+  if (current() && playback.requested >= frameCount() - 1) setPlaying(false);
 }
 
 // ---------- the band on the picture ----------
@@ -308,6 +455,7 @@ function setBand(first, count, started) {
   state.settings.width = count;
   state.settings['every-line'] = false;
   state.figures = null;
+  forward = false;
   syncControls();
   updateAddress();
   placeBand();
@@ -368,6 +516,7 @@ function setSetting(name, value) {
   if (state.settings[name] === value) return;
   state.settings[name] = value;
   state.figures = null;
+  forward = false;
   if (name === 'vertical' || name === 'every-line') placeBand();
   syncControls();
   updateAddress();
@@ -463,6 +612,7 @@ function buildLayouts() {
     button.addEventListener('click', () => {
       Object.assign(state.settings, layout.checks);
       state.figures = null;
+      forward = false;
       syncControls();
       updateAddress();
       placeBand();
@@ -526,24 +676,21 @@ function seriesFor(names) {
   return { levels: [{ label: 'frame' }, ...levels], legal: [{ label: 'frame' }, ...legal] };
 }
 
-// A vertical line at the current frame.
-const markPlugin = {
-  hooks: {
-    draw: [(u) => {
-      const x = u.valToPos(state.frame, 'x', true);
-      if (!(x >= u.bbox.left && x <= u.bbox.left + u.bbox.width)) return;
-      const context = u.ctx;
-      context.save();
-      context.strokeStyle = '#ffd400';
-      context.lineWidth = 1.5 * devicePixelRatio;
-      context.beginPath();
-      context.moveTo(x, u.bbox.top);
-      context.lineTo(x, u.bbox.top + u.bbox.height);
-      context.stroke();
-      context.restore();
-    }],
-  },
-};
+// A vertical line at the current frame: an element over the plot, so that moving it redraws no graph.
+function placeMark(u) {
+  let mark = u.over.querySelector('.frame-mark');
+  if (!mark) {
+    mark = document.createElement('div');
+    mark.className = 'frame-mark';
+    Object.assign(mark.style, { position: 'absolute', top: '0', bottom: '0', width: '0', borderLeft: '1.5px solid #ffd400',
+      pointerEvents: 'none' });
+    u.over.appendChild(mark);
+  }
+  const x = u.valToPos(state.frame, 'x');
+  mark.hidden = !(x >= 0 && x <= u.over.clientWidth);
+  mark.style.left = x + 'px';
+}
+const markPlugin = { hooks: { draw: [placeMark] } };
 
 function graphSize(element) {
   const box = element.getBoundingClientRect();
@@ -613,7 +760,7 @@ function zoomTo(min, max) {
 }
 
 function markGraphs() {
-  for (const chart of [graphs.levels, graphs.legal]) if (chart) chart.redraw(false, false);
+  for (const chart of [graphs.levels, graphs.legal]) if (chart) placeMark(chart);
 }
 
 function flushGraphs() {
@@ -624,8 +771,9 @@ function flushGraphs() {
   graphs.legal.setData(graphs.data.legal, !keep);
   if (keep) zoomTo(keep[0], keep[1]);
 }
-// Redrawing the graphs costs the page time the monitor needs: once a second while they grow.
-setInterval(flushGraphs, 1000);
+// Redrawing the graphs costs the page time the monitor needs: once a second while they grow, and
+// not while frames are asked for (dragging, stepping, playing).
+setInterval(() => { if (performance.now() - lastAsked > QUIET_MS) flushGraphs(); }, 1000);
 
 let restartTimer = null;
 function restartGraphsSoon() {

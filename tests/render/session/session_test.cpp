@@ -78,16 +78,16 @@ TEST(Session, FramesInAnyOrderAreTheFramesOfTheStraightRun) {
     ASSERT_TRUE(session.ok()) << session.error();
     for (const int32_t number : {5, 0, 7, 3, 3, 6, 1}) {
         SCOPED_TRACE(number);
-        const Result<SessionFrame> shown = session.value()->frame(number, settings);
+        const Result<SessionFrame> shown = session.value()->frame(number, settings, FrameParts{.marked = true});
         ASSERT_TRUE(shown.ok()) << shown.error();
-        EXPECT_TRUE(shown.value().monitor.same_picture(expected[static_cast<size_t>(number)]));
+        EXPECT_TRUE(shown.value().monitor->same_picture(expected[static_cast<size_t>(number)]));
         EXPECT_EQ(shown.value().band.frame, number);
         EXPECT_EQ(shown.value().band.first_line, 20);
         EXPECT_EQ(shown.value().band.line_count, 4);
         EXPECT_TRUE(session.value()->band_json(shown.value()).starts_with("{\"frame\":" + std::to_string(number) + ","));
         EXPECT_EQ(shown.value().facts.number, number);
         EXPECT_EQ(shown.value().facts.timecode, "00:00:00:0" + std::to_string(number));  // at 25 frames a second
-        EXPECT_FALSE(shown.value().marked.same_picture(shown.value().picture));
+        EXPECT_FALSE(shown.value().marked.same_picture(*shown.value().picture));
     }
     const Result<SessionFrame> past = session.value()->frame(FRAMES, settings);
     ASSERT_FALSE(past.ok());
@@ -111,10 +111,47 @@ TEST(Session, SettingsChangeFromFrameToFrameAndTheBandFollows) {
     ASSERT_TRUE(columns.ok()) << columns.error();
     EXPECT_TRUE(columns.value().band.vertical);
     EXPECT_EQ(columns.value().band.line_count, 96);
-    EXPECT_FALSE(columns.value().monitor.same_picture(rows.value().monitor));
-    const RgbPicture rgb = rgb_picture(columns.value().picture);
+    EXPECT_FALSE(columns.value().monitor->same_picture(*rows.value().monitor));
+    const RgbPicture rgb = rgb_picture(*columns.value().picture);
     ASSERT_EQ(rgb.bytes.size(), size_t{3 * 96 * 64});
     EXPECT_EQ(rgb.bytes[0], 191);  // the first bar, 75% white
+}
+
+// A band wide enough to be shared among plug-in instances and threads: the
+// monitor and the figures of one instance on one thread, in every family.
+TEST(Session, AWideBandSharedAmongInstancesGivesWhatOneInstanceGives) {
+    RenderJob job = job_of("");
+    job.pattern = TestPattern::ChromaSweep;
+    job.pattern_width = 840;
+    job.pattern_height = 900;  // some 200 lines an instance, four of them
+    job.pattern_length = 3;
+    job.every_line = true;
+    RenderJob alone = job;
+    alone.threads = 1;
+    job.threads = 12;  // four instances, four threads measuring
+    Result<std::unique_ptr<Session>> shared = Session::open(job, nullptr, {}, FrameCache::DEFAULT_BYTES,
+                                                            FrameAccess::Random);
+    Result<std::unique_ptr<Session>> single = Session::open(alone, nullptr);
+    ASSERT_TRUE(shared.ok() && single.ok());
+    const struct {
+        const char* name;
+        int32_t check;
+        bool vertical;
+    } layouts[] = {{"yc waveform", -1, false}, {"rgb waveform", CHECK_RGB, true}, {"vectorscope", CHECK_VECTORSCOPE, false}};
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        SettingValues settings = SettingValues::defaults();
+        if (layout.check >= 0) settings.checks[static_cast<size_t>(layout.check)] = true;
+        settings.checks[CHECK_VERTICAL] = layout.vertical;
+        for (const int32_t number : {2, 0}) {
+            const Result<SessionFrame> split = shared.value()->frame(number, settings);
+            const Result<SessionFrame> whole = single.value()->frame(number, settings);
+            ASSERT_TRUE(split.ok() && whole.ok());
+            EXPECT_EQ(split.value().band.line_count, layout.vertical ? 840 : 900);
+            EXPECT_TRUE(split.value().monitor->same_picture(*whole.value().monitor));
+            EXPECT_EQ(shared.value()->band_json(split.value()), single.value()->band_json(whole.value()));
+        }
+    }
 }
 
 TEST(Session, HdrFramesCarryTheirLightAndAScaledMonitorForTheViewer) {
@@ -132,7 +169,7 @@ TEST(Session, HdrFramesCarryTheirLightAndAScaledMonitorForTheViewer) {
     ASSERT_TRUE(shown.ok()) << shown.error();
     ASSERT_TRUE(shown.value().band.light);
     EXPECT_NEAR(shown.value().band.light->max_nits, 203.0, 2.0);  // the 75% white bar, HLG's reference white
-    EXPECT_EQ(shown.value().monitor.width(), 160);
+    EXPECT_EQ(shown.value().monitor->width(), 160);
     EXPECT_GT(shown.value().scaled_monitor.width(), 160);
     // The vectorscope has no scale.
     settings.checks[CHECK_VECTORSCOPE] = true;
