@@ -37,6 +37,9 @@ public:
     Result<StreamTraits> traits(HostColour host);
     // Frame `number` under `settings`: the picture, the monitor and the band's figures.
     Result<SessionFrame> frame(int64_t number, const ViewSettings& settings);
+    // The frame that `at` names, as --frames reads one position: a frame number, a time ("12.5s",
+    // "00:01:02.5") or a timecode ("01:00:00:00", ";" for drop-frame), by the file's own clock.
+    Result<int64_t> locate(const std::string& at);
     // The figures of a frame that frame() gave for `settings`, as --stats writes them.
     std::string figures_json(const SessionFrame& shown, const ViewSettings& settings);
 
@@ -55,6 +58,8 @@ private:
     std::optional<int64_t> frame_count_;
     std::mutex lanes_lock_;
     std::map<HostColour, Lane> lanes_;
+    std::mutex locator_lock_;
+    std::unique_ptr<FrameInput> locator_;  // the input whose times and timecodes locate() reads, opened once asked
 };
 
 }  // namespace vistrace

@@ -9,11 +9,13 @@
 
 #include "emuhost/rgb_conversion.h"
 #include "host/settings_table.h"
+#include "render/conversion/light_metadata.h"
 #include "render/media/png/png_writer.h"
 #include "render/qc/stats_writer.h"
 #include "render/view/access_guard.h"
 #include "render/view/clip_graphs.h"
 #include "render/view/monitor_view.h"
+#include "render/view/picture_colour.h"
 #include "render/view/frame_time.h"
 #include "render/view/render_command.h"
 #include "render/view/web_assets.h"
@@ -88,7 +90,12 @@ nlohmann::json colour_facts(const StreamTraits& traits) {
             {"range", use.family_rgb ? "full" : std::string(colour_range_name(use.range))},
             {"range_source", source(use.range_source)},
             {"siting", std::string(chroma_location_name(use.siting))},
+            {"transfer", std::string(colour_transfer_name(use.transfer))},
+            {"transfer_source", source(use.transfer_source)},
+            {"primaries", std::string(colour_primaries_name(use.primaries))},
+            {"primaries_source", source(use.primaries_source)},
             {"host_colour", std::string(host_colour_name(use.host))},
+            {"light", light_metadata_summary(traits.light)},
             {"summary", colour_summary(use)},
             {"notice", colour_notice(use)}};
 }
@@ -232,6 +239,12 @@ void ViewServer::State::routes() {
                [this](const httplib::Request& request, httplib::Response& response) { graph_stream(request, response); });
     server.Get("/api/figures",
                [this](const httplib::Request& request, httplib::Response& response) { figures_export(request, response); });
+    server.Get("/api/locate", [this](const httplib::Request& request, httplib::Response& response) {
+        if (!request.has_param("at")) return send_error(response, 400, "at is missing");
+        Result<int64_t> found = clip.locate(request.get_param_value("at"));
+        if (!found.ok()) return send_error(response, 400, found.error());
+        send_json(response, 200, {{"frame", found.value()}});
+    });
     server.Get("/api/export",
                [this](const httplib::Request& request, httplib::Response& response) { command_export(request, response); });
     server.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
@@ -242,6 +255,9 @@ void ViewServer::State::routes() {
 void ViewServer::State::clip_info(httplib::Response& response) {
     nlohmann::ordered_json start = settings_json(options.start.values);
     start["every-line"] = options.start.every_line;
+    start["light-scale"] = std::string(LIGHT_SCALE_NAMES[static_cast<size_t>(options.start.look.light_scale)]);
+    start["guide-levels-given"] = options.start.look.guide_levels_given;
+    start["guide-display-given"] = options.start.look.guide_display_given;
     nlohmann::ordered_json frame_count =
         clip.frame_count() ? nlohmann::ordered_json(*clip.frame_count()) : nlohmann::ordered_json(nullptr);
     // Ordered, so the page lays out the settings in the table's order.
@@ -253,6 +269,7 @@ void ViewServer::State::clip_info(httplib::Response& response) {
                {"frame_rate", traits.frame_rate},
                {"interlace", std::string(1, traits.interlace)},
                {"colour", colour_facts(traits)},
+               {"light_scale", light_scale_applies(LightScaleChoice::Auto, traits.colour)},
                {"levels", options.levels == LevelMapping::Codes ? "codes" : "nominal"},
                {"schema", settings_schema()},
                {"start", start}};
@@ -270,22 +287,32 @@ void ViewServer::State::frame(const httplib::Request& request, httplib::Response
     Result<SessionFrame> rendered = clip.frame(number.value(), settings.value());
     if (!rendered.ok()) return send_error(response, 422, frame_failure(number.value(), rendered.error()));
     const SessionFrame& frame = rendered.value();
-    Result<StreamTraits> read_with = clip.traits(view_host_colour(settings.value()));
-    const StreamTraits& frame_traits = read_with.ok() ? read_with.value() : traits;
+    const HostFrame& monitor = frame.written();
     const nlohmann::json head = {
         {"frame", frame.number},
-        {"time", frame_time(frame.number, frame_traits.frame_rate)},
+        {"time", frame_time(frame.facts)},
+        {"drawn_with", settings_json(frame.drawn_with)},
         {"figures", nlohmann::json::parse(clip.figures_json(frame, settings.value()))},
         {"picture", with_picture ? nlohmann::json{{"width", frame.picture.width()}, {"height", frame.picture.height()}}
                                  : nlohmann::json(nullptr)},
-        {"monitor", {{"width", frame.monitor.width()}, {"height", frame.monitor.height()}}}};
+        {"monitor", {{"width", monitor.width()}, {"height", monitor.height()}}}};
     const std::string text = head.dump();
     std::string body(4, '\0');
     const auto length = static_cast<uint32_t>(text.size());
     for (size_t i = 0; i < 4; ++i) body[i] = static_cast<char>((length >> (8 * i)) & 0xff);
     body += text;
-    if (with_picture) append_rgba(body, frame.picture);
-    append_rgba(body, frame.monitor);
+    if (with_picture) {
+        // The picture in the stream's colours, where the plug-in sees them so; else as the host reads it.
+        Result<StreamTraits> read_with = clip.traits(view_host_colour(settings.value()));
+        if (read_with.ok() && frames_in_stream_colours(read_with.value().colour)) {
+            if (Status shown = append_picture_rgba(body, frame.picture, read_with.value()); !shown.ok()) {
+                return send_error(response, 500, frame_failure(number.value(), shown.error()));
+            }
+        } else {
+            append_rgba(body, frame.picture);
+        }
+    }
+    append_rgba(body, monitor);
     response.set_content(std::move(body), "application/octet-stream");
 }
 
@@ -296,7 +323,7 @@ void ViewServer::State::monitor_png(const httplib::Request& request, httplib::Re
     if (!settings.ok()) return send_error(response, 400, settings.error());
     Result<SessionFrame> rendered = clip.frame(number.value(), settings.value());
     if (!rendered.ok()) return send_error(response, 422, frame_failure(number.value(), rendered.error()));
-    Result<std::vector<uint8_t>> png = png_bytes(rendered.value().monitor);
+    Result<std::vector<uint8_t>> png = png_bytes(rendered.value().written());
     if (!png.ok()) return send_error(response, 500, png.error());
     response.set_content(reinterpret_cast<const char*>(png.value().data()), png.value().size(), "image/png");
     response.set_header("Content-Disposition",
@@ -359,9 +386,15 @@ void ViewServer::State::figures_export(const httplib::Request& request, httplib:
     Result<StreamTraits> read_with = clip.traits(view_host_colour(settings.value()));
     const StatsColour colour = stats_colour_of((read_with.ok() ? read_with.value() : traits).colour);
     std::string body;
-    if (format == "csv" && !snapshot.figures.empty()) body = stats_csv_header(snapshot.figures.front().family) + "\n";
-    for (const BandStatistics& figures : snapshot.figures) {
-        body += (format == "csv" ? stats_csv_row(figures, options.levels, colour) : stats_json(figures, options.levels, colour)) + "\n";
+    if (format == "csv" && !snapshot.figures.empty()) {
+        body = stats_csv_header(snapshot.figures.front().family, snapshot.figures.front().light.has_value()) + "\n";
+    }
+    for (size_t i = 0; i < snapshot.figures.size(); ++i) {
+        const BandStatistics& figures = snapshot.figures[i];
+        const FrameFacts& facts = snapshot.facts[i];
+        body += (format == "csv" ? stats_csv_row(figures, options.levels, colour, facts)
+                                 : stats_json(figures, options.levels, colour, facts)) +
+                "\n";
     }
     response.set_content(std::move(body), format == "csv" ? "text/csv; charset=utf-8" : "application/x-ndjson");
     response.set_header("Content-Disposition", "attachment; filename=\"figures." + format + "\"");
