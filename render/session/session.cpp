@@ -360,8 +360,12 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     }
     const HostFrame* current = cache_.find(number);
     if (current == nullptr) {
+        if (!material_end_ || number < *material_end_) {
+            return Failure{input_name_ + ": frame " + std::to_string(number) +
+                           " is missing: the material lists it, but it did not decode (damaged)"};
+        }
         return Failure{input_name_ + ": frame " + std::to_string(number) + " does not exist; the material has " +
-                       std::to_string(material_end_.value_or(0)) + " frames"};
+                       std::to_string(*material_end_) + " frames"};
     }
     if (Status band = resolve_band(host, job_.band_given, job_.every_line, current->width(), current->height());
         !band.ok()) {

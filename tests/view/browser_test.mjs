@@ -5,11 +5,12 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import {
   OUT, startViewer, launchBrowser, openPage, waitForPaint, settle, renderPng, renderStats, commandArguments,
-  monitorDifference, exportedCommand, rawGet,
+  monitorDifference, exportedCommand, rawGet, renderJobPng, renderStatsText,
 } from './viewer_harness.mjs';
 
 const CLIP = path.join(OUT, 'clips', 'clip.mp4');
 const CUT = path.join(OUT, 'clips', 'cut.y4m');
+const clip = (name) => path.join(OUT, 'clips', name);
 const shot = (page, name) => page.screenshot({ path: path.join(OUT, 'screenshots', name + '.png') });
 
 let viewer, browser, page;
@@ -30,12 +31,41 @@ after(async () => {
   }
 });
 
-async function assertMonitorMatchesRenderer(what) {
-  await settle(page);
-  const args = commandArguments(await exportedCommand(page));
-  const difference = await monitorDifference(page, renderPng(args));
+async function assertMonitorMatchesRenderer(what, on = page) {
+  await settle(on);
+  const args = commandArguments(await exportedCommand(on));
+  const difference = await monitorDifference(on, renderPng(args));
   assert.deepEqual(difference, { differing: 0 }, `${what}: the page's monitor differs from vistrace-render ${args.join(' ')}`);
   return args;
+}
+
+// A viewer of its own on `file`, and a page on it at `query`; both end with the case.
+async function withViewer(file, query, work) {
+  const own = await startViewer(file);
+  const tab = await openPage(browser, own.url.replace('/?', '/?' + (query ? query + '&' : '')));
+  try {
+    await work(tab, own);
+  } finally {
+    await tab.close();
+    await own.stop();
+  }
+}
+
+// How the picture on the page now differs from the one saved before: the largest difference of any
+// channel, and the share of channel values more than 2 apart.
+async function pictureChange(tab, save) {
+  return tab.evaluate((keep) => {
+    const canvas = document.getElementById('picture');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    if (keep) { window.savedPicture = data; return 0; }
+    let largest = 0, beyond = 0;
+    for (let i = 0; i < data.length; ++i) {
+      const difference = Math.abs(data[i] - window.savedPicture[i]);
+      largest = Math.max(largest, difference);
+      if (difference > 2) ++beyond;
+    }
+    return { largest, beyondTwo: beyond / data.length };
+  }, save);
 }
 
 test('the page loads and shows frame 0, its monitor and figures as the renderer makes them', async () => {
@@ -63,9 +93,75 @@ test('scrubbing and going to a frame number or time code show the frame asked fo
     assert.match(page.url(), new RegExp(`frame=${frame}`));
     await assertMonitorMatchesRenderer(`${how} to frame ${frame}`);
   }
-  await page.fill('#goto-text', '00:00:01:30');  // 30 frames past a second at 25 per second
-  await page.click('#goto button');
-  assert.match(await page.textContent('#error'), /time code/);
+  for (const [text, message] of [['00:00:01:30', /no timecode of .*25 frames a second/], ['00:00:05:00', /has frames 0 to 49/],
+    ['soon', /give a frame number/]]) {
+    await page.fill('#goto-text', text);
+    await page.click('#goto button');
+    await page.waitForSelector('#error:not([hidden])');
+    assert.match(await page.textContent('#error'), message, text);
+  }
+});
+
+test('the timeline shows each frame\'s own time and timecode, and goes to them', async () => {
+  // Drop-frame from a start timecode (frame 2 is past the minute, where 00 and 01 drop); a variable rate.
+  for (const [name, frame, go, to] of [['ntsc.mov', 2, '01:01:00;03', 3], ['vfr.mkv', 12, '00:00:00.720', 13]]) {
+    await withViewer(clip(name), `frame=${frame}`, async (tab) => {
+      await tab.waitForFunction((f) => window.vistrace.frame === f, frame);
+      const stats = renderStats([clip(name), '--frames', String(frame)]);
+      const time = await tab.evaluate(() => window.vistrace.time);
+      assert.equal(time.seconds, stats.time, name);
+      assert.equal(time.timecode, stats.timecode, name);
+      assert.match(await tab.textContent('#frame-text'), new RegExp(`TC ${stats.timecode}`));
+      const paints = await tab.evaluate(() => window.vistrace.paints);
+      await tab.fill('#goto-text', go);
+      await tab.click('#goto button');
+      await waitForPaint(tab, paints, to);
+      if (name === 'ntsc.mov') await tab.screenshot({ path: path.join(OUT, 'screenshots', 'drop-frame.png') });
+    });
+  }
+});
+
+test('HDR: the monitor has the light scale and the guides on the reference white, as the renderer draws it', async () => {
+  await withViewer(clip('pq.mp4'), '', async (tab) => {
+    let args = await assertMonitorMatchesRenderer('PQ, the light scale by default', tab);
+    assert.ok(await tab.evaluate(() => document.getElementById('monitor').width > 320), 'the scale\'s margin');
+    const white = await tab.evaluate(() => window.vistrace.drawnWith.guide1);
+    assert.ok(white > 2300 && white < 2450, `the reference white at ${white}`);
+    assert.equal(await tab.inputValue('input[type="number"][aria-label="guide2"]'), String(white));
+    assert.ok(await tab.isChecked('input[type="checkbox"][aria-label="guides"]'));
+    assert.match(await tab.textContent('#colour'), /pq \(the stream\)[\s\S]*bt2020 \(the stream\)[\s\S]*mastering display/);
+    await tab.screenshot({ path: path.join(OUT, 'screenshots', 'hdr-light-scale.png') });
+    for (const choice of ['percent', 'off', 'nits']) {
+      await tab.selectOption('select[aria-label="light-scale"]', choice);
+      args = await assertMonitorMatchesRenderer(`--light-scale ${choice}`, tab);
+      assert.ok(args.join(' ').includes(`--light-scale ${choice}`));
+      assert.equal(await tab.evaluate(() => document.getElementById('monitor').width > 320), choice !== 'off', choice);
+    }
+    // A guide the user places stays there, and the other stays on the white.
+    await tab.fill('input[type="number"][aria-label="guide1"]', '1000');
+    args = await assertMonitorMatchesRenderer('a guide placed', tab);
+    assert.ok(args.join(' ').includes(`--guide1 1000 --guide2 ${white}`), args.join(' '));
+    await tab.click('[data-layout="vectorscope-rows"]');
+    await assertMonitorMatchesRenderer('PQ vectorscope', tab);
+  });
+});
+
+test('the picture shows the stream\'s colours, whichever colour the plug-in is handed', async () => {
+  // The YC waveform is handed the coded values, the vectorscope the picture converted into BT.601:
+  // the picture on the page is the same either way (a BT.601 reading of BT.709 is not).
+  for (const name of ['hd709.mp4', 'pq.mp4']) {
+    await withViewer(clip(name), '', async (tab) => {
+      await settle(tab);
+      await pictureChange(tab, true);
+      await tab.click('[data-layout="vectorscope-rows"]');
+      await settle(tab);
+      const change = await pictureChange(tab, false);
+      // PQ's highlights beyond SDR white clip in another order on the way into BT.601: a few pixels.
+      if (name === 'pq.mp4') assert.ok(change.beyondTwo < 0.001, `${name}: ${JSON.stringify(change)}`);
+      else assert.ok(change.largest <= 2, `${name}: ${JSON.stringify(change)}`);
+      await tab.screenshot({ path: path.join(OUT, 'screenshots', `picture-${name.split('.')[0]}.png`) });
+    });
+  }
 });
 
 test('dragging the band and its edge changes the measured rows, the monitor and the figures', async () => {
@@ -189,9 +285,20 @@ test('the exported command line is the renderer\'s for what is on screen', async
   assert.match(command, /^vistrace-render .*clip\.mp4 --frames \d+/);
   const difference = await monitorDifference(page, renderPng(commandArguments(command)));
   assert.deepEqual(difference, { differing: 0 });
-  assert.ok(JSON.parse(await page.inputValue('#job-text')).frames);
+  const job = JSON.parse(await page.inputValue('#job-text'));
+  assert.deepEqual(await monitorDifference(page, renderJobPng(job)), { differing: 0 }, 'the job');
   await shot(page, 'command');
   await page.click('#command-dialog button');
+});
+
+test('the figures\' exports are what --stats writes, time and timecode included', async () => {
+  await withViewer(clip('ntsc.mov'), 'y=30&width=3', async (tab) => {
+    await tab.waitForFunction(() => window.vistrace.graphDone, null, { timeout: 30000 });
+    for (const format of ['csv', 'jsonl']) {
+      const exported = await tab.evaluate(async (id) => (await fetch(document.getElementById(id).href)).text(), `export-${format}`);
+      assert.equal(exported, renderStatsText([clip('ntsc.mov'), '--y', '30', '--width', '3'], format), format);
+    }
+  });
 });
 
 test('a damaged frame is named on the page, and the last picture stays', async () => {

@@ -13,6 +13,7 @@ const state = {
   frame: 0,
   settings: {},    // option name -> number or boolean, every-line included
   figures: null,
+  drawnWith: null, // the plug-in's settings as the last monitor was drawn (the guides on the HDR reference white)
   playing: false,
 };
 
@@ -26,6 +27,13 @@ function settingsQuery(settings) {
   return query;
 }
 
+// The settings as a query without those that change the drawing only; the graphs' figures do not depend on them.
+function figuresQuery() {
+  const query = settingsQuery(state.settings);
+  for (const name of ['light-scale', 'guide-levels-given', 'guide-display-given']) query.delete(name);
+  return query.toString();
+}
+
 function viewQuery(extra) {
   const query = settingsQuery(state.settings);
   query.set('frame', String(state.frame));
@@ -36,8 +44,8 @@ function viewQuery(extra) {
 function updateAddress() {
   history.replaceState(null, '', '/?' + viewQuery());
   $('export-png').href = '/api/monitor.png?' + viewQuery();
-  $('export-csv').href = '/api/figures?' + settingsQuery(state.settings).toString() + '&format=csv';
-  $('export-jsonl').href = '/api/figures?' + settingsQuery(state.settings).toString() + '&format=jsonl';
+  $('export-csv').href = '/api/figures?' + figuresQuery() + '&format=csv';
+  $('export-jsonl').href = '/api/figures?' + figuresQuery() + '&format=jsonl';
 }
 
 // ---------- errors: shown on the page, the last picture stays ----------
@@ -160,12 +168,16 @@ function paintView(view, frame, colour) {
   }
   paintRgba($('monitor'), view, offset, head.monitor.width, head.monitor.height);
   state.figures = head.figures;
+  state.drawnWith = head.drawn_with;
+  syncGuides();
   showFigures(head.figures);
   showTime(head.frame, head.time);
   placeBand();
   probe.paints += 1;
   probe.frame = head.frame;
   probe.figures = head.figures;
+  probe.time = head.time;
+  probe.drawnWith = head.drawn_with;
   document.body.dataset.frame = String(head.frame);
 }
 
@@ -188,9 +200,14 @@ function seek(frame, started) {
   requestView(started);
 }
 
+// The frame's own time stamp and time code (the file's clock: variable rates, drop-frame, its start time code).
 function showTime(frame, time) {
   const total = state.clip.frame_count === null ? '?' : state.clip.frame_count;
-  $('frame-text').textContent = `frame ${frame} of ${total}   ${time.timestamp}   TC ${time.timecode}`;
+  let text = `frame ${frame} of ${total}   ${time.timestamp}   TC ${time.timecode || '–'}`;
+  if (time.missing_before > 0) text += `   ${time.missing_before} missing before it`;
+  if (time.damaged) text += '   damaged';
+  $('frame-text').textContent = text;
+  $('frame-text').classList.toggle('damaged', time.damaged || time.missing_before > 0);
 }
 
 function frameRate() {
@@ -198,25 +215,17 @@ function frameRate() {
   return numerator > 0 && denominator > 0 ? numerator / denominator : 25;
 }
 
-// A frame number, a time code HH:MM:SS:FF or a time stamp HH:MM:SS.mmm (or seconds with a point).
-function parseGoto(text) {
-  text = text.trim();
-  if (/^\d+$/.test(text)) return Number(text);
-  const base = Math.round(frameRate());
-  let match = text.match(/^(\d+):(\d{1,2}):(\d{1,2})[:;](\d{1,2})$/);
-  if (match) {
-    const [h, m, s, f] = match.slice(1).map(Number);
-    if (f >= base || m > 59 || s > 59) return null;
-    return ((h * 60 + m) * 60 + s) * base + f;
+// A frame number, a time (12.5s, 00:00:12.500) or a time code, read by the server as --frames reads it.
+async function goTo(text, started) {
+  let response;
+  try {
+    response = await fetch('/api/locate?at=' + encodeURIComponent(text.trim()));
+  } catch (error) {
+    return showError('the viewer does not answer: ' + error.message);
   }
-  match = text.match(/^(?:(\d+):)?(?:(\d{1,2}):)?(\d+(?:\.\d+)?)$/);
-  if (match && text.includes('.')) {
-    const parts = match.slice(1).filter((p) => p !== undefined).map(Number);
-    let seconds = 0;
-    for (const part of parts) seconds = seconds * 60 + part;
-    return Math.round(seconds * frameRate());
-  }
-  return null;
+  if (!response.ok) return showError(await errorText(response));
+  clearError();
+  seek((await response.json()).frame, started);
 }
 
 let playTimer = null;
@@ -363,7 +372,18 @@ function endDrag() {
 
 const controls = {};
 
+// Placing a guide, or showing or hiding them, takes them off the HDR reference white where the light scale put them.
+const GIVEN_BY = { guide1: 'guide-levels-given', guide2: 'guide-levels-given', guides: 'guide-display-given' };
+
 function setSetting(name, value) {
+  const given = GIVEN_BY[name];
+  if (given && !state.settings[given]) {
+    state.settings[given] = true;
+    if (given === 'guide-levels-given' && state.drawnWith) {
+      state.settings.guide1 = state.drawnWith.guide1;
+      state.settings.guide2 = state.drawnWith.guide2;
+    }
+  }
   if (state.settings[name] === value) return;
   state.settings[name] = value;
   state.figures = null;
@@ -407,6 +427,26 @@ function buildSettings(schema) {
     }
     root.appendChild(row);
   }
+  buildLightScale(root);
+}
+
+// The renderer's --light-scale: marks of light beside the YC waveform of PQ and HLG handed over coded.
+function buildLightScale(root) {
+  const row = document.createElement('div');
+  row.className = 'setting renderer';
+  row.innerHTML = '<span class="label">light scale</span><span class="control"><select aria-label="light-scale">' +
+    '<option value="auto">auto</option><option value="off">off</option><option value="nits">nits</option>' +
+    '<option value="percent">percent</option></select></span><span class="meaning"></span>' +
+    '<span class="meaning" id="guides-note" hidden>the guides are on the 203-nit reference white until you place them</span>';
+  const select = row.querySelector('select');
+  const applies = state.clip.light_scale;
+  select.disabled = !applies;
+  row.querySelector('.meaning').textContent = '--light-scale: ' + (applies
+    ? 'beside the YC waveform: auto (nits), off, nits, or percent of the signal; with it the guides sit on the HDR reference white'
+    : 'for PQ and HLG pictures only; this one has none');
+  select.addEventListener('change', () => setSetting('light-scale', select.value));
+  controls['light-scale'] = { kind: 'choice', select };
+  root.appendChild(row);
 }
 
 // A trackbar's range for this frame, the band's extent following the orientation.
@@ -420,17 +460,43 @@ function trackRange(property) {
   }
 }
 
+// What a control shows: the setting, or for guides the user has not placed, where the monitor drew them.
+function shownValue(name) {
+  const given = GIVEN_BY[name];
+  if (given && !state.settings[given] && state.drawnWith && name in state.drawnWith) return state.drawnWith[name];
+  return state.settings[name];
+}
+
+function syncGuides() {
+  for (const name of Object.keys(GIVEN_BY)) {
+    const control = controls[name];
+    if (!control) continue;
+    if (control.kind === 'check') control.box.checked = !!shownValue(name);
+    else control.slider.value = control.number.value = shownValue(name);
+  }
+  const note = $('guides-note');
+  if (note) {
+    const placed = state.settings['guide-levels-given'];
+    const moved = !placed && state.drawnWith && state.drawnWith.guide1 !== state.settings.guide1;
+    note.hidden = !moved;
+  }
+}
+
 // The band's extent follows the orientation.
 function syncControls() {
   for (const [name, control] of Object.entries(controls)) {
     if (control.kind === 'check') {
-      control.box.checked = !!state.settings[name];
+      control.box.checked = !!shownValue(name);
+      continue;
+    }
+    if (control.kind === 'choice') {
+      control.select.value = state.settings[name];
       continue;
     }
     const [minimum, maximum] = trackRange(control.property);
     control.slider.min = control.number.min = minimum;
     control.slider.max = control.number.max = maximum;
-    control.slider.value = control.number.value = state.settings[name];
+    control.slider.value = control.number.value = shownValue(name);
   }
   for (const button of $('layouts').children) {
     const layout = LAYOUTS[button.dataset.index];
@@ -503,9 +569,12 @@ function showColour(clip) {
     ['frame rate', clip.frame_rate.replace(':', '/')],
     ['matrix', `${facts.matrix} (${facts.matrix_source})`],
     ['range', `${facts.range} (${facts.range_source})`],
+    ['transfer', `${facts.transfer} (${facts.transfer_source})`],
+    ['primaries', `${facts.primaries} (${facts.primaries_source})`],
     ['chroma siting', facts.siting],
     ['plug-in is handed', facts.host_colour],
   ];
+  if (facts.light) entries.push(['light', facts.light]);
   if (facts.notice) entries.push(['notice', facts.notice]);
   const list = $('colour');
   list.textContent = '';
@@ -652,7 +721,7 @@ function startGraphs() {
   probe.graphDone = false;
   $('graph-progress').value = 0;
   $('graph-status').textContent = 'starting…';
-  const source = new EventSource('/api/graphs?' + settingsQuery(state.settings).toString());
+  const source = new EventSource('/api/graphs?' + figuresQuery());
   graphs.source = source;
   source.addEventListener('start', (event) => {
     const start = JSON.parse(event.data);
@@ -663,9 +732,11 @@ function startGraphs() {
     const { rows } = JSON.parse(event.data);
     for (const row of rows) {
       const frame = row[0];
-      if (frame >= graphs.data.levels[0].length) {
-        graphs.data.levels[0].push(frame);
-        graphs.data.legal[0].push(frame);
+      // Frames past the count the file gave, or after frames the material lacks.
+      while (frame >= graphs.data.levels[0].length) {
+        const next = graphs.data.levels[0].length;
+        graphs.data.levels[0].push(next);
+        graphs.data.legal[0].push(next);
         for (let s = 1; s < 10; ++s) graphs.data.levels[s].push(null);
         for (let s = 1; s < 4; ++s) graphs.data.legal[s].push(null);
       }
@@ -750,7 +821,8 @@ function readAddress(clip) {
   const settings = { ...clip.start };
   for (const [name, value] of query) {
     if (!(name in settings)) continue;
-    settings[name] = typeof settings[name] === 'boolean' ? value === '1' || value === 'true' : Number(value);
+    const kind = typeof settings[name];
+    settings[name] = kind === 'boolean' ? value === '1' || value === 'true' : kind === 'string' ? value : Number(value);
   }
   const frame = Number(query.get('frame') || 0);
   return { settings, frame: Number.isInteger(frame) && frame >= 0 ? frame : 0 };
@@ -786,10 +858,7 @@ async function start() {
   $('play').onclick = () => setPlaying(!state.playing);
   $('goto').addEventListener('submit', (event) => {
     event.preventDefault();
-    const target = parseGoto($('goto-text').value);
-    if (target === null) return showError(`"${$('goto-text').value}": give a frame number, a time code HH:MM:SS:FF or a time HH:MM:SS.mmm`);
-    if (state.clip.frame_count !== null && target > frameCount() - 1) return showError(`frame ${target}: the clip has frames 0 to ${frameCount() - 1}`);
-    seek(target, event.timeStamp);
+    goTo($('goto-text').value, event.timeStamp);
   });
   $('orientation-rows').onchange = () => setSetting('vertical', false);
   $('orientation-columns').onchange = () => setSetting('vertical', true);
