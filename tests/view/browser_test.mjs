@@ -232,9 +232,55 @@ test('each setting of the filter table is a control, and the monitor follows it'
     await assertMonitorMatchesRenderer(`--${option}`);
     await page.uncheck(`input[type="checkbox"][aria-label="${option}"]`);
   }
-  // Labels: the host's Japanese one and its English meaning.
-  assert.match(await page.textContent('#settings'), /色ベクトル表示 — colour vector display/);
   await shot(page, 'settings');
+});
+
+// The filter table as the host shows it: option, the host's label, its English reading.
+const TABLE = [['x', 'X', 'X'], ['y', 'Y', 'Y'], ['width', '幅', 'width'], ['span', '前後', 'before and after'],
+  ['channels', '表示', 'display'], ['guide1', '目安1', 'guide 1'], ['guide2', '目安2', 'guide 2'],
+  ['vectorscope', '色ベクトル表示', 'colour vector display'], ['rgb', 'RGB表示', 'RGB display'],
+  ['vertical', '縦方向表示', 'vertical display'], ['position', '位置表示', 'position display'],
+  ['round8', 'YCbCrを8bit精度に丸める', 'round YCbCr to 8-bit precision'],
+  ['ccir601', '補助線をCCIR601用にする', 'auxiliary lines for CCIR 601'],
+  ['no-join', '点の間を線でつながない', 'do not join the points with lines'],
+  ['invert', 'BW反転表示', 'black and white inverted'], ['guides', '目安線表示', 'guide line display']];
+
+test('every setting of the filter table is there, under the host\'s label, with the renderer\'s range', async () => {
+  const rows = await page.$$eval('#settings .setting', (all) => all.map((row) => ({
+    label: row.querySelector('.label').textContent, option: row.querySelector('input, select').getAttribute('aria-label') ||
+      row.querySelector('input[type="number"]')?.getAttribute('aria-label'),
+  })));
+  for (const [option, label, reading] of TABLE) {
+    const row = rows.find((r) => r.option === option);
+    assert.ok(row, `no control for --${option}`);
+    assert.equal(row.label, label === reading ? label : `${label} — ${reading}`, option);
+  }
+  // A 320x240 clip, measured in rows and then in columns: the page's limits are the renderer's.
+  const host = { Host: `127.0.0.1:${viewer.port}` };
+  const cookie = (await rawGet(viewer.port, `/?token=${viewer.token}`, host)).headers['set-cookie'][0].split(';')[0];
+  for (const [option, maximum, extra] of [['y', 239, []], ['width', 240, []], ['span', 5, []], ['channels', 3, []],
+    ['guide1', 4095, []], ['guide2', 4095, []], ['x', 319, ['vertical']], ['width', 320, ['vertical']]]) {
+    for (const check of extra) await page.check(`input[type="checkbox"][aria-label="${check}"]`);
+    await settle(page);
+    const field = `input[type="number"][aria-label="${option}"]`;
+    assert.equal(await page.getAttribute(field, 'max'), String(maximum), `--${option} ${extra}`);
+    const args = [CLIP, '--frames', '0', ...extra.map((c) => '--' + c), `--${option}`];
+    assert.ok(renderPng([...args, String(maximum)]).length > 0);
+    assert.throws(() => renderPng([...args, String(maximum + 1)]), undefined, `vistrace-render --${option} ${maximum + 1}`);
+    const query = `frame=0&${extra.map((c) => c + '=1&').join('')}${option}=${maximum + 1}`;
+    assert.equal((await rawGet(viewer.port, `/api/frame?${query}`, { ...host, Cookie: cookie })).status, 400, query);
+    for (const check of extra) await page.uncheck(`input[type="checkbox"][aria-label="${check}"]`);
+  }
+});
+
+test('rows or columns: the toggle measures the other way, as the renderer does', async () => {
+  for (const [toggle, orientation] of [['#orientation-columns', 'columns'], ['#orientation-rows', 'rows']]) {
+    await page.check(toggle);
+    await settle(page);
+    assert.equal(await page.evaluate(() => window.vistrace.figures.orientation), orientation);
+    const args = await assertMonitorMatchesRenderer(orientation);
+    assert.equal(args.includes('--vertical'), orientation === 'columns');
+  }
 });
 
 test('the graphs of the whole clip appear, and a click on one seeks there', async () => {
@@ -251,7 +297,15 @@ test('the graphs of the whole clip appear, and a click on one seeks there', asyn
   const csv = await page.evaluate(async () => (await fetch(document.getElementById('export-csv').href)).text());
   const lines = csv.trim().split('\n');
   assert.equal(lines.length, 51);
-  assert.match(lines[0], /^frame,/);
+  assert.match(lines[0], /^frame,time,timecode,/);
+  // The wheel zooms into a range; "whole clip" shows all of it again.
+  await page.mouse.move(over.x + over.width * 0.5, over.y + over.height / 2);
+  for (let i = 0; i < 4; ++i) await page.mouse.wheel(0, -100);
+  const [first, last] = await page.evaluate(() => window.vistrace.graphRange);
+  assert.ok(first > 0 && last < 49 && first < 25 && last > 24, `zoomed around frame 25 to ${first}..${last}`);
+  await shot(page, 'graphs-zoomed');
+  await page.click('#zoom-reset');
+  assert.deepEqual(await page.evaluate(() => window.vistrace.graphRange), [0, 49]);
   await shot(page, 'graphs');
 });
 
@@ -287,6 +341,13 @@ test('the exported command line is the renderer\'s for what is on screen', async
   assert.deepEqual(difference, { differing: 0 });
   const job = JSON.parse(await page.inputValue('#job-text'));
   assert.deepEqual(await monitorDifference(page, renderJobPng(job)), { differing: 0 }, 'the job');
+  const png = await page.evaluate(async () => {
+    const bytes = new Uint8Array(await (await fetch(document.getElementById('export-png').href)).arrayBuffer());
+    let text = '';
+    for (const byte of bytes) text += String.fromCharCode(byte);
+    return btoa(text);
+  });
+  assert.deepEqual(await monitorDifference(page, Buffer.from(png, 'base64')), { differing: 0 }, 'the monitor PNG');
   await shot(page, 'command');
   await page.click('#command-dialog button');
 });

@@ -631,6 +631,8 @@ function graphSize(element) {
   return { width: Math.max(200, box.width), height: Math.max(80, box.height - 30) };
 }
 
+const FRAME_STEPS = [1, 2, 5, 10, 25, 50, 100, 250, 500, 1000, 2500, 5000, 10000, 25000, 50000, 100000, 250000, 500000, 1000000];
+
 function makeGraphs(names) {
   for (const chart of [graphs.levels, graphs.legal]) if (chart) chart.destroy();
   const total = state.clip.frame_count || 0;
@@ -642,7 +644,8 @@ function makeGraphs(names) {
   const common = {
     cursor: { drag: { x: false, y: false }, sync: { key: 'vistrace' } },
     scales: { x: { time: false } },
-    axes: [{ stroke: '#9a9a9a', grid: { stroke: '#3d3d3d' } }, { stroke: '#9a9a9a', grid: { stroke: '#3d3d3d' }, size: 56 }],
+    // Frames are whole numbers: ticks on 1, 2, 5, 10, ... frames, never between two.
+    axes: [{ stroke: '#9a9a9a', grid: { stroke: '#3d3d3d' }, incrs: FRAME_STEPS }, { stroke: '#9a9a9a', grid: { stroke: '#3d3d3d' }, size: 64 }],
     plugins: [markPlugin],
     legend: { live: true },
   };
@@ -691,6 +694,7 @@ function zoomTo(min, max) {
     graphs.zoom = [min, max];
   }
   for (const chart of [graphs.levels, graphs.legal]) if (chart) chart.setScale('x', { min, max });
+  probe.graphRange = [min, max];
 }
 
 function markGraphs() {
