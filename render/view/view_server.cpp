@@ -115,7 +115,8 @@ nlohmann::json graph_row(const BandStatistics& figures) {
 // Names the frame unless the reader's message does already.
 std::string frame_failure(int64_t number, const std::string& error) {
     const std::string frame = "frame " + std::to_string(number);
-    return error.find(frame + ":") != std::string::npos ? error : frame + ": " + error;
+    const bool named = error.find(frame + ":") != std::string::npos || error.find(frame + " ") != std::string::npos;
+    return named ? error : frame + ": " + error;
 }
 
 std::string event(const std::string& name, const nlohmann::json& data) {
@@ -405,7 +406,9 @@ void ViewServer::State::command_export(const httplib::Request& request, httplib:
     if (!number.ok()) return send_error(response, 400, number.error());
     Result<ViewSettings> settings = settings_of(request);
     if (!settings.ok()) return send_error(response, 400, settings.error());
-    const std::vector<std::string> options_given = render_options(settings.value());
+    std::vector<std::string> options_given = render_options(settings.value());
+    // The viewer's own --levels is the run's too.
+    if (options.levels == LevelMapping::Codes) options_given.insert(options_given.end(), {"--levels", "codes"});
     send_json(response, 200, {{"command", render_command(clip.path(), number.value(), options_given)},
                               {"stats_command", stats_command(clip.path(), options_given)},
                               {"job", render_job(clip.path(), number.value(), settings.value(), options.levels)}});

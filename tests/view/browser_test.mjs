@@ -362,6 +362,19 @@ test('the figures\' exports are what --stats writes, time and timecode included'
   });
 });
 
+test('the viewer\'s --levels codes is the exported command\'s too', async () => {
+  const own = await startViewer(CLIP, ['--levels', 'codes']);
+  try {
+    const tab = await openPage(browser, own.url);
+    const args = await assertMonitorMatchesRenderer('--levels codes', tab);
+    assert.ok(args.join(' ').includes('--levels codes'), args.join(' '));
+    assert.deepEqual(await tab.evaluate(() => window.vistrace.figures), renderStats(args));
+    await tab.close();
+  } finally {
+    await own.stop();
+  }
+});
+
 test('a damaged frame is named on the page, and the last picture stays', async () => {
   const damaged = await startViewer(CUT);
   try {
