@@ -268,6 +268,7 @@ void ViewServer::State::clip_info(httplib::Response& response) {
                {"height", traits.height},
                {"frame_count", frame_count},
                {"frame_rate", traits.frame_rate},
+               {"aspect", traits.aspect},
                {"interlace", std::string(1, traits.interlace)},
                {"colour", colour_facts(traits)},
                {"light_scale", light_scale_applies(LightScaleChoice::Auto, traits.colour)},

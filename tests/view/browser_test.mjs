@@ -209,6 +209,19 @@ test('dragging the band and its edge changes the measured rows, the monitor and 
   assert.ok(Math.abs((await page.evaluate(() => window.vistrace.figures.line_count)) - 21) <= 1);
 });
 
+test('an anamorphic picture is shown as wide as it is meant to be, and the band lands where it is pressed', async () => {
+  await withViewer(clip('anamorphic.mp4'), '', async (tab) => {
+    await settle(tab);
+    const box = await tab.locator('#picture').boundingBox();
+    assert.ok(Math.abs(box.width / box.height - 16 / 9) < 0.01, `${box.width}x${box.height}`);
+    await tab.mouse.click(box.x + box.width / 2, box.y + box.height * 0.75);
+    await settle(tab);
+    const first = await tab.evaluate(() => window.vistrace.figures.first_line);
+    assert.ok(Math.abs(first - 432) <= 2, `a press three quarters down a 576-row picture measures row ${first}`);
+    await assertMonitorMatchesRenderer('anamorphic', tab);
+  });
+});
+
 test('each layout, one click apart, is the renderer\'s', async () => {
   for (const layout of ['yc-rows', 'yc-columns', 'rgb-rows', 'rgb-columns', 'vectorscope-rows', 'vectorscope-columns',
     'position-rows', 'position-columns']) {

@@ -36,7 +36,7 @@ ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:durati
   "$clips/whole.y4m"
 head -c 1000000 "$clips/whole.y4m" >"$clips/cut.y4m"
 # Tagged BT.709; PQ HEVC with its mastering display; NTSC drop-frame from a start timecode just before a
-# minute; a variable frame rate (frames 10 on are shown 0.2 s later).
+# minute; anamorphic 16:9 PAL; a variable frame rate (frames 10 on are shown 0.2 s later).
 ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=640x360:rate=25:duration=0.4 -c:v libx264 -pix_fmt yuv420p \
   -colorspace bt709 -color_primaries bt709 -color_trc bt709 "$clips/hd709.mp4"
 ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:duration=0.4 -c:v libx265 -pix_fmt yuv420p10le \
@@ -44,6 +44,8 @@ ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:durati
   -color_primaries bt2020 -color_trc smpte2084 -colorspace bt2020nc "$clips/pq.mp4"
 ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=30000/1001:duration=0.5 -c:v libx264 \
   -pix_fmt yuv420p -timecode "01:00:59;28" "$clips/ntsc.mov"
+ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=720x576:rate=25:duration=0.2 -vf setsar=64/45 -c:v libx264 \
+  -pix_fmt yuv420p "$clips/anamorphic.mp4"
 ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:duration=0.8 \
   -vf "setpts='if(lt(N,10),N,N+5)/25/TB'" -fps_mode passthrough -c:v libx264 -pix_fmt yuv420p "$clips/vfr.mkv"
 export VISTRACE_VIEW=$view VISTRACE_RENDER=$render VISTRACE_VIEW_OUT=$out CHROMIUM=$(command -v chromium)

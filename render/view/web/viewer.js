@@ -66,6 +66,7 @@ function showError(message) {
     context.font = '16px system-ui, sans-serif';
     wrapText(context, message, 20, 40, canvas.width - 40, 22);
   }
+  fitPicture();
 }
 
 function wrapText(context, text, x, y, width, lineHeight) {
@@ -163,6 +164,7 @@ function paintView(view, frame, colour) {
   let offset = 4 + length;
   if (head.picture) {
     offset = paintRgba($('picture'), view, offset, head.picture.width, head.picture.height);
+    fitPicture();
     pictureFrame = frame;
     pictureColour = colour;
   }
@@ -268,14 +270,28 @@ function bandLines() {
   return { first: vertical() ? state.settings.x : state.settings.y, count: state.settings.width };
 }
 
-// Where the picture's pixels are on screen: the canvas fills its pane and shows the picture contained in it.
+// The picture's pixels are shown at the stream's sample aspect ratio (anamorphic pictures as wide as they are
+// meant to be), as large as the pane holds.
+function sampleAspect() {
+  const [numerator, denominator] = (state.clip.aspect || '1:1').split(':').map(Number);
+  return numerator > 0 && denominator > 0 ? numerator / denominator : 1;
+}
+
+function fitPicture() {
+  const canvas = $('picture');
+  if (!canvas.width || !canvas.height) return;
+  const stage = $('picture-stage').getBoundingClientRect();
+  const wide = canvas.width * (canvas.dataset.painted === '1' ? sampleAspect() : 1);  // else a message
+  const scale = Math.min(stage.width / wide, stage.height / canvas.height);
+  canvas.style.width = wide * scale + 'px';
+  canvas.style.height = canvas.height * scale + 'px';
+}
+
+// Where the picture's pixels are on screen: screen pixels per picture column (sx) and row (sy).
 function pictureScale() {
   const canvas = $('picture');
-  const outer = canvas.getBoundingClientRect();
-  const scale = Math.min(outer.width / (canvas.width || 1), outer.height / (canvas.height || 1));
-  const width = canvas.width * scale, height = canvas.height * scale;
-  const box = { left: outer.left + (outer.width - width) / 2, top: outer.top + (outer.height - height) / 2, width, height };
-  return { box, sx: scale, sy: scale };
+  const box = canvas.getBoundingClientRect();
+  return { box, sx: box.width / (canvas.width || 1), sy: box.height / (canvas.height || 1) };
 }
 
 function placeBand() {
@@ -329,12 +345,12 @@ function startDrag(event) {
   if (event.button !== 0 || !state.clip) return;
   const { first, count } = bandLines();
   const line = lineAt(event);
-  const { sx } = pictureScale();
-  const edge = 5 / sx;  // five screen pixels, in picture lines
+  const scale = vertical() ? pictureScale().sx : pictureScale().sy;  // screen pixels per line
+  const edge = 5 / scale;  // five screen pixels, in picture lines
   const end = first + count;
   const inside = line >= first && line <= end;
   // A band too thin to hold two grips moves from its inside; its edges are grabbed from just outside.
-  const grips = count * sx >= 15;
+  const grips = count * scale >= 15;
   let mode = 'move';
   if (inside && grips && line - first <= edge) mode = 'start';
   else if (inside && grips && end - line <= edge) mode = 'end';
@@ -565,6 +581,7 @@ function showColour(clip) {
   const facts = clip.colour;
   const entries = [
     ['size', `${clip.width}×${clip.height}${clip.interlace === 'p' ? '' : ' interlaced (' + clip.interlace + ')'}`],
+    ['pixel aspect', clip.aspect === '1:1' ? 'square' : clip.aspect.replace(':', '/') + ' (the picture is shown so)'],
     ['frames', clip.frame_count === null ? 'unknown' : String(clip.frame_count)],
     ['frame rate', clip.frame_rate.replace(':', '/')],
     ['matrix', `${facts.matrix} (${facts.matrix_source})`],
@@ -877,7 +894,7 @@ async function start() {
   stage.addEventListener('dblclick', () => setSetting('every-line', !state.settings['every-line']));
   document.addEventListener('keydown', onKey);
   // The band follows the picture wherever the layout moves it (an error line above, a resized window).
-  new ResizeObserver(() => placeBand()).observe($('picture-stage'));
+  new ResizeObserver(() => { fitPicture(); placeBand(); }).observe($('picture-stage'));
   window.addEventListener('resize', () => {
     for (const [chart, element] of [[graphs.levels, $('graph-levels')], [graphs.legal, $('graph-legal')]]) {
       if (chart) chart.setSize(graphSize(element));
