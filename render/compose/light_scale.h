@@ -27,6 +27,12 @@ enum class LightScaleChoice {
 };
 // The choices' names (--light-scale, job files), in the order of the enum.
 inline constexpr std::array<std::string_view, 4> LIGHT_SCALE_NAMES = {"auto", "off", "nits", "percent"};
+inline std::optional<LightScaleChoice> light_scale_named(std::string_view name) {
+    for (size_t i = 0; i < LIGHT_SCALE_NAMES.size(); ++i) {
+        if (LIGHT_SCALE_NAMES[i] == name) return static_cast<LightScaleChoice>(i);
+    }
+    return std::nullopt;
+}
 
 struct LightMark {
     double nits;

@@ -3,7 +3,6 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -91,8 +90,7 @@ int main(int argc, char** argv) {
     add_setting_options(app, options.start.values);
     CLI11_PARSE(app, argc, argv);
     options.start.every_line = every_line;
-    options.start.look.light_scale = static_cast<LightScaleChoice>(
-        std::find(LIGHT_SCALE_NAMES.begin(), LIGHT_SCALE_NAMES.end(), light_scale) - LIGHT_SCALE_NAMES.begin());
+    options.start.look.light_scale = light_scale_named(light_scale).value_or(LightScaleChoice::Auto);
     options.start.look.guide_levels_given = app.count("--guide1") > 0 || app.count("--guide2") > 0;
     options.start.look.guide_display_given = app.count("--guides") > 0;
     options.listen = listen;

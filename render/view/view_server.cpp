@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -410,9 +411,13 @@ void ViewServer::State::command_export(const httplib::Request& request, httplib:
     std::vector<std::string> options_given = render_options(settings.value());
     // The viewer's own --levels is the run's too.
     if (options.levels == LevelMapping::Codes) options_given.insert(options_given.end(), {"--levels", "codes"});
-    send_json(response, 200, {{"command", render_command(clip.path(), number.value(), options_given)},
-                              {"stats_command", stats_command(clip.path(), options_given)},
-                              {"job", render_job(clip.path(), number.value(), settings.value(), options.levels)}});
+    // Absolute, so the command works from any folder.
+    std::error_code unknown;
+    const std::filesystem::path absolute = std::filesystem::absolute(clip.path(), unknown);
+    const std::string input = unknown ? clip.path() : absolute.lexically_normal().string();
+    send_json(response, 200, {{"command", render_command(input, number.value(), options_given)},
+                              {"stats_command", stats_command(input, options_given)},
+                              {"job", render_job(input, number.value(), settings.value(), options.levels)}});
 }
 
 }  // namespace vistrace

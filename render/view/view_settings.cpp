@@ -1,6 +1,5 @@
 #include "render/view/view_settings.h"
 
-#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -91,11 +90,9 @@ Result<ViewSettings> parse_view_settings(const QueryParameters& query, const Vie
         *given = value.value();
     }
     if (const std::string* scale = single_value(query, LIGHT_SCALE)) {
-        const auto named = std::find(LIGHT_SCALE_NAMES.begin(), LIGHT_SCALE_NAMES.end(), *scale);
-        if (named == LIGHT_SCALE_NAMES.end()) {
-            return Failure{std::string(LIGHT_SCALE) + "=" + *scale + ": auto, off, nits or percent"};
-        }
-        settings.look.light_scale = static_cast<LightScaleChoice>(named - LIGHT_SCALE_NAMES.begin());
+        const std::optional<LightScaleChoice> named = light_scale_named(*scale);
+        if (!named) return Failure{std::string(LIGHT_SCALE) + "=" + *scale + ": auto, off, nits or percent"};
+        settings.look.light_scale = *named;
     }
     const bool vertical = settings.values.checks[CHECK_VERTICAL];
     for (const TrackSetting& setting : TRACK_SETTINGS) {

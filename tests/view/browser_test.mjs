@@ -141,8 +141,10 @@ test('HDR: the monitor has the light scale and the guides on the reference white
     await tab.fill('input[type="number"][aria-label="guide1"]', '1000');
     args = await assertMonitorMatchesRenderer('a guide placed', tab);
     assert.ok(args.join(' ').includes(`--guide1 1000 --guide2 ${white}`), args.join(' '));
-    await tab.click('[data-layout="vectorscope-rows"]');
-    await assertMonitorMatchesRenderer('PQ vectorscope', tab);
+    for (const layout of ['vectorscope-rows', 'rgb-columns', 'position-rows']) {
+      await tab.click(`[data-layout="${layout}"]`);
+      await assertMonitorMatchesRenderer(`PQ ${layout}`, tab);
+    }
   });
 });
 
