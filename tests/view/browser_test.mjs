@@ -95,9 +95,10 @@ test('scrubbing and going to a frame number or time code show the frame asked fo
   }
   for (const [text, message] of [['00:00:01:30', /no timecode of .*25 frames a second/], ['00:00:05:00', /has frames 0 to 49/],
     ['soon', /give a frame number/]]) {
+    const errors = await page.evaluate(() => window.vistrace.errors);
     await page.fill('#goto-text', text);
     await page.click('#goto button');
-    await page.waitForSelector('#error:not([hidden])');
+    await page.waitForFunction((e) => window.vistrace.errors > e, errors);
     assert.match(await page.textContent('#error'), message, text);
   }
 });
