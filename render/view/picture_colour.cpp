@@ -1,5 +1,9 @@
 #include "render/view/picture_colour.h"
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #include "render/conversion/aligned_planes.h"
 #include "render/conversion/light_transfer.h"
 #include "render/conversion/zimg_graph.h"
@@ -10,12 +14,17 @@ bool frames_in_stream_colours(const ColourUse& use) {
     return use.host == HostColour::Coded && !use.family_grey && !use.family_rgb && differs_from_host(use);
 }
 
-Status append_picture_rgba(std::string& out, const HostFrame& frame, const StreamTraits& traits) {
+namespace {
+
+// Threads that share the rows of one picture: each sample converts on its own, so strips convert apart.
+constexpr int32_t PICTURE_THREADS = 4;
+
+// Rows first..end of `frame` into RGBA at `to` (row `first` first).
+Status convert_strip(const HostFrame& frame, const StreamTraits& traits, int32_t first, int32_t end, uint8_t* to) {
     const ColourUse& use = traits.colour;
-    if (frame.width() == 0 || frame.height() == 0) return Done{};
     PictureFormat coded;
     coded.width = frame.width();
-    coded.height = frame.height();
+    coded.height = end - first;
     coded.matrix = use.matrix;
     coded.transfer = use.transfer;
     coded.primaries = use.primaries;
@@ -35,34 +44,59 @@ Status append_picture_rgba(std::string& out, const HostFrame& frame, const Strea
 
     // The host's values back to the library's: luma 0..1, chroma +-0.5 over the nominal range.
     const NormalisedLine luma = normalised_luma_line(traits.encoding), chroma = normalised_chroma_line(traits.encoding);
+    const float luma_gain = 1.0f / luma.gain, chroma_gain = 1.0f / chroma.gain;
     const AlignedPlanes values(coded, sizeof(float), true);
-    for (int32_t y = 0; y < frame.height(); ++y) {
-        const YcPixel* row = &frame.at(0, y);
-        auto* planes = values.planes().data();
-        auto* luma_row = reinterpret_cast<float*>(planes[0].data + y * planes[0].stride);
-        auto* cb_row = reinterpret_cast<float*>(planes[1].data + y * planes[1].stride);
-        auto* cr_row = reinterpret_cast<float*>(planes[2].data + y * planes[2].stride);
-        for (int32_t x = 0; x < frame.width(); ++x) {
-            luma_row[x] = (static_cast<float>(row[x].y) - luma.offset) / luma.gain;
-            cb_row[x] = (static_cast<float>(row[x].cb) - chroma.offset) / chroma.gain;
-            cr_row[x] = (static_cast<float>(row[x].cr) - chroma.offset) / chroma.gain;
+    const WritablePlanes& v = values.planes();
+    for (int32_t y = 0; y < coded.height; ++y) {
+        const YcPixel* row = &frame.at(0, first + y);
+        auto* luma_row = reinterpret_cast<float*>(v[0].data + y * v[0].stride);
+        auto* cb_row = reinterpret_cast<float*>(v[1].data + y * v[1].stride);
+        auto* cr_row = reinterpret_cast<float*>(v[2].data + y * v[2].stride);
+        for (int32_t x = 0; x < coded.width; ++x) {
+            luma_row[x] = (static_cast<float>(row[x].y) - luma.offset) * luma_gain;
+            cb_row[x] = (static_cast<float>(row[x].cb) - chroma.offset) * chroma_gain;
+            cr_row[x] = (static_cast<float>(row[x].cr) - chroma.offset) * chroma_gain;
         }
     }
     const AlignedPlanes rgb(shown, 1, true);
     graph.value().process(values.readable(), rgb.planes());
     const WritablePlanes& p = rgb.planes();
-    const size_t start = out.size();
-    out.resize(start + static_cast<size_t>(frame.width()) * static_cast<size_t>(frame.height()) * 4);
-    auto* to = reinterpret_cast<uint8_t*>(out.data() + start);
-    for (int32_t y = 0; y < frame.height(); ++y) {
+    for (int32_t y = 0; y < coded.height; ++y) {
         const uint8_t* r = p[0].data + y * p[0].stride;
         const uint8_t* g = p[1].data + y * p[1].stride;
         const uint8_t* b = p[2].data + y * p[2].stride;
-        for (int32_t x = 0; x < frame.width(); ++x) {
+        for (int32_t x = 0; x < coded.width; ++x) {
             *to++ = r[x];
             *to++ = g[x];
             *to++ = b[x];
             *to++ = 255;
+        }
+    }
+    return Done{};
+}
+
+}  // namespace
+
+Status append_picture_rgba(std::string& out, const HostFrame& frame, const StreamTraits& traits) {
+    if (frame.width() == 0 || frame.height() == 0) return Done{};
+    const size_t start = out.size();
+    const size_t row_bytes = static_cast<size_t>(frame.width()) * 4;
+    out.resize(start + row_bytes * static_cast<size_t>(frame.height()));
+    auto* base = reinterpret_cast<uint8_t*>(out.data() + start);
+    const int32_t parts = std::clamp(frame.height() / 64, 1, PICTURE_THREADS);
+    std::vector<Status> done(static_cast<size_t>(parts), Done{});
+    auto strip = [&](int32_t part) {
+        const int32_t first = frame.height() * part / parts, end = frame.height() * (part + 1) / parts;
+        done[static_cast<size_t>(part)] = convert_strip(frame, traits, first, end, base + row_bytes * static_cast<size_t>(first));
+    };
+    std::vector<std::thread> helpers;
+    for (int32_t part = 1; part < parts; ++part) helpers.emplace_back(strip, part);
+    strip(0);
+    for (std::thread& helper : helpers) helper.join();
+    for (const Status& status : done) {
+        if (!status.ok()) {
+            out.resize(start);
+            return status;
         }
     }
     return Done{};
