@@ -400,6 +400,9 @@ test('a damaged frame is named on the page, and the last picture stays', async (
     await other.waitForSelector('#error:not([hidden])', { timeout: 20000 });
     assert.match(await other.textContent('#error'), /frame 8.*truncated/);
     assert.equal(await other.getAttribute('#picture', 'data-painted'), '1');
+    // The graphs keep the frames read before the damage.
+    await other.waitForFunction(() => window.vistrace.graphRows === 8 && /stopped/.test(document.getElementById('graph-status').textContent));
+    assert.deepEqual(await other.evaluate(() => window.vistrace.graphRange), [0, 7]);
     await shot(other, 'damaged');
     await other.close();
   } finally {

@@ -699,7 +699,7 @@ function attachGraphInput(chart) {
 }
 
 function zoomTo(min, max) {
-  const total = state.clip.frame_count || 1;
+  const total = state.clip.frame_count || (graphs.data ? graphs.data.levels[0].length : 0) || 1;
   if (min === null || max - min >= total - 1) {
     graphs.zoom = null;
     min = 0;
@@ -725,6 +725,7 @@ function flushGraphs() {
   graphs.levels.setData(graphs.data.levels, !keep);
   graphs.legal.setData(graphs.data.legal, !keep);
   if (keep) zoomTo(keep[0], keep[1]);
+  else probe.graphRange = [0, graphs.data.levels[0].length - 1];
 }
 // Redrawing the graphs costs the page time the monitor needs: once a second while they grow.
 setInterval(flushGraphs, 1000);
@@ -756,8 +757,7 @@ function startGraphs() {
       // Frames past the count the file gave, or after frames the material lacks.
       while (frame >= graphs.data.levels[0].length) {
         const next = graphs.data.levels[0].length;
-        graphs.data.levels[0].push(next);
-        graphs.data.legal[0].push(next);
+        graphs.data.levels[0].push(next);  // the frames are one array, shared by both graphs
         for (let s = 1; s < 10; ++s) graphs.data.levels[s].push(null);
         for (let s = 1; s < 4; ++s) graphs.data.legal[s].push(null);
       }
@@ -776,6 +776,7 @@ function startGraphs() {
     $('graph-progress').max = total || done;
     $('graph-progress').value = done;
     $('graph-status').textContent = total ? `${done} of ${total} frames` : `${done} frames`;
+    if (state.clip.frame_count === null) $('scrub').max = String(frameCount() - 1);  // the frames found so far
   });
   source.addEventListener('done', (event) => {
     const { frames } = JSON.parse(event.data);
@@ -796,6 +797,7 @@ function startGraphs() {
     $('graph-status').textContent = 'stopped: ' + error;
     showError(error);
     graphs.dirty = true;
+    flushGraphs();  // the frames read before it
     source.close();
   });
   source.onerror = () => {
