@@ -441,28 +441,36 @@ function buildSettings(schema) {
       number.setAttribute('aria-label', option);
       controls[option] = { kind: 'track', slider, number, property };
     }
+    if (option === 'guide2') {
+      const note = document.createElement('span');
+      note.className = 'meaning note';
+      note.id = 'guides-note';
+      note.hidden = true;
+      note.textContent = 'both on the 203-nit HDR reference white, where the light scale puts them until you place them';
+      row.appendChild(note);
+    }
     root.appendChild(row);
   }
-  buildLightScale(root);
+  buildLightScale();
 }
 
-// The renderer's --light-scale: marks of light beside the YC waveform of PQ and HLG handed over coded.
-function buildLightScale(root) {
-  const row = document.createElement('div');
-  row.className = 'setting renderer';
-  row.innerHTML = '<span class="label">light scale</span><span class="control"><select aria-label="light-scale">' +
-    '<option value="auto">auto</option><option value="off">off</option><option value="nits">nits</option>' +
-    '<option value="percent">percent</option></select></span><span class="meaning"></span>' +
-    '<span class="meaning" id="guides-note" hidden>the guides are on the 203-nit reference white until you place them</span>';
-  const select = row.querySelector('select');
+// The renderer's --light-scale, beside the layouts: marks of light next to the YC waveform of PQ and HLG handed
+// over coded; with it the guides sit on the HDR reference white until placed.
+function buildLightScale() {
+  const label = document.createElement('label');
+  label.id = 'light-scale';
+  label.innerHTML = 'light scale <select aria-label="light-scale"><option value="auto">auto</option>' +
+    '<option value="off">off</option><option value="nits">nits</option><option value="percent">percent</option></select>';
+  const select = label.querySelector('select');
   const applies = state.clip.light_scale;
   select.disabled = !applies;
-  row.querySelector('.meaning').textContent = '--light-scale: ' + (applies
-    ? 'beside the YC waveform: auto (nits), off, nits, or percent of the signal; with it the guides sit on the HDR reference white'
+  label.title = '--light-scale: ' + (applies
+    ? 'beside the YC waveform: auto (nits), off, nits, or percent of the signal; with it both guides sit on the ' +
+      '203-nit reference white until you place them'
     : 'for PQ and HLG pictures only; this one has none');
   select.addEventListener('change', () => setSetting('light-scale', select.value));
   controls['light-scale'] = { kind: 'choice', select };
-  root.appendChild(row);
+  $('layouts').after(label);
 }
 
 // A trackbar's range for this frame, the band's extent following the orientation.
