@@ -410,6 +410,10 @@ test('a damaged frame is named on the page, and the last picture stays', async (
   }
 });
 
+test('a file that cannot be read is named before any page is served', async () => {
+  await assert.rejects(startViewer(clip('unreadable.mp4')), /ended \(1\): vistrace-view: .*unreadable\.mp4: not a video file/);
+});
+
 test('requests without the token, with a foreign Host, or with bad parameters are refused', async () => {
   const host = { Host: `127.0.0.1:${viewer.port}` };
   for (const target of ['/', '/api/clip', '/api/frame?frame=0', '/viewer.js']) {

@@ -35,6 +35,7 @@ ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:durati
 ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:duration=0.4 -pix_fmt yuv420p \
   "$clips/whole.y4m"
 head -c 1000000 "$clips/whole.y4m" >"$clips/cut.y4m"
+echo 'not a video' >"$clips/unreadable.mp4"
 # Tagged BT.709; PQ HEVC with its mastering display; NTSC drop-frame from a start timecode just before a
 # minute; anamorphic 16:9 PAL; a variable frame rate (frames 10 on are shown 0.2 s later).
 ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=640x360:rate=25:duration=0.4 -c:v libx264 -pix_fmt yuv420p \
