@@ -339,6 +339,16 @@ test('keys step, jump and play', async () => {
   await press('Shift+ArrowLeft', 0);
   await press('End', 49);
   await press('Home', 0);
+  // A setting's slider keeps its arrows: the setting moves, the frame stays.
+  const span = page.locator('input[type="range"][data-option="span"]');
+  const before = Number(await span.inputValue());
+  await span.focus();
+  await page.keyboard.press('ArrowRight');
+  await settle(page);
+  assert.equal(await page.evaluate(() => window.vistrace.frame), 0);
+  assert.equal(Number(await span.inputValue()), before + 1);
+  await page.keyboard.press('ArrowLeft');
+  await page.evaluate(() => document.activeElement.blur());
   await page.keyboard.press('Space');
   await page.waitForFunction(() => window.vistrace.frame >= 10, null, { timeout: 20000 });
   await page.keyboard.press('Space');

@@ -831,8 +831,9 @@ async function showCommand() {
 
 function onKey(event) {
   const target = event.target;
-  if (target instanceof HTMLInputElement && target.type !== 'range' && target.type !== 'checkbox' && target.type !== 'radio') return;
-  if (target instanceof HTMLTextAreaElement) return;
+  // A setting's slider, field or list takes its own keys; the timeline's slider, boxes and buttons do not.
+  if (target instanceof HTMLInputElement && target.id !== 'scrub' && target.type !== 'checkbox' && target.type !== 'radio') return;
+  if (target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement) return;
   const step = event.shiftKey ? 10 : 1;
   switch (event.key) {
     case 'ArrowRight': seek(state.frame + step, event.timeStamp); break;
