@@ -131,6 +131,8 @@ test('HDR: the monitor has the light scale and the guides on the reference white
     assert.equal(await tab.inputValue('input[type="number"][aria-label="guide2"]'), String(white));
     assert.ok(await tab.isChecked('input[type="checkbox"][aria-label="guides"]'));
     assert.match(await tab.textContent('#colour'), /pq \(the stream\)[\s\S]*bt2020 \(the stream\)[\s\S]*mastering display/);
+    const light = renderStats(args).light;
+    assert.match(await tab.textContent('#light-figures'), new RegExp(`max ${light.max_nits.toFixed(1)} nits`));
     await tab.screenshot({ path: path.join(OUT, 'screenshots', 'hdr-light-scale.png') });
     for (const choice of ['percent', 'off', 'nits']) {
       await tab.selectOption('select[aria-label="light-scale"]', choice);

@@ -580,6 +580,15 @@ function showFigures(figures) {
       row.insertCell().textContent = String(text);
     }
   }
+  // PQ and HLG: the band's light, as --stats has it.
+  const light = figures.light;
+  $('light-figures').hidden = !light;
+  if (light) {
+    const share = (name, value) => value === null ? '' : `, ${percent(value)} ${name}`;
+    $('light-figures').textContent = `light: max ${light.max_nits.toFixed(1)} nits, mean ${light.mean_nits.toFixed(1)} nits` +
+      share(`above ${light.above_nits} nits`, light.above_share) + share('outside BT.709', light.outside_bt709_share) +
+      share('outside P3', light.outside_p3_share);
+  }
   $('figures-band').textContent =
     `(${figures.layout}, ${figures.orientation} ${figures.first_line}–${figures.first_line + figures.line_count - 1}, ` +
     `${figures.samples} samples each, ${figures.levels} levels)`;
