@@ -444,13 +444,17 @@ test('requests without the token, with a foreign Host, or with bad parameters ar
   assert.equal((await rawGet(viewer.port, '/api/clip', { ...host, Cookie: cookie })).status, 200);
   assert.equal((await rawGet(viewer.port, '/api/clip', { ...host, Cookie: cookie.replace(/.$/, 'x') })).status, 403);
   const bad = ['frame=-1', 'frame=50', 'frame=x', 'frame=1e3', 'frame=0&y=240', 'frame=0&width=0', 'frame=0&span=99',
-    'frame=0&vectorscope=2', 'frame=0&nonsense=1', 'frame=99999999999999999999', 'frame=0&x=%00'];
+    'frame=0&vectorscope=2', 'frame=0&nonsense=1', 'frame=99999999999999999999', 'frame=0&x=%00',
+    'frame=0&light-scale=bright', 'frame=0&guide-levels-given=2'];
   for (const query of bad) {
     const answer = await rawGet(viewer.port, `/api/frame?${query}`, { ...host, Cookie: cookie });
     assert.equal(answer.status, 400, query);
     assert.ok(JSON.parse(answer.body).error, query);
   }
   assert.equal((await rawGet(viewer.port, '/api/figures?format=xml', { ...host, Cookie: cookie })).status, 400);
+  for (const at of ['', 'at=', 'at=soon', 'at=-1', 'at=00:00:99:00', 'at=1e9']) {
+    assert.equal((await rawGet(viewer.port, `/api/locate?${at}`, { ...host, Cookie: cookie })).status, 400, at);
+  }
   assert.equal((await rawGet(viewer.port, '/no/such/page', { ...host, Cookie: cookie })).status, 404);
   // Still answering.
   assert.equal((await rawGet(viewer.port, '/api/frame?frame=3', { ...host, Cookie: cookie })).status, 200);
