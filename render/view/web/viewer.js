@@ -491,13 +491,15 @@ function shownValue(name) {
   return state.settings[name];
 }
 
+function showControl(name, control) {
+  if (control.kind === 'check') control.box.checked = !!shownValue(name);
+  else if (control.kind === 'choice') control.select.value = state.settings[name];
+  else control.slider.value = control.number.value = shownValue(name);
+}
+
+// After each monitor: the guides where it drew them.
 function syncGuides() {
-  for (const name of Object.keys(GIVEN_BY)) {
-    const control = controls[name];
-    if (!control) continue;
-    if (control.kind === 'check') control.box.checked = !!shownValue(name);
-    else control.slider.value = control.number.value = shownValue(name);
-  }
+  for (const name of Object.keys(GIVEN_BY)) if (controls[name]) showControl(name, controls[name]);
   const note = $('guides-note');
   if (note) {
     const placed = state.settings['guide-levels-given'];
@@ -509,18 +511,12 @@ function syncGuides() {
 // The band's extent follows the orientation.
 function syncControls() {
   for (const [name, control] of Object.entries(controls)) {
-    if (control.kind === 'check') {
-      control.box.checked = !!shownValue(name);
-      continue;
+    if (control.kind === 'track') {
+      const [minimum, maximum] = trackRange(control.property);
+      control.slider.min = control.number.min = minimum;
+      control.slider.max = control.number.max = maximum;
     }
-    if (control.kind === 'choice') {
-      control.select.value = state.settings[name];
-      continue;
-    }
-    const [minimum, maximum] = trackRange(control.property);
-    control.slider.min = control.number.min = minimum;
-    control.slider.max = control.number.max = maximum;
-    control.slider.value = control.number.value = shownValue(name);
+    showControl(name, control);
   }
   for (const button of $('layouts').children) {
     const layout = LAYOUTS[button.dataset.index];
