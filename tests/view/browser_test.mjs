@@ -158,8 +158,10 @@ test('the picture shows the stream\'s colours, whichever colour the plug-in is h
     await withViewer(clip(name), '', async (tab) => {
       await settle(tab);
       await pictureChange(tab, true);
+      assert.equal(await tab.textContent('#handed'), 'coded');
       await tab.click('[data-layout="vectorscope-rows"]');
       await settle(tab);
+      assert.equal(await tab.textContent('#handed'), 'bt601');
       const change = await pictureChange(tab, false);
       // PQ's highlights beyond SDR white clip in another order on the way into BT.601: a few pixels.
       if (name === 'pq.mp4') assert.ok(change.beyondTwo < 0.001, `${name}: ${JSON.stringify(change)}`);

@@ -173,6 +173,8 @@ function paintView(view, frame, colour) {
   state.figures = head.figures;
   state.drawnWith = head.drawn_with;
   syncGuides();
+  // A stream the host does not read as it is goes to the YC waveform coded, to the other layouts in BT.601.
+  if (state.clip.colour.host_colour === 'coded') $('handed').textContent = colour === 'coded' ? 'coded' : 'bt601';
   showFigures(head.figures);
   showTime(head.frame, head.time);
   placeBand();
@@ -610,6 +612,7 @@ function showColour(clip) {
     dt.textContent = term;
     const dd = document.createElement('dd');
     dd.textContent = value;
+    if (term === 'plug-in is handed') dd.id = 'handed';
     list.append(dt, dd);
   }
   $('clip-name').textContent = clip.name;
