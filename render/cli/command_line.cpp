@@ -397,9 +397,7 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
                                         ColourPrimaries::P3, ColourPrimaries::DciP3}) {
         if (primaries == colour_primaries_name(named)) options.primaries = named;
     }
-    if (light_scale == "off") options.light_scale = LightScaleChoice::Off;
-    if (light_scale == "nits") options.light_scale = LightScaleChoice::Nits;
-    if (light_scale == "percent") options.light_scale = LightScaleChoice::Percent;
+    options.light_scale = light_scale_named(light_scale).value_or(LightScaleChoice::Auto);
     options.guide_levels_given = app.count("--guide1") > 0 || app.count("--guide2") > 0;
     options.guide_display_given = app.count("--guides") > 0;
     if (levels == "codes") options.levels = LevelMapping::Codes;

@@ -5,9 +5,11 @@
 // (HLG on its nominal 1,000-nit display, so up to 1,000), drawn in a margin of
 // its own next to the monitor, so the plug-in's pixels stay as it drew them.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "emuhost/emulated_host.h"
@@ -23,6 +25,14 @@ enum class LightScaleChoice {
     Nits,     // marks labelled in nits
     Percent,  // the same marks labelled with their signal, in percent of the nominal range
 };
+// The choices' names (--light-scale, job files), in the order of the enum.
+inline constexpr std::array<std::string_view, 4> LIGHT_SCALE_NAMES = {"auto", "off", "nits", "percent"};
+inline std::optional<LightScaleChoice> light_scale_named(std::string_view name) {
+    for (size_t i = 0; i < LIGHT_SCALE_NAMES.size(); ++i) {
+        if (LIGHT_SCALE_NAMES[i] == name) return static_cast<LightScaleChoice>(i);
+    }
+    return std::nullopt;
+}
 
 struct LightMark {
     double nits;

@@ -17,6 +17,15 @@ YcEncoding nominal_of(YcEncoding encoding) {
 
 }  // namespace
 
+LumaWeights luma_weights(ColourMatrix matrix) {
+    switch (matrix) {
+        case ColourMatrix::Bt709: return {0.2126, 0.0722};
+        case ColourMatrix::Bt2020: return {0.2627, 0.0593};
+        case ColourMatrix::Bt601: break;
+    }
+    return {0.299, 0.114};
+}
+
 std::string_view colour_matrix_name(ColourMatrix matrix) {
     switch (matrix) {
         case ColourMatrix::Bt601: return "bt601";

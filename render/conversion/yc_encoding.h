@@ -36,6 +36,12 @@ std::string_view colour_range_name(ColourRange range);
 std::string_view colour_transfer_name(ColourTransfer transfer);
 std::string_view colour_primaries_name(ColourPrimaries primaries);
 
+// The matrix's weights of red and blue in luma (green's is 1 - kr - kb).
+struct LumaWeights {
+    double kr, kb;
+};
+LumaWeights luma_weights(ColourMatrix matrix);
+
 // PQ and HLG: light beyond SDR's reference white.
 inline bool is_hdr(ColourTransfer transfer) { return transfer != ColourTransfer::Bt709; }
 // BT.601's and BT.709's primaries are the host's own: SDR pictures are

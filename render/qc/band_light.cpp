@@ -83,14 +83,6 @@ bool outside(const std::array<double, 3>& rgb) {
     return std::min({rgb[0], rgb[1], rgb[2]}) < -(GAMUT_TOLERANCE * largest + GAMUT_FLOOR_NITS);
 }
 
-void weights_of(ColourMatrix matrix, double& kr, double& kb) {
-    switch (matrix) {
-        case ColourMatrix::Bt601: kr = 0.299; kb = 0.114; return;
-        case ColourMatrix::Bt709: kr = 0.2126; kb = 0.0722; return;
-        case ColourMatrix::Bt2020: kr = 0.2627; kb = 0.0593; return;
-    }
-}
-
 }  // namespace
 
 LightMeter::LightMeter(const LightReading& reading) : reading_(reading) {
@@ -100,7 +92,9 @@ LightMeter::LightMeter(const LightReading& reading) : reading_(reading) {
     luma_offset_ = luma.offset;
     chroma_gain_ = 1.0f / chroma.gain;
     chroma_offset_ = chroma.offset;
-    weights_of(reading.matrix, kr_, kb_);
+    const LumaWeights weights = luma_weights(reading.matrix);
+    kr_ = weights.kr;
+    kb_ = weights.kb;
     const auto steps = static_cast<size_t>((TABLE_HIGH - TABLE_LOW) * TABLE_STEPS) + 2;
     table_.resize(steps);
     for (size_t i = 0; i < steps; ++i) {

@@ -9,22 +9,6 @@ namespace vistrace {
 
 namespace {
 
-struct LumaWeights {
-    double kr, kb;
-};
-
-LumaWeights weights_of(ColourMatrix matrix) {
-    switch (matrix) {
-    case ColourMatrix::Bt709:
-        return {0.2126, 0.0722};
-    case ColourMatrix::Bt2020:
-        return {0.2627, 0.0593};
-    case ColourMatrix::Bt601:
-        break;
-    }
-    return {0.299, 0.114};
-}
-
 // The window's ends on the normalised scale (0 black, 1 white), widened by
 // half an 8-bit code: a value counts as inside when it rounds to a code
 // inside, so the rounding of derived R, G and B never counts.
@@ -121,7 +105,7 @@ void PictureLevels::measure_levels(const HostFrame& picture, const MeasuredArea&
     std::vector<int32_t> vertical(padded), filtered(3 * static_cast<size_t>(count));
     std::vector<float> y(static_cast<size_t>(count)), cb(y.size()), cr(y.size()), r(y.size()), g(y.size()),
         b(y.size());
-    const LumaWeights weights = weights_of(scale_.matrix);
+    const LumaWeights weights = luma_weights(scale_.matrix);
     const float kr = static_cast<float>(weights.kr), kb = static_cast<float>(weights.kb);
     const float kg = 1.0f - kr - kb;
     const float luma_gain = static_cast<float>(1.0 / (16.0 * (scale_.white - scale_.black)));

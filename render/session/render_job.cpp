@@ -143,7 +143,6 @@ constexpr std::array<std::string_view, 3> RANGE_NAMES = {"auto", "limited", "ful
 constexpr std::array<std::string_view, 4> MATRIX_NAMES = {"auto", "bt601", "bt709", "bt2020"};
 constexpr std::array<std::string_view, 4> TRANSFER_NAMES = {"auto", "bt709", "pq", "hlg"};
 constexpr std::array<std::string_view, 6> PRIMARIES_NAMES = {"auto", "bt601", "bt709", "bt2020", "p3", "dci-p3"};
-constexpr std::array<std::string_view, 4> LIGHT_SCALE_NAMES = {"auto", "off", "nits", "percent"};
 constexpr std::array<std::string_view, 3> HOST_COLOUR_NAMES = {"auto", "coded", "bt601"};
 constexpr std::array<std::string_view, 2> LEVEL_NAMES = {"nominal", "codes"};
 constexpr std::array<std::string_view, 2> STATS_FORMAT_NAMES = {"jsonl", "csv"};

@@ -457,11 +457,20 @@ std::shared_ptr<HostFrame> Session::buffer(int32_t width, int32_t height) {
 }
 
 Result<SessionFrame> Session::frame(int32_t number, const SettingValues& settings, FrameParts parts) {
+    return frame(number, settings, LightScaleLook{job_.light_scale, job_.guide_levels_given, job_.guide_display_given},
+                 parts);
+}
+
+Result<SessionFrame> Session::frame(int32_t number, const SettingValues& settings, const LightScaleLook& look,
+                                    FrameParts parts) {
     if (!input_) return Failure{"the session's input went to its run"};
     if (number < 0) return Failure{input_name_ + ": frame " + std::to_string(number) + " does not exist"};
     read_ahead();
     EmulatedHost& host = *host_;
     apply_settings(settings, host);
+    // As a run: the HDR reference white is the guide, unless the user placed the guides.
+    const std::optional<std::vector<LightMark>> light_marks = run_light_scale(look.light_scale, traits_, host);
+    if (light_marks && !look.guide_levels_given) guide_on_reference_white(host, traits_, look.guide_display_given);
     const int32_t span = traced_span(host.track(TRACK_SPAN));
     const int64_t last = std::min<int64_t>(int64_t{number} + span, INT32_MAX);
     if (Status held = hold_frames(std::max(number - span, 0), static_cast<int32_t>(last)); !held.ok()) {
@@ -469,8 +478,12 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     }
     std::shared_ptr<const HostFrame> current = cache_.share(number);
     if (current == nullptr) {
+        if (!material_end_ || number < *material_end_) {
+            return Failure{input_name_ + ": frame " + std::to_string(number) +
+                           " is missing: the material lists it, but it did not decode (damaged)"};
+        }
         return Failure{input_name_ + ": frame " + std::to_string(number) + " does not exist; the material has " +
-                       std::to_string(material_end_.value_or(0)) + " frames"};
+                       std::to_string(*material_end_) + " frames"};
     }
     if (Status band = resolve_band(host, job_.band_given, job_.every_line, current->width(), current->height());
         !band.ok()) {
@@ -500,9 +513,10 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     const EmulatedHost::Outcome outcome = host.process(number, *edit, *temp);
     host.set_frame_source(nullptr);
     shown.monitor = outcome.result_in_temp ? temp : edit;
-    if (const std::optional<std::vector<LightMark>> marks = run_light_scale(job_.light_scale, traits_, host)) {
-        compose_light_scale(*shown.monitor, *marks, is_on(host.check(CHECK_VERTICAL)), is_on(host.check(CHECK_INVERT)),
-                            shown.scaled_monitor);
+    shown.drawn_with = host_settings(host);
+    if (light_marks) {
+        compose_light_scale(*shown.monitor, *light_marks, is_on(host.check(CHECK_VERTICAL)),
+                            is_on(host.check(CHECK_INVERT)), shown.scaled_monitor);
     }
     return shown;
 }

@@ -77,6 +77,17 @@ struct SessionFrame {
     HostFrame scaled_monitor;
     BandStatistics band;  // the measured lines' figures, as --stats writes them (light included)
     FrameFacts facts;     // its time, timecode and damage
+    SettingValues drawn_with;  // what the plug-in was handed: the guides on the HDR reference white included
+
+    // What the renderer writes for this frame: the monitor, with its light scale where it has one.
+    const HostFrame& written() const { return scaled_monitor.width() > 0 ? scaled_monitor : *monitor; }
+};
+
+// How a frame's monitor meets the light scale, as a job's fields of the same names say it for a run.
+struct LightScaleLook {
+    LightScaleChoice light_scale = LightScaleChoice::Auto;
+    bool guide_levels_given = false;
+    bool guide_display_given = false;
 };
 
 // How a session's frames are asked for.
@@ -119,6 +130,9 @@ public:
     // frame's lines among instances of its own (as many as the job's
     // threads give the plug-in).
     Result<SessionFrame> frame(int32_t number, const SettingValues& settings, FrameParts parts = {});
+    // The same with the light scale and its guides as `look` says, not the job.
+    Result<SessionFrame> frame(int32_t number, const SettingValues& settings, const LightScaleLook& look,
+                               FrameParts parts = {});
     // The frame's record (its band's figures, time, timecode and damage) as one JSON object, as --stats writes it.
     std::string band_json(const SessionFrame& shown) const;
 

@@ -32,6 +32,7 @@ ScopeSettings band_settings(const ViewSettings& settings, int32_t width, int32_t
 
 std::string graph_key(const ViewSettings& settings) {
     ViewSettings measured = settings;
+    measured.look = {};
     // Settings that change the drawing only.
     for (const int32_t track : {TRACK_SPAN, TRACK_CHANNELS, TRACK_GUIDE1, TRACK_GUIDE2}) {
         measured.values.tracks[static_cast<size_t>(track)] = 0;
@@ -89,6 +90,8 @@ void ClipGraphs::measure_frames(int64_t first, std::optional<int64_t> end) {
     // Read and converted as the renderer's --stats run reads, a few frames ahead on threads of their own.
     std::unique_ptr<FrameInput> input =
         std::make_unique<ThreadedInput>(std::move(opened.value()), conversion_threads(0), READ_AHEAD_FRAMES);
+    // PQ and HLG: the light figures too, as --stats has them.
+    const std::optional<LightMeter> light = light_meter_for(input->traits(), job.nits_above);
     HostFrame picture;
     std::optional<ScopeSettings> scope;
     for (int64_t number = first; !cancelled_ && (!end || number < *end); ++number) {
@@ -97,12 +100,16 @@ void ClipGraphs::measure_frames(int64_t first, std::optional<int64_t> end) {
         if (!got.ok()) return fail("frame " + std::to_string(number) + ": " + got.error());
         if (!got.value()) break;
         // A frame the material lacks (damage) is passed over: what came is the frame after it.
-        if (const std::optional<FrameFacts> facts = input->facts(); facts && facts->number > number) number = facts->number;
+        FrameFacts facts = input->facts().value_or(frame_facts_counted(*input, number));
+        if (facts.number < number || facts.number > INT32_MAX) facts.number = number;
+        number = facts.number;
         if (end && number >= *end) break;
         if (!scope) scope = band_settings(settings_, picture.width(), picture.height());
         BandStatistics figures = measure_band(static_cast<int32_t>(number), picture, *scope, clip_.levels());
+        if (light) figures.light = light->measure(picture, *scope);
         const std::lock_guard<std::mutex> hold(lock_);
         figures_.push_back(figures);
+        facts_.push_back(std::move(facts));
         changed_.notify_all();
     }
 }
@@ -113,6 +120,7 @@ ClipGraphs::Snapshot ClipGraphs::since(size_t from, std::chrono::milliseconds wa
     Snapshot snapshot;
     if (from < figures_.size()) {
         snapshot.figures.assign(figures_.begin() + static_cast<std::ptrdiff_t>(from), figures_.end());
+        snapshot.facts.assign(facts_.begin() + static_cast<std::ptrdiff_t>(from), facts_.end());
     }
     snapshot.total_so_far = figures_.size();
     snapshot.frame_count = clip_.frame_count();

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "render/media/frame_facts.h"
 #include "render/qc/band_statistics.h"
 #include "render/view/monitor_view.h"
 #include "render/view/view_settings.h"
@@ -28,6 +29,7 @@ class ClipGraphs {
 public:
     struct Snapshot {
         std::vector<BandStatistics> figures;  // from the `from` asked for on, in the order measured
+        std::vector<FrameFacts> facts;        // of the same frames: time, timecode, damage
         size_t total_so_far = 0;              // frames measured
         std::optional<int64_t> frame_count;
         bool finished = false;
@@ -55,6 +57,7 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<BandStatistics> figures_;
+    std::vector<FrameFacts> facts_;
     bool finished_ = false;
     std::string error_;
     std::thread worker_;

@@ -1,6 +1,12 @@
 #include "render/view/monitor_view.h"
 
 #include <chrono>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "render/media/frame_selection.h"
+#include "render/session/open_media.h"
 
 namespace vistrace {
 
@@ -10,6 +16,23 @@ namespace {
 constexpr size_t LANES = 2;
 // How often a pass waiting for a frame to be drawn looks whether it was cancelled.
 constexpr std::chrono::milliseconds DRAWING_CHECK{50};
+
+// The timeline's time stamp, [[HH:]MM:]SS.mmm, in seconds.
+std::optional<double> timestamp_seconds(const std::string& text) {
+    int hours = 0, minutes = 0, consumed = 0;
+    double seconds = 0;
+    if (text.find('.') == std::string::npos) return std::nullopt;
+    if (std::sscanf(text.c_str(), "%d:%d:%lf%n", &hours, &minutes, &seconds, &consumed) == 3 ||
+        (hours = 0, std::sscanf(text.c_str(), "%d:%lf%n", &minutes, &seconds, &consumed) == 2) ||
+        (minutes = 0, std::sscanf(text.c_str(), "%lf%n", &seconds, &consumed) == 1)) {
+        if (static_cast<size_t>(consumed) != text.size() || hours < 0 || minutes < 0 || minutes > 59 ||
+            !(seconds >= 0) || seconds >= 60 || !std::isdigit(static_cast<unsigned char>(text[0]))) {
+            return std::nullopt;
+        }
+        return (hours * 60.0 + minutes) * 60.0 + seconds;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -62,7 +85,36 @@ Result<SessionFrame> ViewClip::frame(int64_t number, const ViewSettings& setting
     Lane& lane = *found.value();
     const std::lock_guard<std::mutex> hold(lane.lock);
     const StreamTraits& traits = lane.session->traits();
-    return lane.session->frame(static_cast<int32_t>(number), values_for_frame(settings, traits.width, traits.height));
+    return lane.session->frame(static_cast<int32_t>(number), values_for_frame(settings, traits.width, traits.height),
+                                settings.look);
+}
+
+Result<int64_t> ViewClip::locate(const std::string& at) {
+    const std::optional<double> seconds = timestamp_seconds(at);
+    Result<FrameSelection> selection =
+        seconds ? Result<FrameSelection>(FrameSelection{Seconds{*seconds}, std::nullopt, true, at}) : parse_frame_range(at);
+    if (!selection.ok() || !selection.value().single) {
+        return Failure{"\"" + at + "\": give a frame number, a time (12.5s, 00:01:02.500) or a timecode (HH:MM:SS:FF)"};
+    }
+    const std::lock_guard<std::mutex> hold(locator_lock_);
+    if (!locator_) {
+        Result<std::unique_ptr<FrameInput>> opened = open_input(job(HostColour::Coded), StopToken());
+        if (!opened.ok()) return Failure{opened.error()};
+        locator_ = std::move(opened.value());
+    }
+    Result<FrameRange> range = resolve_frame_range(selection.value(), *locator_);
+    if (!range.ok()) {
+        // The message names the option; here it is what was typed.
+        const std::string option = "--frames " + at + ": ";
+        const std::string& error = range.error();
+        return Failure{"\"" + at + "\": " + (error.starts_with(option) ? error.substr(option.size()) : error)};
+    }
+    const int64_t number = range.value().first;
+    if (frame_count_ && number >= *frame_count_) {
+        return Failure{"\"" + at + "\" is frame " + std::to_string(number) + "; " + name_ + " has frames 0 to " +
+                       std::to_string(*frame_count_ - 1)};
+    }
+    return number;
 }
 
 ViewClip::Drawing::Drawing(ViewClip& clip) : clip_(clip) {

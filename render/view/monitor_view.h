@@ -52,6 +52,9 @@ public:
     };
     // Returns once no Drawing lives, or `cancelled` is set (looked at now and then).
     void wait_while_drawing(const std::atomic<bool>& cancelled);
+    // The frame that `at` names, as --frames reads one position: a frame number, a time ("12.5s",
+    // "00:01:02.5") or a timecode ("01:00:00:00", ";" for drop-frame), by the file's own clock.
+    Result<int64_t> locate(const std::string& at);
     // The figures of a frame that frame() gave for `settings`, as --stats writes them.
     std::string figures_json(const SessionFrame& shown, const ViewSettings& settings);
 
@@ -73,6 +76,8 @@ private:
     std::mutex drawing_lock_;
     std::condition_variable drawn_;
     int32_t drawing_ = 0;
+    std::mutex locator_lock_;
+    std::unique_ptr<FrameInput> locator_;  // the input whose times and timecodes locate() reads, opened once asked
 };
 
 }  // namespace vistrace

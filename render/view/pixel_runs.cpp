@@ -112,6 +112,23 @@ std::vector<uint32_t> rgb_rows(const HostFrame& frame, int32_t first, int32_t en
     return colours;
 }
 
+// The same for rows first..end of packed RGBA bytes, `width` pixels a row.
+std::vector<uint32_t> rgba_rows(const uint8_t* rgba, int32_t width, int32_t first, int32_t end, ColourTable& table,
+                                bool& few) {
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(end - first);
+    std::vector<uint32_t> colours(count);
+    const uint8_t* from = rgba + static_cast<size_t>(width) * static_cast<size_t>(first) * 4;
+    uint32_t last = NO_COLOUR;
+    few = true;
+    for (size_t i = 0; i < count; ++i, from += 4) {
+        const uint32_t colour = uint32_t{from[0]} | uint32_t{from[1]} << 8 | uint32_t{from[2]} << 16;
+        if (few && colour != last) few = table.add(colour);
+        last = colour;
+        colours[i] = colour;
+    }
+    return colours;
+}
+
 // `put(out, colour)` writes one pixel's value.
 template <typename Put>
 std::string runs_of(const std::vector<uint32_t>& colours, const Put& put) {
@@ -152,11 +169,10 @@ void on_threads(int32_t count, const std::function<void(int32_t)>& part) {
     part(0);
 }
 
-}  // namespace
-
-void append_pixel_runs(std::string& out, const HostFrame& frame, int32_t threads) {
-    if (frame.width() <= 0 || frame.height() <= 0) return;
-    const int32_t parts = std::clamp(frame.height() / ROWS_PER_THREAD, 1, std::max(threads, 1));
+// The runs of a picture `height` rows high whose rows `rows(first, end, table, few)` gives in RGB.
+template <typename Rows>
+void append_runs(std::string& out, int32_t height, int32_t threads, const Rows& rows) {
+    const int32_t parts = std::clamp(height / ROWS_PER_THREAD, 1, std::max(threads, 1));
     const auto count = static_cast<size_t>(parts);
     std::vector<std::vector<uint32_t>> colours(count);
     std::vector<ColourTable> tables(count);
@@ -164,7 +180,7 @@ void append_pixel_runs(std::string& out, const HostFrame& frame, int32_t threads
     on_threads(parts, [&](int32_t part) {
         const auto i = static_cast<size_t>(part);
         bool fits = false;
-        colours[i] = rgb_rows(frame, frame.height() * part / parts, frame.height() * (part + 1) / parts, tables[i], fits);
+        colours[i] = rows(height * part / parts, height * (part + 1) / parts, tables[i], fits);
         few[i] = fits;
     });
     std::optional<ColourTable> palette;
@@ -195,6 +211,22 @@ void append_pixel_runs(std::string& out, const HostFrame& frame, int32_t threads
         for (const uint32_t colour : palette->colours()) put_colour(out, colour);
     }
     for (const std::string& part : encoded) out += part;
+}
+
+}  // namespace
+
+void append_pixel_runs(std::string& out, const HostFrame& frame, int32_t threads) {
+    if (frame.width() <= 0 || frame.height() <= 0) return;
+    append_runs(out, frame.height(), threads, [&frame](int32_t first, int32_t end, ColourTable& table, bool& few) {
+        return rgb_rows(frame, first, end, table, few);
+    });
+}
+
+void append_rgba_runs(std::string& out, const uint8_t* rgba, int32_t width, int32_t height, int32_t threads) {
+    if (width <= 0 || height <= 0) return;
+    append_runs(out, height, threads, [rgba, width](int32_t first, int32_t end, ColourTable& table, bool& few) {
+        return rgba_rows(rgba, width, first, end, table, few);
+    });
 }
 
 }  // namespace vistrace

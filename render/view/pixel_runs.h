@@ -23,5 +23,7 @@ inline constexpr size_t MAX_PALETTE = 255;
 
 // Appends the runs of `frame`'s picture to `out`; `threads` share its rows.
 void append_pixel_runs(std::string& out, const HostFrame& frame, int32_t threads);
+// The same for a picture already in RGB: `width` × `height` pixels of packed R, G, B, A bytes (A unused).
+void append_rgba_runs(std::string& out, const uint8_t* rgba, int32_t width, int32_t height, int32_t threads);
 
 }  // namespace vistrace

@@ -44,10 +44,12 @@ nlohmann::ordered_json render_job(const std::string& path, int64_t frame, const 
                                   LevelMapping levels) {
     RenderJob job;
     job.input = path;
-    job.frames.first = static_cast<int32_t>(frame);
-    job.frames.last = static_cast<int32_t>(frame);
+    job.frames = FrameSelection{static_cast<int32_t>(frame), std::nullopt, true, std::to_string(frame)};
     job.settings = settings.values;
     job.every_line = settings.every_line;
+    job.light_scale = settings.look.light_scale;
+    job.guide_levels_given = settings.look.guide_levels_given;
+    job.guide_display_given = settings.look.guide_display_given;
     job.levels = levels;
     job.output = "monitor-" + std::to_string(frame) + ".png";
     return job.to_json();

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     app.get_formatter()->column_width(34);
     app.set_version_flag("--version", "vistrace-view " VISTRACE_VERSION "\n" VISTRACE_COPYRIGHT,
                          "print the version and exit");
-    std::string path, listen = "127.0.0.1", levels = "nominal";
+    std::string path, listen = "127.0.0.1", levels = "nominal", light_scale = "auto";
     int32_t port = 0;
     size_t cache_mb = 512;
     bool open = false, every_line = false;
@@ -82,9 +82,17 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("--every-line", every_line, "start with the band of every row (or column) of the frame");
     ViewServerOptions options;
+    app.add_option("--light-scale", light_scale,
+                   "start with this scale of light beside the YC waveform of PQ and HLG input: auto, off, nits "
+                   "or percent (as vistrace-render)")
+        ->check(CLI::IsMember(std::vector<std::string>(LIGHT_SCALE_NAMES.begin(), LIGHT_SCALE_NAMES.end())))
+        ->capture_default_str();
     add_setting_options(app, options.start.values);
     CLI11_PARSE(app, argc, argv);
     options.start.every_line = every_line;
+    options.start.look.light_scale = light_scale_named(light_scale).value_or(LightScaleChoice::Auto);
+    options.start.look.guide_levels_given = app.count("--guide1") > 0 || app.count("--guide2") > 0;
+    options.start.look.guide_display_given = app.count("--guides") > 0;
     options.listen = listen;
     options.port = port;
     options.levels = levels == "codes" ? LevelMapping::Codes : LevelMapping::Nominal;

@@ -4,16 +4,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <numeric>
 #include <thread>
 #include <vector>
 
 #include "host/settings_table.h"
+#include "render/conversion/light_metadata.h"
 #include "render/media/png/png_writer.h"
 #include "render/qc/stats_writer.h"
 #include "render/view/access_guard.h"
 #include "render/view/clip_graphs.h"
 #include "render/view/monitor_view.h"
 #include "render/view/pixel_runs.h"
+#include "render/view/picture_colour.h"
 #include "render/view/frame_time.h"
 #include "render/view/render_command.h"
 #include "render/qc/chart_assets.h"
@@ -55,7 +59,12 @@ nlohmann::json colour_facts(const StreamTraits& traits) {
             {"range", use.family_rgb ? "full" : std::string(colour_range_name(use.range))},
             {"range_source", source(use.range_source)},
             {"siting", std::string(chroma_location_name(use.siting))},
+            {"transfer", std::string(colour_transfer_name(use.transfer))},
+            {"transfer_source", source(use.transfer_source)},
+            {"primaries", std::string(colour_primaries_name(use.primaries))},
+            {"primaries_source", source(use.primaries_source)},
             {"host_colour", std::string(host_colour_name(use.host))},
+            {"light", light_metadata_summary(traits.light)},
             {"summary", colour_summary(use)},
             {"notice", colour_notice(use)}};
 }
@@ -75,7 +84,8 @@ nlohmann::json graph_row(const BandStatistics& figures) {
 // Names the frame unless the reader's message does already.
 std::string frame_failure(int64_t number, const std::string& error) {
     const std::string frame = "frame " + std::to_string(number);
-    return error.find(frame + ":") != std::string::npos ? error : frame + ": " + error;
+    const bool named = error.find(frame + ":") != std::string::npos || error.find(frame + " ") != std::string::npos;
+    return named ? error : frame + ": " + error;
 }
 
 std::string event(const std::string& name, const nlohmann::json& data) {
@@ -204,6 +214,12 @@ void ViewServer::State::routes() {
                [this](const httplib::Request& request, httplib::Response& response) { graph_stream(request, response); });
     server.Get("/api/figures",
                [this](const httplib::Request& request, httplib::Response& response) { figures_export(request, response); });
+    server.Get("/api/locate", [this](const httplib::Request& request, httplib::Response& response) {
+        if (!request.has_param("at")) return send_error(response, 400, "at is missing");
+        Result<int64_t> found = clip.locate(request.get_param_value("at"));
+        if (!found.ok()) return send_error(response, 400, found.error());
+        send_json(response, 200, {{"frame", found.value()}});
+    });
     server.Get("/api/export",
                [this](const httplib::Request& request, httplib::Response& response) { command_export(request, response); });
     server.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
@@ -214,6 +230,9 @@ void ViewServer::State::routes() {
 void ViewServer::State::clip_info(httplib::Response& response) {
     nlohmann::ordered_json start = settings_json(options.start.values);
     start["every-line"] = options.start.every_line;
+    start["light-scale"] = std::string(LIGHT_SCALE_NAMES[static_cast<size_t>(options.start.look.light_scale)]);
+    start["guide-levels-given"] = options.start.look.guide_levels_given;
+    start["guide-display-given"] = options.start.look.guide_display_given;
     nlohmann::ordered_json frame_count =
         clip.frame_count() ? nlohmann::ordered_json(*clip.frame_count()) : nlohmann::ordered_json(nullptr);
     // Ordered, so the page lays out the settings in the table's order.
@@ -223,8 +242,10 @@ void ViewServer::State::clip_info(httplib::Response& response) {
                {"height", traits.height},
                {"frame_count", frame_count},
                {"frame_rate", traits.frame_rate},
+               {"aspect", traits.aspect},
                {"interlace", std::string(1, traits.interlace)},
                {"colour", colour_facts(traits)},
+               {"light_scale", light_scale_applies(LightScaleChoice::Auto, traits.colour)},
                {"levels", options.levels == LevelMapping::Codes ? "codes" : "nominal"},
                {"schema", settings_schema()},
                {"start", start}};
@@ -246,20 +267,33 @@ void ViewServer::State::frame(const httplib::Request& request, httplib::Response
     if (!rendered.ok()) return send_error(response, 422, frame_failure(number.value(), rendered.error()));
     const auto drawn = std::chrono::steady_clock::now();
     const SessionFrame& frame = rendered.value();
-    Result<StreamTraits> read_with = clip.traits(view_host_colour(settings.value()));
-    const StreamTraits& frame_traits = read_with.ok() ? read_with.value() : traits;
+    const HostFrame& monitor = frame.written();
     std::string picture_runs, monitor_runs;
-    if (with_picture) append_pixel_runs(picture_runs, *frame.picture, RUN_THREADS);
-    append_pixel_runs(monitor_runs, *frame.monitor, RUN_THREADS);
+    if (with_picture) {
+        // The picture in the stream's colours, where the plug-in sees them so; else as the host reads it.
+        Result<StreamTraits> read_with = clip.traits(view_host_colour(settings.value()));
+        if (read_with.ok() && frames_in_stream_colours(read_with.value().colour)) {
+            std::string rgba;
+            if (Status shown = append_picture_rgba(rgba, *frame.picture, read_with.value()); !shown.ok()) {
+                return send_error(response, 500, frame_failure(number.value(), shown.error()));
+            }
+            append_rgba_runs(picture_runs, reinterpret_cast<const uint8_t*>(rgba.data()), frame.picture->width(),
+                             frame.picture->height(), RUN_THREADS);
+        } else {
+            append_pixel_runs(picture_runs, *frame.picture, RUN_THREADS);
+        }
+    }
+    append_pixel_runs(monitor_runs, monitor, RUN_THREADS);
     const auto size_of = [](const HostFrame& image, const std::string& runs) {
         return nlohmann::json{{"width", image.width()}, {"height", image.height()}, {"bytes", runs.size()}};
     };
     const nlohmann::json head = {
         {"frame", frame.number},
-        {"time", frame_time(frame.number, frame_traits.frame_rate)},
+        {"time", frame_time(frame.facts)},
+        {"drawn_with", settings_json(frame.drawn_with)},
         {"figures", nlohmann::json::parse(clip.figures_json(frame, settings.value()))},
         {"picture", with_picture ? size_of(*frame.picture, picture_runs) : nlohmann::json(nullptr)},
-        {"monitor", size_of(*frame.monitor, monitor_runs)}};
+        {"monitor", size_of(monitor, monitor_runs)}};
     const std::string text = head.dump();
     std::string body;
     body.reserve(4 + text.size() + picture_runs.size() + monitor_runs.size());
@@ -283,7 +317,7 @@ void ViewServer::State::monitor_png(const httplib::Request& request, httplib::Re
     if (!settings.ok()) return send_error(response, 400, settings.error());
     Result<SessionFrame> rendered = clip.frame(number.value(), settings.value());
     if (!rendered.ok()) return send_error(response, 422, frame_failure(number.value(), rendered.error()));
-    Result<std::vector<uint8_t>> png = png_bytes(*rendered.value().monitor);
+    Result<std::vector<uint8_t>> png = png_bytes(rendered.value().written());
     if (!png.ok()) return send_error(response, 500, png.error());
     response.set_content(reinterpret_cast<const char*>(png.value().data()), png.value().size(), "image/png");
     response.set_header("Content-Disposition",
@@ -343,14 +377,23 @@ void ViewServer::State::figures_export(const httplib::Request& request, httplib:
     std::shared_ptr<ClipGraphs> pass = graphs.find(settings.value());
     if (!pass) return send_error(response, 409, "the graphs of this band are not being computed; open the page first");
     ClipGraphs::Snapshot snapshot = pass->since(0, std::chrono::milliseconds(0));
-    std::sort(snapshot.figures.begin(), snapshot.figures.end(),
-              [](const BandStatistics& a, const BandStatistics& b) { return a.frame < b.frame; });
+    // The graphs' lanes measure parts of the clip side by side; the export is in frame order.
+    std::vector<size_t> order(snapshot.figures.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(),
+              [&snapshot](size_t a, size_t b) { return snapshot.figures[a].frame < snapshot.figures[b].frame; });
     Result<StreamTraits> read_with = clip.traits(view_host_colour(settings.value()));
     const StatsColour colour = stats_colour_of((read_with.ok() ? read_with.value() : traits).colour);
     std::string body;
-    if (format == "csv" && !snapshot.figures.empty()) body = stats_csv_header(snapshot.figures.front().family) + "\n";
-    for (const BandStatistics& figures : snapshot.figures) {
-        body += (format == "csv" ? stats_csv_row(figures, options.levels, colour) : stats_json(figures, options.levels, colour)) + "\n";
+    if (format == "csv" && !snapshot.figures.empty()) {
+        body = stats_csv_header(snapshot.figures.front().family, snapshot.figures.front().light.has_value()) + "\n";
+    }
+    for (const size_t i : order) {
+        const BandStatistics& figures = snapshot.figures[i];
+        const FrameFacts& facts = snapshot.facts[i];
+        body += (format == "csv" ? stats_csv_row(figures, options.levels, colour, facts)
+                                 : stats_json(figures, options.levels, colour, facts)) +
+                "\n";
     }
     response.set_content(std::move(body), format == "csv" ? "text/csv; charset=utf-8" : "application/x-ndjson");
     response.set_header("Content-Disposition", "attachment; filename=\"figures." + format + "\"");
@@ -361,10 +404,16 @@ void ViewServer::State::command_export(const httplib::Request& request, httplib:
     if (!number.ok()) return send_error(response, 400, number.error());
     Result<ViewSettings> settings = settings_of(request);
     if (!settings.ok()) return send_error(response, 400, settings.error());
-    const std::vector<std::string> options_given = render_options(settings.value());
-    send_json(response, 200, {{"command", render_command(clip.path(), number.value(), options_given)},
-                              {"stats_command", stats_command(clip.path(), options_given)},
-                              {"job", render_job(clip.path(), number.value(), settings.value(), options.levels)}});
+    std::vector<std::string> options_given = render_options(settings.value());
+    // The viewer's own --levels is the run's too.
+    if (options.levels == LevelMapping::Codes) options_given.insert(options_given.end(), {"--levels", "codes"});
+    // Absolute, so the command works from any folder.
+    std::error_code unknown;
+    const std::filesystem::path absolute = std::filesystem::absolute(clip.path(), unknown);
+    const std::string input = unknown ? clip.path() : absolute.lexically_normal().string();
+    send_json(response, 200, {{"command", render_command(input, number.value(), options_given)},
+                              {"stats_command", stats_command(input, options_given)},
+                              {"job", render_job(input, number.value(), settings.value(), options.levels)}});
 }
 
 }  // namespace vistrace

@@ -1,6 +1,7 @@
 #include "render/view/view_settings.h"
 
 #include <charconv>
+#include <utility>
 
 #include "host/settings_table.h"
 
@@ -9,6 +10,9 @@ namespace vistrace {
 namespace {
 
 constexpr const char* EVERY_LINE = "every-line";
+constexpr const char* LIGHT_SCALE = "light-scale";
+constexpr const char* GUIDE_LEVELS_GIVEN = "guide-levels-given";
+constexpr const char* GUIDE_DISPLAY_GIVEN = "guide-display-given";
 
 // The renderer's range of a trackbar for a frame of width x height.
 SettingRange frame_range(const TrackSetting& setting, int32_t width, int32_t height, bool vertical) {
@@ -35,7 +39,8 @@ Result<bool> parse_check(const QueryParameters& query, const std::string& name, 
 }
 
 bool known_parameter(const std::string& name) {
-    if (name == EVERY_LINE || name == "frame" || name == "format" || name == "picture" || name == "token") return true;
+    if (name == EVERY_LINE || name == LIGHT_SCALE || name == GUIDE_LEVELS_GIVEN || name == GUIDE_DISPLAY_GIVEN ||
+        name == "frame" || name == "at" || name == "format" || name == "picture" || name == "token") return true;
     for (const TrackSetting& setting : TRACK_SETTINGS) {
         if (name == setting.option) return true;
     }
@@ -78,6 +83,17 @@ Result<ViewSettings> parse_view_settings(const QueryParameters& query, const Vie
     Result<bool> every_line = parse_check(query, EVERY_LINE, settings.every_line);
     if (!every_line.ok()) return Failure{every_line.error()};
     settings.every_line = every_line.value();
+    for (const auto& [name, given] : {std::pair{GUIDE_LEVELS_GIVEN, &settings.look.guide_levels_given},
+                                      std::pair{GUIDE_DISPLAY_GIVEN, &settings.look.guide_display_given}}) {
+        Result<bool> value = parse_check(query, name, *given);
+        if (!value.ok()) return Failure{value.error()};
+        *given = value.value();
+    }
+    if (const std::string* scale = single_value(query, LIGHT_SCALE)) {
+        const std::optional<LightScaleChoice> named = light_scale_named(*scale);
+        if (!named) return Failure{std::string(LIGHT_SCALE) + "=" + *scale + ": auto, off, nits or percent"};
+        settings.look.light_scale = *named;
+    }
     const bool vertical = settings.values.checks[CHECK_VERTICAL];
     for (const TrackSetting& setting : TRACK_SETTINGS) {
         if (single_value(query, setting.option) == nullptr) continue;
@@ -91,6 +107,8 @@ Result<ViewSettings> parse_view_settings(const QueryParameters& query, const Vie
 
 std::string settings_key(const ViewSettings& settings) {
     std::string key = settings.every_line ? "E" : "";
+    key += std::string(LIGHT_SCALE_NAMES[static_cast<size_t>(settings.look.light_scale)]) +
+           (settings.look.guide_levels_given ? "L" : "") + (settings.look.guide_display_given ? "D" : "") + ",";
     for (const int32_t value : settings.values.tracks) key += std::to_string(value) + ",";
     for (const bool ticked : settings.values.checks) key += ticked ? '1' : '0';
     return key;
@@ -107,16 +125,22 @@ std::vector<std::string> render_options(const ViewSettings& settings) {
         if ((setting.measure == FrameMeasure::Column && !vertical) || (setting.measure == FrameMeasure::Row && vertical)) {
             continue;
         }
-        if (settings.values.tracks[i] == defaults.tracks[i]) continue;
+        const bool guide = setting.index == TRACK_GUIDE1 || setting.index == TRACK_GUIDE2;
+        if (settings.values.tracks[i] == defaults.tracks[i] && !(guide && settings.look.guide_levels_given)) continue;
         options.push_back("--" + std::string(setting.option));
         options.push_back(std::to_string(settings.values.tracks[i]));
     }
     for (const CheckSetting& setting : CHECK_SETTINGS) {
         const auto i = static_cast<size_t>(setting.index);
-        if (settings.values.checks[i] == defaults.checks[i]) continue;
+        const bool guides = setting.index == CHECK_GUIDES && settings.look.guide_display_given;
+        if (settings.values.checks[i] == defaults.checks[i] && !guides) continue;
         options.push_back("--" + std::string(setting.option) + (settings.values.checks[i] ? "" : "=0"));
     }
     if (settings.every_line) options.push_back("--every-line");
+    if (settings.look.light_scale != LightScaleChoice::Auto) {
+        options.push_back("--light-scale");
+        options.push_back(std::string(LIGHT_SCALE_NAMES[static_cast<size_t>(settings.look.light_scale)]));
+    }
     return options;
 }
 

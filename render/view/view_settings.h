@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render/base/result.h"
+#include "render/session/session.h"
 #include "render/session/setting_values.h"
 
 namespace vistrace {
@@ -19,6 +20,9 @@ using QueryParameters = std::multimap<std::string, std::string>;
 struct ViewSettings {
     SettingValues values = SettingValues::defaults();
     bool every_line = false;
+    // The light scale (light-scale=auto|off|nits|percent) and whether the user placed the guides
+    // (guide-levels-given, guide-display-given): until then a scale puts them on the HDR reference white.
+    LightScaleLook look;
 };
 
 
@@ -35,8 +39,8 @@ Result<int64_t> parse_whole_number(const QueryParameters& query, const std::stri
 // Names the settings that change what is measured or drawn, for cache keys.
 std::string settings_key(const ViewSettings& settings);
 
-// The renderer's options that give these settings ("--y", "700", "--vectorscope", ...): only those
-// that differ from the table's defaults.
+// The renderer's options that give these settings ("--y", "700", "--vectorscope", ...): those that
+// differ from the table's defaults, and the guides wherever the user placed them.
 std::vector<std::string> render_options(const ViewSettings& settings);
 
 // The values the plug-in is handed: the band of every line made explicit for a frame of width x height.

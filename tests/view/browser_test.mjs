@@ -5,11 +5,12 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import {
   OUT, startViewer, launchBrowser, openPage, waitForPaint, settle, renderPng, renderStats, commandArguments,
-  monitorDifference, exportedCommand, rawGet,
+  monitorDifference, exportedCommand, rawGet, renderJobPng, renderStatsText,
 } from './viewer_harness.mjs';
 
 const CLIP = path.join(OUT, 'clips', 'clip.mp4');
 const CUT = path.join(OUT, 'clips', 'cut.y4m');
+const clip = (name) => path.join(OUT, 'clips', name);
 const shot = (page, name) => page.screenshot({ path: path.join(OUT, 'screenshots', name + '.png') });
 
 let viewer, browser, page;
@@ -30,12 +31,41 @@ after(async () => {
   }
 });
 
-async function assertMonitorMatchesRenderer(what) {
-  await settle(page);
-  const args = commandArguments(await exportedCommand(page));
-  const difference = await monitorDifference(page, renderPng(args));
+async function assertMonitorMatchesRenderer(what, on = page) {
+  await settle(on);
+  const args = commandArguments(await exportedCommand(on));
+  const difference = await monitorDifference(on, renderPng(args));
   assert.deepEqual(difference, { differing: 0 }, `${what}: the page's monitor differs from vistrace-render ${args.join(' ')}`);
   return args;
+}
+
+// A viewer of its own on `file`, and a page on it at `query`; both end with the case.
+async function withViewer(file, query, work) {
+  const own = await startViewer(file);
+  const tab = await openPage(browser, own.url.replace('/?', '/?' + (query ? query + '&' : '')));
+  try {
+    await work(tab, own);
+  } finally {
+    await tab.close();
+    await own.stop();
+  }
+}
+
+// How the picture on the page now differs from the one saved before: the largest difference of any
+// channel, and the share of channel values more than 2 apart.
+async function pictureChange(tab, save) {
+  return tab.evaluate((keep) => {
+    const canvas = document.getElementById('picture');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    if (keep) { window.savedPicture = data; return 0; }
+    let largest = 0, beyond = 0;
+    for (let i = 0; i < data.length; ++i) {
+      const difference = Math.abs(data[i] - window.savedPicture[i]);
+      largest = Math.max(largest, difference);
+      if (difference > 2) ++beyond;
+    }
+    return { largest, beyondTwo: beyond / data.length };
+  }, save);
 }
 
 test('the page loads and shows frame 0, its monitor and figures as the renderer makes them', async () => {
@@ -63,9 +93,82 @@ test('scrubbing and going to a frame number or time code show the frame asked fo
     assert.match(page.url(), new RegExp(`frame=${frame}`));
     await assertMonitorMatchesRenderer(`${how} to frame ${frame}`);
   }
-  await page.fill('#goto-text', '00:00:01:30');  // 30 frames past a second at 25 per second
-  await page.click('#goto button');
-  assert.match(await page.textContent('#error'), /time code/);
+  for (const [text, message] of [['00:00:01:30', /no timecode of .*25 frames a second/], ['00:00:05:00', /has frames 0 to 49/],
+    ['soon', /give a frame number/]]) {
+    const errors = await page.evaluate(() => window.vistrace.errors);
+    await page.fill('#goto-text', text);
+    await page.click('#goto button');
+    await page.waitForFunction((e) => window.vistrace.errors > e, errors);
+    assert.match(await page.textContent('#error'), message, text);
+  }
+});
+
+test('the timeline shows each frame\'s own time and timecode, and goes to them', async () => {
+  // Drop-frame from a start timecode (frame 2 is past the minute, where 00 and 01 drop); a variable rate.
+  for (const [name, frame, go, to] of [['ntsc.mov', 2, '01:01:00;03', 3], ['vfr.mkv', 12, '00:00:00.720', 13]]) {
+    await withViewer(clip(name), `frame=${frame}`, async (tab) => {
+      await tab.waitForFunction((f) => window.vistrace.frame === f, frame);
+      const stats = renderStats([clip(name), '--frames', String(frame)]);
+      const time = await tab.evaluate(() => window.vistrace.time);
+      assert.equal(time.seconds, stats.time, name);
+      assert.equal(time.timecode, stats.timecode, name);
+      assert.match(await tab.textContent('#frame-text'), new RegExp(`TC ${stats.timecode}`));
+      const paints = await tab.evaluate(() => window.vistrace.paints);
+      await tab.fill('#goto-text', go);
+      await tab.click('#goto button');
+      await waitForPaint(tab, paints, to);
+      if (name === 'ntsc.mov') await tab.screenshot({ path: path.join(OUT, 'screenshots', 'drop-frame.png') });
+    });
+  }
+});
+
+test('HDR: the monitor has the light scale and the guides on the reference white, as the renderer draws it', async () => {
+  await withViewer(clip('pq.mp4'), '', async (tab) => {
+    let args = await assertMonitorMatchesRenderer('PQ, the light scale by default', tab);
+    assert.ok(await tab.evaluate(() => document.getElementById('monitor').width > 320), 'the scale\'s margin');
+    const white = await tab.evaluate(() => window.vistrace.drawnWith.guide1);
+    assert.ok(white > 2300 && white < 2450, `the reference white at ${white}`);
+    assert.equal(await tab.inputValue('input[type="number"][aria-label="guide2"]'), String(white));
+    assert.ok(await tab.isChecked('input[type="checkbox"][aria-label="guides"]'));
+    assert.match(await tab.textContent('#colour'), /pq \(the stream\)[\s\S]*bt2020 \(the stream\)[\s\S]*mastering display/);
+    const light = renderStats(args).light;
+    assert.match(await tab.textContent('#light-figures'), new RegExp(`max ${light.max_nits.toFixed(1)} nits`));
+    await tab.screenshot({ path: path.join(OUT, 'screenshots', 'hdr-light-scale.png') });
+    for (const choice of ['percent', 'off', 'nits']) {
+      await tab.selectOption('select[aria-label="light-scale"]', choice);
+      args = await assertMonitorMatchesRenderer(`--light-scale ${choice}`, tab);
+      assert.ok(args.join(' ').includes(`--light-scale ${choice}`));
+      assert.equal(await tab.evaluate(() => document.getElementById('monitor').width > 320), choice !== 'off', choice);
+    }
+    // A guide the user places stays there, and the other stays on the white.
+    await tab.fill('input[type="number"][aria-label="guide1"]', '1000');
+    args = await assertMonitorMatchesRenderer('a guide placed', tab);
+    assert.ok(args.join(' ').includes(`--guide1 1000 --guide2 ${white}`), args.join(' '));
+    for (const layout of ['vectorscope-rows', 'rgb-columns', 'position-rows']) {
+      await tab.click(`[data-layout="${layout}"]`);
+      await assertMonitorMatchesRenderer(`PQ ${layout}`, tab);
+    }
+  });
+});
+
+test('the picture shows the stream\'s colours, whichever colour the plug-in is handed', async () => {
+  // The YC waveform is handed the coded values, the vectorscope the picture converted into BT.601:
+  // the picture on the page is the same either way (a BT.601 reading of BT.709 is not).
+  for (const name of ['hd709.mp4', 'pq.mp4']) {
+    await withViewer(clip(name), '', async (tab) => {
+      await settle(tab);
+      await pictureChange(tab, true);
+      assert.equal(await tab.textContent('#handed'), 'coded');
+      await tab.click('[data-layout="vectorscope-rows"]');
+      await settle(tab);
+      assert.equal(await tab.textContent('#handed'), 'bt601');
+      const change = await pictureChange(tab, false);
+      // PQ's highlights beyond SDR white clip in another order on the way into BT.601: a few pixels.
+      if (name === 'pq.mp4') assert.ok(change.beyondTwo < 0.001, `${name}: ${JSON.stringify(change)}`);
+      else assert.ok(change.largest <= 2, `${name}: ${JSON.stringify(change)}`);
+      await tab.screenshot({ path: path.join(OUT, 'screenshots', `picture-${name.split('.')[0]}.png`) });
+    });
+  }
 });
 
 test('dragging the band and its edge changes the measured rows, the monitor and the figures', async () => {
@@ -113,6 +216,19 @@ test('dragging the band and its edge changes the measured rows, the monitor and 
   assert.ok(Math.abs((await page.evaluate(() => window.vistrace.figures.line_count)) - 21) <= 1);
 });
 
+test('an anamorphic picture is shown as wide as it is meant to be, and the band lands where it is pressed', async () => {
+  await withViewer(clip('anamorphic.mp4'), '', async (tab) => {
+    await settle(tab);
+    const box = await tab.locator('#picture').boundingBox();
+    assert.ok(Math.abs(box.width / box.height - 16 / 9) < 0.01, `${box.width}x${box.height}`);
+    await tab.mouse.click(box.x + box.width / 2, box.y + box.height * 0.75);
+    await settle(tab);
+    const first = await tab.evaluate(() => window.vistrace.figures.first_line);
+    assert.ok(Math.abs(first - 432) <= 2, `a press three quarters down a 576-row picture measures row ${first}`);
+    await assertMonitorMatchesRenderer('anamorphic', tab);
+  });
+});
+
 test('each layout, one click apart, is the renderer\'s', async () => {
   for (const layout of ['yc-rows', 'yc-columns', 'rgb-rows', 'rgb-columns', 'vectorscope-rows', 'vectorscope-columns',
     'position-rows', 'position-columns']) {
@@ -136,9 +252,55 @@ test('each setting of the filter table is a control, and the monitor follows it'
     await assertMonitorMatchesRenderer(`--${option}`);
     await page.uncheck(`input[type="checkbox"][aria-label="${option}"]`);
   }
-  // Labels: the host's Japanese one and its English meaning.
-  assert.match(await page.textContent('#settings'), /色ベクトル表示 — colour vector display/);
   await shot(page, 'settings');
+});
+
+// The filter table as the host shows it: option, the host's label, its English reading.
+const TABLE = [['x', 'X', 'X'], ['y', 'Y', 'Y'], ['width', '幅', 'width'], ['span', '前後', 'before and after'],
+  ['channels', '表示', 'display'], ['guide1', '目安1', 'guide 1'], ['guide2', '目安2', 'guide 2'],
+  ['vectorscope', '色ベクトル表示', 'colour vector display'], ['rgb', 'RGB表示', 'RGB display'],
+  ['vertical', '縦方向表示', 'vertical display'], ['position', '位置表示', 'position display'],
+  ['round8', 'YCbCrを8bit精度に丸める', 'round YCbCr to 8-bit precision'],
+  ['ccir601', '補助線をCCIR601用にする', 'auxiliary lines for CCIR 601'],
+  ['no-join', '点の間を線でつながない', 'do not join the points with lines'],
+  ['invert', 'BW反転表示', 'black and white inverted'], ['guides', '目安線表示', 'guide line display']];
+
+test('every setting of the filter table is there, under the host\'s label, with the renderer\'s range', async () => {
+  const rows = await page.$$eval('#settings .setting', (all) => all.map((row) => ({
+    label: row.querySelector('.label').textContent, option: row.querySelector('input, select').getAttribute('aria-label') ||
+      row.querySelector('input[type="number"]')?.getAttribute('aria-label'),
+  })));
+  for (const [option, label, reading] of TABLE) {
+    const row = rows.find((r) => r.option === option);
+    assert.ok(row, `no control for --${option}`);
+    assert.equal(row.label, label === reading ? label : `${label} — ${reading}`, option);
+  }
+  // A 320x240 clip, measured in rows and then in columns: the page's limits are the renderer's.
+  const host = { Host: `127.0.0.1:${viewer.port}` };
+  const cookie = (await rawGet(viewer.port, `/?token=${viewer.token}`, host)).headers['set-cookie'][0].split(';')[0];
+  for (const [option, maximum, extra] of [['y', 239, []], ['width', 240, []], ['span', 5, []], ['channels', 3, []],
+    ['guide1', 4095, []], ['guide2', 4095, []], ['x', 319, ['vertical']], ['width', 320, ['vertical']]]) {
+    for (const check of extra) await page.check(`input[type="checkbox"][aria-label="${check}"]`);
+    await settle(page);
+    const field = `input[type="number"][aria-label="${option}"]`;
+    assert.equal(await page.getAttribute(field, 'max'), String(maximum), `--${option} ${extra}`);
+    const args = [CLIP, '--frames', '0', ...extra.map((c) => '--' + c), `--${option}`];
+    assert.ok(renderPng([...args, String(maximum)]).length > 0);
+    assert.throws(() => renderPng([...args, String(maximum + 1)]), undefined, `vistrace-render --${option} ${maximum + 1}`);
+    const query = `frame=0&${extra.map((c) => c + '=1&').join('')}${option}=${maximum + 1}`;
+    assert.equal((await rawGet(viewer.port, `/api/frame?${query}`, { ...host, Cookie: cookie })).status, 400, query);
+    for (const check of extra) await page.uncheck(`input[type="checkbox"][aria-label="${check}"]`);
+  }
+});
+
+test('rows or columns: the toggle measures the other way, as the renderer does', async () => {
+  for (const [toggle, orientation] of [['#orientation-columns', 'columns'], ['#orientation-rows', 'rows']]) {
+    await page.check(toggle);
+    await settle(page);
+    assert.equal(await page.evaluate(() => window.vistrace.figures.orientation), orientation);
+    const args = await assertMonitorMatchesRenderer(orientation);
+    assert.equal(args.includes('--vertical'), orientation === 'columns');
+  }
 });
 
 test('the graphs of the whole clip appear, and a click on one seeks there', async () => {
@@ -155,7 +317,15 @@ test('the graphs of the whole clip appear, and a click on one seeks there', asyn
   const csv = await page.evaluate(async () => (await fetch(document.getElementById('export-csv').href)).text());
   const lines = csv.trim().split('\n');
   assert.equal(lines.length, 51);
-  assert.match(lines[0], /^frame,/);
+  assert.match(lines[0], /^frame,time,timecode,/);
+  // The wheel zooms into a range; "whole clip" shows all of it again.
+  await page.mouse.move(over.x + over.width * 0.5, over.y + over.height / 2);
+  for (let i = 0; i < 4; ++i) await page.mouse.wheel(0, -100);
+  const [first, last] = await page.evaluate(() => window.vistrace.graphRange);
+  assert.ok(first > 0 && last < 49 && first < 25 && last > 24, `zoomed around frame 25 to ${first}..${last}`);
+  await shot(page, 'graphs-zoomed');
+  await page.click('#zoom-reset');
+  assert.deepEqual(await page.evaluate(() => window.vistrace.graphRange), [0, 49]);
   await shot(page, 'graphs');
 });
 
@@ -173,6 +343,16 @@ test('keys step, jump and play', async () => {
   await press('Shift+ArrowLeft', 0);
   await press('End', 49);
   await press('Home', 0);
+  // A setting's slider keeps its arrows: the setting moves, the frame stays.
+  const span = page.locator('input[type="range"][data-option="span"]');
+  const before = Number(await span.inputValue());
+  await span.focus();
+  await page.keyboard.press('ArrowRight');
+  await settle(page);
+  assert.equal(await page.evaluate(() => window.vistrace.frame), 0);
+  assert.equal(Number(await span.inputValue()), before + 1);
+  await page.keyboard.press('ArrowLeft');
+  await page.evaluate(() => document.activeElement.blur());
   await page.keyboard.press('Space');
   await page.waitForFunction(() => window.vistrace.frame >= 10, null, { timeout: 20000 });
   await page.keyboard.press('Space');
@@ -189,9 +369,40 @@ test('the exported command line is the renderer\'s for what is on screen', async
   assert.match(command, /^vistrace-render .*clip\.mp4 --frames \d+/);
   const difference = await monitorDifference(page, renderPng(commandArguments(command)));
   assert.deepEqual(difference, { differing: 0 });
-  assert.ok(JSON.parse(await page.inputValue('#job-text')).frames);
+  const job = JSON.parse(await page.inputValue('#job-text'));
+  assert.deepEqual(await monitorDifference(page, renderJobPng(job)), { differing: 0 }, 'the job');
+  const png = await page.evaluate(async () => {
+    const bytes = new Uint8Array(await (await fetch(document.getElementById('export-png').href)).arrayBuffer());
+    let text = '';
+    for (const byte of bytes) text += String.fromCharCode(byte);
+    return btoa(text);
+  });
+  assert.deepEqual(await monitorDifference(page, Buffer.from(png, 'base64')), { differing: 0 }, 'the monitor PNG');
   await shot(page, 'command');
   await page.click('#command-dialog button');
+});
+
+test('the figures\' exports are what --stats writes, time and timecode included', async () => {
+  await withViewer(clip('ntsc.mov'), 'y=30&width=3', async (tab) => {
+    await tab.waitForFunction(() => window.vistrace.graphDone, null, { timeout: 30000 });
+    for (const format of ['csv', 'jsonl']) {
+      const exported = await tab.evaluate(async (id) => (await fetch(document.getElementById(id).href)).text(), `export-${format}`);
+      assert.equal(exported, renderStatsText([clip('ntsc.mov'), '--y', '30', '--width', '3'], format), format);
+    }
+  });
+});
+
+test('the viewer\'s --levels codes is the exported command\'s too', async () => {
+  const own = await startViewer(CLIP, ['--levels', 'codes']);
+  try {
+    const tab = await openPage(browser, own.url);
+    const args = await assertMonitorMatchesRenderer('--levels codes', tab);
+    assert.ok(args.join(' ').includes('--levels codes'), args.join(' '));
+    assert.deepEqual(await tab.evaluate(() => window.vistrace.figures), renderStats(args));
+    await tab.close();
+  } finally {
+    await own.stop();
+  }
 });
 
 test('a damaged frame is named on the page, and the last picture stays', async () => {
@@ -203,11 +414,18 @@ test('a damaged frame is named on the page, and the last picture stays', async (
     await other.waitForSelector('#error:not([hidden])', { timeout: 20000 });
     assert.match(await other.textContent('#error'), /frame 8.*truncated/);
     assert.equal(await other.getAttribute('#picture', 'data-painted'), '1');
+    // The graphs keep the frames read before the damage.
+    await other.waitForFunction(() => window.vistrace.graphRows === 8 && /stopped/.test(document.getElementById('graph-status').textContent));
+    assert.deepEqual(await other.evaluate(() => window.vistrace.graphRange), [0, 7]);
     await shot(other, 'damaged');
     await other.close();
   } finally {
     await damaged.stop();
   }
+});
+
+test('a file that cannot be read is named before any page is served', async () => {
+  await assert.rejects(startViewer(clip('unreadable.mp4')), /ended \(1\): vistrace-view: .*unreadable\.mp4: not a video file/);
 });
 
 test('requests without the token, with a foreign Host, or with bad parameters are refused', async () => {
@@ -228,13 +446,17 @@ test('requests without the token, with a foreign Host, or with bad parameters ar
   assert.equal((await rawGet(viewer.port, '/api/clip', { ...host, Cookie: cookie })).status, 200);
   assert.equal((await rawGet(viewer.port, '/api/clip', { ...host, Cookie: cookie.replace(/.$/, 'x') })).status, 403);
   const bad = ['frame=-1', 'frame=50', 'frame=x', 'frame=1e3', 'frame=0&y=240', 'frame=0&width=0', 'frame=0&span=99',
-    'frame=0&vectorscope=2', 'frame=0&nonsense=1', 'frame=99999999999999999999', 'frame=0&x=%00'];
+    'frame=0&vectorscope=2', 'frame=0&nonsense=1', 'frame=99999999999999999999', 'frame=0&x=%00',
+    'frame=0&light-scale=bright', 'frame=0&guide-levels-given=2'];
   for (const query of bad) {
     const answer = await rawGet(viewer.port, `/api/frame?${query}`, { ...host, Cookie: cookie });
     assert.equal(answer.status, 400, query);
     assert.ok(JSON.parse(answer.body).error, query);
   }
   assert.equal((await rawGet(viewer.port, '/api/figures?format=xml', { ...host, Cookie: cookie })).status, 400);
+  for (const at of ['', 'at=', 'at=soon', 'at=-1', 'at=00:00:99:00', 'at=1e9']) {
+    assert.equal((await rawGet(viewer.port, `/api/locate?${at}`, { ...host, Cookie: cookie })).status, 400, at);
+  }
   assert.equal((await rawGet(viewer.port, '/no/such/page', { ...host, Cookie: cookie })).status, 404);
   // Still answering.
   assert.equal((await rawGet(viewer.port, '/api/frame?frame=3', { ...host, Cookie: cookie })).status, 200);

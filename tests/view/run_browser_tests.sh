@@ -36,6 +36,20 @@ ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:durati
 ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:duration=0.4 -pix_fmt yuv420p \
   "$clips/whole.y4m"
 head -c 1000000 "$clips/whole.y4m" >"$clips/cut.y4m"
+echo 'not a video' >"$clips/unreadable.mp4"
+# Tagged BT.709; PQ HEVC with its mastering display; NTSC drop-frame from a start timecode just before a
+# minute; anamorphic 16:9 PAL; a variable frame rate (frames 10 on are shown 0.2 s later).
+ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=640x360:rate=25:duration=0.4 -c:v libx264 -pix_fmt yuv420p \
+  -colorspace bt709 -color_primaries bt709 -color_trc bt709 "$clips/hd709.mp4"
+ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:duration=0.4 -c:v libx265 -pix_fmt yuv420p10le \
+  -x265-params "log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:hdr10=1:master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,1):max-cll=1000,400" \
+  -color_primaries bt2020 -color_trc smpte2084 -colorspace bt2020nc "$clips/pq.mp4"
+ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=30000/1001:duration=0.5 -c:v libx264 \
+  -pix_fmt yuv420p -timecode "01:00:59;28" "$clips/ntsc.mov"
+ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=720x576:rate=25:duration=0.2 -vf setsar=64/45 -c:v libx264 \
+  -pix_fmt yuv420p "$clips/anamorphic.mp4"
+ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:duration=0.8 \
+  -vf "setpts='if(lt(N,10),N,N+5)/25/TB'" -fps_mode passthrough -c:v libx264 -pix_fmt yuv420p "$clips/vfr.mkv"
 # For vistrace-render's HTML report: testsrc2 at half its saturation passes R 103; a white patch at 109 %
 # in frames 10..19 fails them.
 ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -vf hue=s=0.5,format=yuv420p \

@@ -2,7 +2,7 @@
 // vistrace-view, Debian's Chromium through playwright-core, and the
 // renderer's own output to compare the page with.
 import { spawn, execFileSync } from 'node:child_process';
-import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { readFileSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import http from 'node:http';
@@ -86,6 +86,25 @@ export function renderPng(args) {
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
+}
+
+// The renderer's PNG for a job (the page's exported RenderJob), written where the job's output is put.
+export function renderJobPng(job) {
+  const dir = mkdtempSync(path.join(tmpdir(), 'vistrace-view-test-'));
+  try {
+    const output = path.join(dir, 'monitor.png');
+    const file = path.join(dir, 'job.json');
+    writeFileSync(file, JSON.stringify({ ...job, output: { ...job.output, path: output }, quiet: true }));
+    execFileSync(RENDER, ['--job', file], { stdio: ['ignore', 'ignore', 'pipe'] });
+    return readFileSync(output);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The renderer's --stats of a whole clip as written, in `format` (jsonl or csv).
+export function renderStatsText(args, format) {
+  return execFileSync(RENDER, [...args, '-q', '--stats', '-', '--stats-format', format, '-o', '/dev/null'], { encoding: 'utf8' });
 }
 
 // The renderer's --stats record (one JSON object) for one frame.

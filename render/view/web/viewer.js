@@ -14,6 +14,7 @@ const state = {
   frame: 0,
   settings: {},    // option name -> number or boolean, every-line included
   figures: null,
+  drawnWith: null, // the plug-in's settings as the last monitor was drawn (the guides on the HDR reference white)
   playing: false,
 };
 
@@ -27,6 +28,13 @@ function settingsQuery(settings) {
   return query;
 }
 
+// The settings as a query without those that change the drawing only; the graphs' figures do not depend on them.
+function figuresQuery() {
+  const query = settingsQuery(state.settings);
+  for (const name of ['light-scale', 'guide-levels-given', 'guide-display-given']) query.delete(name);
+  return query.toString();
+}
+
 function viewQuery() {
   const query = settingsQuery(state.settings);
   query.set('frame', String(state.frame));
@@ -36,8 +44,8 @@ function viewQuery() {
 function updateAddress() {
   history.replaceState(null, '', '/?' + viewQuery());
   $('export-png').href = '/api/monitor.png?' + viewQuery();
-  $('export-csv').href = '/api/figures?' + settingsQuery(state.settings).toString() + '&format=csv';
-  $('export-jsonl').href = '/api/figures?' + settingsQuery(state.settings).toString() + '&format=jsonl';
+  $('export-csv').href = '/api/figures?' + figuresQuery() + '&format=csv';
+  $('export-jsonl').href = '/api/figures?' + figuresQuery() + '&format=jsonl';
 }
 
 // ---------- errors: shown on the page, the last picture stays ----------
@@ -58,6 +66,7 @@ function showError(message) {
     context.font = '16px system-ui, sans-serif';
     wrapText(context, message, 20, 40, canvas.width - 40, 22);
   }
+  fitPicture();
 }
 
 function wrapText(context, text, x, y, width, lineHeight) {
@@ -253,17 +262,24 @@ function paintView(view, frame, colour) {
   let offset = 4 + length;
   if (head.picture) {
     offset = paintRuns($('picture'), view, offset, head.picture);
+    fitPicture();
     pictureFrame = frame;
     pictureColour = colour;
   }
   paintRuns($('monitor'), view, offset, head.monitor);
   state.figures = head.figures;
+  state.drawnWith = head.drawn_with;
+  syncGuides();
+  // A stream the host does not read as it is goes to the YC waveform coded, to the other layouts in BT.601.
+  if (state.clip.colour.host_colour === 'coded') $('handed').textContent = colour === 'coded' ? 'coded' : 'bt601';
   showFigures(head.figures);
   showTime(head.frame, head.time);
   placeBand();
   probe.paints += 1;
   probe.frame = head.frame;
   probe.figures = head.figures;
+  probe.time = head.time;
+  probe.drawnWith = head.drawn_with;
   document.body.dataset.frame = String(head.frame);
 }
 
@@ -288,9 +304,14 @@ function seek(frame, started) {
   requestView(started);
 }
 
+// The frame's own time stamp and time code (the file's clock: variable rates, drop-frame, its start time code).
 function showTime(frame, time) {
   const total = state.clip.frame_count === null ? '?' : state.clip.frame_count;
-  $('frame-text').textContent = `frame ${frame} of ${total}   ${time.timestamp}   TC ${time.timecode}`;
+  let text = `frame ${frame} of ${total}   ${time.timestamp}   TC ${time.timecode || '–'}`;
+  if (time.missing_before > 0) text += `   ${time.missing_before} missing before it`;
+  if (time.damaged) text += '   damaged';
+  $('frame-text').textContent = text;
+  $('frame-text').classList.toggle('damaged', time.damaged || time.missing_before > 0);
 }
 
 function frameRate() {
@@ -298,25 +319,17 @@ function frameRate() {
   return numerator > 0 && denominator > 0 ? numerator / denominator : 25;
 }
 
-// A frame number, a time code HH:MM:SS:FF or a time stamp HH:MM:SS.mmm (or seconds with a point).
-function parseGoto(text) {
-  text = text.trim();
-  if (/^\d+$/.test(text)) return Number(text);
-  const base = Math.round(frameRate());
-  let match = text.match(/^(\d+):(\d{1,2}):(\d{1,2})[:;](\d{1,2})$/);
-  if (match) {
-    const [h, m, s, f] = match.slice(1).map(Number);
-    if (f >= base || m > 59 || s > 59) return null;
-    return ((h * 60 + m) * 60 + s) * base + f;
+// A frame number, a time (12.5s, 00:00:12.500) or a time code, read by the server as --frames reads it.
+async function goTo(text, started) {
+  let response;
+  try {
+    response = await fetch('/api/locate?at=' + encodeURIComponent(text.trim()));
+  } catch (error) {
+    return showError('the viewer does not answer: ' + error.message);
   }
-  match = text.match(/^(?:(\d+):)?(?:(\d{1,2}):)?(\d+(?:\.\d+)?)$/);
-  if (match && text.includes('.')) {
-    const parts = match.slice(1).filter((p) => p !== undefined).map(Number);
-    let seconds = 0;
-    for (const part of parts) seconds = seconds * 60 + part;
-    return Math.round(seconds * frameRate());
-  }
-  return null;
+  if (!response.ok) return showError(await errorText(response));
+  clearError();
+  seek((await response.json()).frame, started);
 }
 
 // Playback follows the clock from where it started. A few answers are asked for at once, each
@@ -407,14 +420,28 @@ function bandLines() {
   return { first: vertical() ? state.settings.x : state.settings.y, count: state.settings.width };
 }
 
-// Where the picture's pixels are on screen: the canvas fills its pane and shows the picture contained in it.
+// The picture's pixels are shown at the stream's sample aspect ratio (anamorphic pictures as wide as they are
+// meant to be), as large as the pane holds.
+function sampleAspect() {
+  const [numerator, denominator] = (state.clip.aspect || '1:1').split(':').map(Number);
+  return numerator > 0 && denominator > 0 ? numerator / denominator : 1;
+}
+
+function fitPicture() {
+  const canvas = $('picture');
+  if (!canvas.width || !canvas.height) return;
+  const stage = $('picture-stage').getBoundingClientRect();
+  const wide = canvas.width * (canvas.dataset.painted === '1' ? sampleAspect() : 1);  // else a message
+  const scale = Math.min(stage.width / wide, stage.height / canvas.height);
+  canvas.style.width = wide * scale + 'px';
+  canvas.style.height = canvas.height * scale + 'px';
+}
+
+// Where the picture's pixels are on screen: screen pixels per picture column (sx) and row (sy).
 function pictureScale() {
   const canvas = $('picture');
-  const outer = canvas.getBoundingClientRect();
-  const scale = Math.min(outer.width / (canvas.width || 1), outer.height / (canvas.height || 1));
-  const width = canvas.width * scale, height = canvas.height * scale;
-  const box = { left: outer.left + (outer.width - width) / 2, top: outer.top + (outer.height - height) / 2, width, height };
-  return { box, sx: scale, sy: scale };
+  const box = canvas.getBoundingClientRect();
+  return { box, sx: box.width / (canvas.width || 1), sy: box.height / (canvas.height || 1) };
 }
 
 function placeBand() {
@@ -469,12 +496,12 @@ function startDrag(event) {
   if (event.button !== 0 || !state.clip) return;
   const { first, count } = bandLines();
   const line = lineAt(event);
-  const { sx } = pictureScale();
-  const edge = 5 / sx;  // five screen pixels, in picture lines
+  const scale = vertical() ? pictureScale().sx : pictureScale().sy;  // screen pixels per line
+  const edge = 5 / scale;  // five screen pixels, in picture lines
   const end = first + count;
   const inside = line >= first && line <= end;
   // A band too thin to hold two grips moves from its inside; its edges are grabbed from just outside.
-  const grips = count * sx >= 15;
+  const grips = count * scale >= 15;
   let mode = 'move';
   if (inside && grips && line - first <= edge) mode = 'start';
   else if (inside && grips && end - line <= edge) mode = 'end';
@@ -512,7 +539,18 @@ function endDrag() {
 
 const controls = {};
 
+// Placing a guide, or showing or hiding them, takes them off the HDR reference white where the light scale put them.
+const GIVEN_BY = { guide1: 'guide-levels-given', guide2: 'guide-levels-given', guides: 'guide-display-given' };
+
 function setSetting(name, value) {
+  const given = GIVEN_BY[name];
+  if (given && !state.settings[given]) {
+    state.settings[given] = true;
+    if (given === 'guide-levels-given' && state.drawnWith) {
+      state.settings.guide1 = state.drawnWith.guide1;
+      state.settings.guide2 = state.drawnWith.guide2;
+    }
+  }
   if (state.settings[name] === value) return;
   state.settings[name] = value;
   state.figures = null;
@@ -555,8 +593,36 @@ function buildSettings(schema) {
       number.setAttribute('aria-label', option);
       controls[option] = { kind: 'track', slider, number, property };
     }
+    if (option === 'guide2') {
+      const note = document.createElement('span');
+      note.className = 'meaning note';
+      note.id = 'guides-note';
+      note.hidden = true;
+      note.textContent = 'both on the 203-nit HDR reference white, where the light scale puts them until you place them';
+      row.appendChild(note);
+    }
     root.appendChild(row);
   }
+  buildLightScale();
+}
+
+// The renderer's --light-scale, beside the layouts: marks of light next to the YC waveform of PQ and HLG handed
+// over coded; with it the guides sit on the HDR reference white until placed.
+function buildLightScale() {
+  const label = document.createElement('label');
+  label.id = 'light-scale';
+  label.innerHTML = 'light scale <select aria-label="light-scale"><option value="auto">auto</option>' +
+    '<option value="off">off</option><option value="nits">nits</option><option value="percent">percent</option></select>';
+  const select = label.querySelector('select');
+  const applies = state.clip.light_scale;
+  select.disabled = !applies;
+  label.title = '--light-scale: ' + (applies
+    ? 'beside the YC waveform: auto (nits), off, nits, or percent of the signal; with it both guides sit on the ' +
+      '203-nit reference white until you place them'
+    : 'for PQ and HLG pictures only; this one has none');
+  select.addEventListener('change', () => setSetting('light-scale', select.value));
+  controls['light-scale'] = { kind: 'choice', select };
+  $('layouts').after(label);
 }
 
 // A trackbar's range for this frame, the band's extent following the orientation.
@@ -570,17 +636,39 @@ function trackRange(property) {
   }
 }
 
+// What a control shows: the setting, or for guides the user has not placed, where the monitor drew them.
+function shownValue(name) {
+  const given = GIVEN_BY[name];
+  if (given && !state.settings[given] && state.drawnWith && name in state.drawnWith) return state.drawnWith[name];
+  return state.settings[name];
+}
+
+function showControl(name, control) {
+  if (control.kind === 'check') control.box.checked = !!shownValue(name);
+  else if (control.kind === 'choice') control.select.value = state.settings[name];
+  else control.slider.value = control.number.value = shownValue(name);
+}
+
+// After each monitor: the guides where it drew them.
+function syncGuides() {
+  for (const name of Object.keys(GIVEN_BY)) if (controls[name]) showControl(name, controls[name]);
+  const note = $('guides-note');
+  if (note) {
+    const placed = state.settings['guide-levels-given'];
+    const moved = !placed && state.drawnWith && state.drawnWith.guide1 !== state.settings.guide1;
+    note.hidden = !moved;
+  }
+}
+
 // The band's extent follows the orientation.
 function syncControls() {
   for (const [name, control] of Object.entries(controls)) {
-    if (control.kind === 'check') {
-      control.box.checked = !!state.settings[name];
-      continue;
+    if (control.kind === 'track') {
+      const [minimum, maximum] = trackRange(control.property);
+      control.slider.min = control.number.min = minimum;
+      control.slider.max = control.number.max = maximum;
     }
-    const [minimum, maximum] = trackRange(control.property);
-    control.slider.min = control.number.min = minimum;
-    control.slider.max = control.number.max = maximum;
-    control.slider.value = control.number.value = state.settings[name];
+    showControl(name, control);
   }
   for (const button of $('layouts').children) {
     const layout = LAYOUTS[button.dataset.index];
@@ -637,6 +725,15 @@ function showFigures(figures) {
       row.insertCell().textContent = String(text);
     }
   }
+  // PQ and HLG: the band's light, as --stats has it.
+  const light = figures.light;
+  $('light-figures').hidden = !light;
+  if (light) {
+    const share = (name, value) => value === null ? '' : `, ${percent(value)} ${name}`;
+    $('light-figures').textContent = `light: max ${light.max_nits.toFixed(1)} nits, mean ${light.mean_nits.toFixed(1)} nits` +
+      share(`above ${light.above_nits} nits`, light.above_share) + share('outside BT.709', light.outside_bt709_share) +
+      share('outside P3', light.outside_p3_share);
+  }
   $('figures-band').textContent =
     `(${figures.layout}, ${figures.orientation} ${figures.first_line}–${figures.first_line + figures.line_count - 1}, ` +
     `${figures.samples} samples each, ${figures.levels} levels)`;
@@ -646,13 +743,17 @@ function showColour(clip) {
   const facts = clip.colour;
   const entries = [
     ['size', `${clip.width}×${clip.height}${clip.interlace === 'p' ? '' : ' interlaced (' + clip.interlace + ')'}`],
+    ['pixel aspect', clip.aspect === '1:1' ? 'square' : clip.aspect.replace(':', '/') + ' (the picture is shown so)'],
     ['frames', clip.frame_count === null ? 'unknown' : String(clip.frame_count)],
     ['frame rate', clip.frame_rate.replace(':', '/')],
     ['matrix', `${facts.matrix} (${facts.matrix_source})`],
     ['range', `${facts.range} (${facts.range_source})`],
+    ['transfer', `${facts.transfer} (${facts.transfer_source})`],
+    ['primaries', `${facts.primaries} (${facts.primaries_source})`],
     ['chroma siting', facts.siting],
     ['plug-in is handed', facts.host_colour],
   ];
+  if (facts.light) entries.push(['light', facts.light]);
   if (facts.notice) entries.push(['notice', facts.notice]);
   const list = $('colour');
   list.textContent = '';
@@ -661,6 +762,7 @@ function showColour(clip) {
     dt.textContent = term;
     const dd = document.createElement('dd');
     dd.textContent = value;
+    if (term === 'plug-in is handed') dd.id = 'handed';
     list.append(dt, dd);
   }
   $('clip-name').textContent = clip.name;
@@ -697,6 +799,8 @@ function graphSize(element) {
   return { width: Math.max(200, box.width), height: Math.max(80, box.height - 30) };
 }
 
+const FRAME_STEPS = [1, 2, 5, 10, 25, 50, 100, 250, 500, 1000, 2500, 5000, 10000, 25000, 50000, 100000, 250000, 500000, 1000000];
+
 function makeGraphs(names) {
   for (const chart of [graphs.levels, graphs.legal]) if (chart) chart.destroy();
   const total = state.clip.frame_count || 0;
@@ -708,7 +812,8 @@ function makeGraphs(names) {
   const common = {
     cursor: { drag: { x: false, y: false }, sync: { key: 'vistrace' } },
     scales: { x: { time: false } },
-    axes: [{ stroke: '#9a9a9a', grid: { stroke: '#3d3d3d' } }, { stroke: '#9a9a9a', grid: { stroke: '#3d3d3d' }, size: 56 }],
+    // Frames are whole numbers: ticks on 1, 2, 5, 10, ... frames, never between two.
+    axes: [{ stroke: '#9a9a9a', grid: { stroke: '#3d3d3d' }, incrs: FRAME_STEPS }, { stroke: '#9a9a9a', grid: { stroke: '#3d3d3d' }, size: 64 }],
     plugins: [markPlugin],
     legend: { live: true },
   };
@@ -745,7 +850,7 @@ function attachGraphInput(chart) {
 }
 
 function zoomTo(min, max) {
-  const total = state.clip.frame_count || 1;
+  const total = state.clip.frame_count || (graphs.data ? graphs.data.levels[0].length : 0) || 1;
   if (min === null || max - min >= total - 1) {
     graphs.zoom = null;
     min = 0;
@@ -757,6 +862,7 @@ function zoomTo(min, max) {
     graphs.zoom = [min, max];
   }
   for (const chart of [graphs.levels, graphs.legal]) if (chart) chart.setScale('x', { min, max });
+  probe.graphRange = [min, max];
 }
 
 function markGraphs() {
@@ -770,6 +876,7 @@ function flushGraphs() {
   graphs.levels.setData(graphs.data.levels, !keep);
   graphs.legal.setData(graphs.data.legal, !keep);
   if (keep) zoomTo(keep[0], keep[1]);
+  else probe.graphRange = [0, graphs.data.levels[0].length - 1];
 }
 // Redrawing the graphs costs the page time the monitor needs: once a second while they grow, and
 // not while frames are asked for (dragging, stepping, playing).
@@ -788,7 +895,7 @@ function startGraphs() {
   probe.graphDone = false;
   $('graph-progress').value = 0;
   $('graph-status').textContent = 'starting…';
-  const source = new EventSource('/api/graphs?' + settingsQuery(state.settings).toString());
+  const source = new EventSource('/api/graphs?' + figuresQuery());
   graphs.source = source;
   source.addEventListener('start', (event) => {
     const start = JSON.parse(event.data);
@@ -799,9 +906,10 @@ function startGraphs() {
     const { rows } = JSON.parse(event.data);
     for (const row of rows) {
       const frame = row[0];
-      if (frame >= graphs.data.levels[0].length) {
-        graphs.data.levels[0].push(frame);
-        graphs.data.legal[0].push(frame);
+      // Frames past the count the file gave, or after frames the material lacks.
+      while (frame >= graphs.data.levels[0].length) {
+        const next = graphs.data.levels[0].length;
+        graphs.data.levels[0].push(next);  // the frames are one array, shared by both graphs
         for (let s = 1; s < 10; ++s) graphs.data.levels[s].push(null);
         for (let s = 1; s < 4; ++s) graphs.data.legal[s].push(null);
       }
@@ -820,6 +928,7 @@ function startGraphs() {
     $('graph-progress').max = total || done;
     $('graph-progress').value = done;
     $('graph-status').textContent = total ? `${done} of ${total} frames` : `${done} frames`;
+    if (state.clip.frame_count === null) $('scrub').max = String(frameCount() - 1);  // the frames found so far
   });
   source.addEventListener('done', (event) => {
     const { frames } = JSON.parse(event.data);
@@ -840,6 +949,7 @@ function startGraphs() {
     $('graph-status').textContent = 'stopped: ' + error;
     showError(error);
     graphs.dirty = true;
+    flushGraphs();  // the frames read before it
     source.close();
   });
   source.onerror = () => {
@@ -865,8 +975,9 @@ async function showCommand() {
 
 function onKey(event) {
   const target = event.target;
-  if (target instanceof HTMLInputElement && target.type !== 'range' && target.type !== 'checkbox' && target.type !== 'radio') return;
-  if (target instanceof HTMLTextAreaElement) return;
+  // A setting's slider, field or list takes its own keys; the timeline's slider, boxes and buttons do not.
+  if (target instanceof HTMLInputElement && target.id !== 'scrub' && target.type !== 'checkbox' && target.type !== 'radio') return;
+  if (target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement) return;
   const step = event.shiftKey ? 10 : 1;
   switch (event.key) {
     case 'ArrowRight': seek(state.frame + step, event.timeStamp); break;
@@ -886,7 +997,8 @@ function readAddress(clip) {
   const settings = { ...clip.start };
   for (const [name, value] of query) {
     if (!(name in settings)) continue;
-    settings[name] = typeof settings[name] === 'boolean' ? value === '1' || value === 'true' : Number(value);
+    const kind = typeof settings[name];
+    settings[name] = kind === 'boolean' ? value === '1' || value === 'true' : kind === 'string' ? value : Number(value);
   }
   const frame = Number(query.get('frame') || 0);
   return { settings, frame: Number.isInteger(frame) && frame >= 0 ? frame : 0 };
@@ -922,10 +1034,7 @@ async function start() {
   $('play').onclick = () => setPlaying(!state.playing);
   $('goto').addEventListener('submit', (event) => {
     event.preventDefault();
-    const target = parseGoto($('goto-text').value);
-    if (target === null) return showError(`"${$('goto-text').value}": give a frame number, a time code HH:MM:SS:FF or a time HH:MM:SS.mmm`);
-    if (state.clip.frame_count !== null && target > frameCount() - 1) return showError(`frame ${target}: the clip has frames 0 to ${frameCount() - 1}`);
-    seek(target, event.timeStamp);
+    goTo($('goto-text').value, event.timeStamp);
   });
   $('orientation-rows').onchange = () => setSetting('vertical', false);
   $('orientation-columns').onchange = () => setSetting('vertical', true);
@@ -940,7 +1049,7 @@ async function start() {
   stage.addEventListener('dblclick', () => setSetting('every-line', !state.settings['every-line']));
   document.addEventListener('keydown', onKey);
   // The band follows the picture wherever the layout moves it (an error line above, a resized window).
-  new ResizeObserver(() => placeBand()).observe($('picture-stage'));
+  new ResizeObserver(() => { fitPicture(); placeBand(); }).observe($('picture-stage'));
   window.addEventListener('resize', () => {
     for (const [chart, element] of [[graphs.levels, $('graph-levels')], [graphs.legal, $('graph-legal')]]) {
       if (chart) chart.setSize(graphSize(element));

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
+#include "render/conversion/light_transfer.h"
 #include "render/media/y4m/y4m_input.h"
 #include "render/media/frame_output.h"
 #include "render/media/pattern/pattern_input.h"
@@ -171,6 +173,23 @@ TEST(Session, HdrFramesCarryTheirLightAndAScaledMonitorForTheViewer) {
     EXPECT_NEAR(shown.value().band.light->max_nits, 203.0, 2.0);  // the 75% white bar, HLG's reference white
     EXPECT_EQ(shown.value().monitor->width(), 160);
     EXPECT_GT(shown.value().scaled_monitor.width(), 160);
+    EXPECT_EQ(&shown.value().written(), &shown.value().scaled_monitor);
+    // As a run draws it: both guides on the reference white, and shown.
+    const SettingValues& drawn = shown.value().drawn_with;
+    const auto white = static_cast<int32_t>(std::lround(
+        light_level(ColourTransfer::Hlg, session.value()->traits().encoding, HDR_REFERENCE_WHITE_NITS)));
+    EXPECT_EQ(drawn.tracks[TRACK_GUIDE1], white);
+    EXPECT_EQ(drawn.tracks[TRACK_GUIDE2], white);
+    EXPECT_TRUE(drawn.checks[CHECK_GUIDES]);
+    // Guides the user placed stay; with the scale off there is no margin and no guide moves.
+    for (const LightScaleLook look : {LightScaleLook{LightScaleChoice::Auto, true, true},
+                                      LightScaleLook{LightScaleChoice::Off, false, false}}) {
+        shown = session.value()->frame(0, settings, look);
+        ASSERT_TRUE(shown.ok()) << shown.error();
+        EXPECT_EQ(shown.value().drawn_with.tracks[TRACK_GUIDE1], 100);
+        EXPECT_FALSE(shown.value().drawn_with.checks[CHECK_GUIDES]);
+        EXPECT_EQ(shown.value().scaled_monitor.width() > 160, look.light_scale != LightScaleChoice::Off);
+    }
     // The vectorscope has no scale.
     settings.checks[CHECK_VECTORSCOPE] = true;
     shown = session.value()->frame(0, settings);

@@ -118,6 +118,15 @@ TEST(PixelRuns, GiveBackEveryPixelAsTheHostConvertsIt) {
             EXPECT_EQ(decoded.palette > 0, c.palette);
             EXPECT_LE(decoded.palette, MAX_PALETTE);
             EXPECT_EQ(decoded.pixels, expected_pixels(c.frame));
+            // A picture already in RGB (the stream's own colours) gives the same runs.
+            std::vector<uint8_t> rgba;
+            for (const uint32_t pixel : expected_pixels(c.frame)) {
+                rgba.insert(rgba.end(), {static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 8),
+                                         static_cast<uint8_t>(pixel >> 16), 255});
+            }
+            std::string from_rgba = "head";
+            append_rgba_runs(from_rgba, rgba.data(), c.frame.width(), c.frame.height(), threads);
+            EXPECT_EQ(from_rgba, runs);
         }
     }
     const std::vector<uint32_t> colours = expected_pixels(one_colour_too_many());
