@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -69,33 +70,6 @@ template <SampleKind Kind, const std::array<int32_t, 3>& Pens>
     }
 }
 
-// The joins of samples pixel..stop - 1 along a frame row, all three
-// channels in the pens Pens, onto plane rows row on; last holds the
-// previous sample's positions, as it is left for the next. Out of line
-// with the steps and pens as constants, for the 32-bit build's registers.
-// Each sample's pixel on the next line (next_line bytes on) is fetched
-// ahead: a block's lines lie a frame row apart, too far for the core to
-// guess.
-template <SampleKind Kind, const std::array<int32_t, 3>& Pens>
-[[gnu::noinline]] void full_set_joins(const uint8_t* pixel, const uint8_t* const stop, const intptr_t next_line,
-                                      uint8_t* row, const intptr_t stride,
-                                      const std::array<const int32_t*, 3>& positions, const uint16_t mask,
-                                      std::array<int32_t, 3>& last) {
-    const std::array<const int32_t*, 3> position = positions;  // local copies the plane stores cannot alias
-    std::array<int32_t, 3> from = last;
-    for (; pixel != stop; pixel += PIXEL_BYTES<Kind>, row += stride) {
-        __builtin_prefetch(pixel + next_line);
-        each_channel<3>([&](auto c) {
-            constexpr RunPen pen(plane_index(Pens[c]));
-            const int32_t to = position[c][component_of<Kind>(pixel, component_offset<Kind>(c), mask)];
-            join_previous(row - stride, from[c], to, pen);
-            join_current(row, from[c], to, pen);
-            from[c] = to;
-        });
-    }
-    last = from;
-}
-
 // The out-of-line loop of a kernel family for a job's pens when they are
 // one of the layout's usual sets, or none: loop_for.template
 // operator()<Pens>() gives the family's loop for the set Pens.
@@ -115,11 +89,6 @@ auto pen_set_loop(const std::array<uint8_t, 3>& pens, LoopFor loop_for) {
 template <SampleKind Kind>
 auto full_set_points_for(const std::array<uint8_t, 3>& pens) {
     return pen_set_loop<Kind>(pens, []<const std::array<int32_t, 3>& Pens>() { return &full_set_points<Kind, Pens>; });
-}
-
-template <SampleKind Kind>
-auto full_set_joins_for(const std::array<uint8_t, 3>& pens) {
-    return pen_set_loop<Kind>(pens, []<const std::array<int32_t, 3>& Pens>() { return &full_set_joins<Kind, Pens>; });
 }
 
 // Lone points of one channel along a frame row, from the first sample's
@@ -164,133 +133,182 @@ void trace_points(const WaveTraceJob& job) {
     }
 }
 
-// The bytes lowest..highest that a join paints on one plane row.
-struct Span {
-    int32_t lowest;
-    int32_t highest;
+// Plane rows a joined trace paints at a time, line after line: their
+// positions and runs stay in the core's own cache beside the plane rows.
+constexpr int32_t JOIN_CHUNK = 256;
+
+// A chunk's plane rows as the joins paint them, for each shown channel: the
+// positions of its samples with one on each side (row i's sample is
+// at[i + 1]), and each row's run: the later part of the join into its sample
+// and the earlier part of the join out of it, which share the sample's
+// position. crossing has bit i % 8 of byte i / 8 set where two channels'
+// runs on row i touch, so that the order of the parts matters there.
+struct JoinChunk {
+    std::array<std::array<int32_t, JOIN_CHUNK + 2>, 3> at;
+    std::array<std::array<int32_t, JOIN_CHUNK>, 3> lowest;
+    std::array<std::array<int32_t, JOIN_CHUNK>, 3> count;
+    std::array<uint8_t, JOIN_CHUNK / 8> crossing;
 };
-inline Span on_previous_row(int32_t from, int32_t to) {
-    const int32_t n = on_previous(std::abs(to - from));
-    return to >= from ? Span{from, from + n - 1} : Span{from - n + 1, from};
-}
-inline Span on_current_row(int32_t from, int32_t to) {
-    const int32_t n = on_current(std::abs(to - from));
-    return to >= from ? Span{to - n + 1, to} : Span{to, to + n - 1};
-}
-// Both parts of one channel's trace on a plane row, which share its
-// position there: one run, whose order within does not show.
-inline void paint_both(uint8_t* row, Span earlier, Span later, const RunPen& pen) {
-    const int32_t lowest = std::min(earlier.lowest, later.lowest);
-    blend_run(row, lowest, std::max(earlier.highest, later.highest) - lowest + 1, pen);
-}
 
-// The plane rows of samples component..stop - 1 of one line's channel,
-// from row on: each the earlier part of its sample's join and the later
-// one, once the next sample is known. Out of line, with the loop's values
-// as parameters, so that the 32-bit build keeps the running ones in its
-// registers; earlier and last are left for the next. The next line's
-// samples are fetched ahead, as in full_set_joins.
-template <SampleKind Kind>
-[[gnu::noinline]] void one_channel_rows(const uint8_t* component, const uint8_t* const stop,
-                                        const intptr_t sample_step, const intptr_t next_line, uint8_t* row,
-                                        const intptr_t stride,
-                                        const int32_t* const position, const uint16_t mask, const RunPen pen,
-                                        Span& earlier_part, int32_t& last_position) {
-    Span earlier = earlier_part;
-    int32_t last = last_position;
-    for (; component != stop; component += sample_step, row += stride) {
-        __builtin_prefetch(component + next_line);
-        const int32_t p = position[component_of<Kind>(component, 0, mask)];
-        paint_both(row, earlier, on_previous_row(last, p), pen);
-        earlier = on_current_row(last, p);
-        last = p;
+// Positions of one channel's samples component..stop - 1, fetching each
+// sample's pixel next_line bytes on ahead when Fetch: a block's lines lie a
+// frame row apart, too far for the core to guess. Out of line, for the
+// 32-bit build's registers.
+template <SampleKind Kind, bool Fetch>
+[[gnu::noinline]] void gather_positions(const uint8_t* component, const uint8_t* const stop, const intptr_t sample_step,
+                                        const intptr_t next_line, const int32_t* const position, const uint16_t mask,
+                                        int32_t* at) {
+    for (; component != stop; component += sample_step, ++at) {
+        if constexpr (Fetch) __builtin_prefetch(component + next_line);
+        *at = position[component_of<Kind>(component, 0, mask)];
     }
-    earlier_part = earlier;
-    last_position = last;
 }
 
-// Joined samples of one channel. A block of samples begin..end-1 paints,
-// line after line, its samples' plane rows whole: each row once the join
-// after its sample is known, as one run with the part of the join before it
-// (the lone point on row 0). A line's plane row was last painted a block's
-// worth of samples ago, so its read for the blend waits for no store. Every
-// plane row gets its bytes in the order of a plain sample-by-sample trace,
-// whichever block paints them.
-template <SampleKind Kind>
-void trace_one_channel_joined(const WaveTraceJob& job) {
-    const WaveTraceJob j = job;
-    const RunPen pen(j.pen[0]);
-    const int32_t* const position = j.position[0];
-    const uint8_t* const source = j.source + j.component[0];
-    const auto at = [&](const uint8_t* component) { return position[component_of<Kind>(component, 0, j.sample_mask)]; };
-    for (int32_t begin = 0; begin < j.samples; begin += j.block) {
-        const int32_t end = std::min(begin + j.block, j.samples);
-        for (int32_t line = 0; line < j.line_count; ++line) {
-            const uint8_t* first = source + line * j.line_step;
-            int32_t last = at(first + begin * j.sample_step);
-            Span earlier{last, last};
-            if (begin > 0) earlier = on_current_row(at(first + (begin - 1) * j.sample_step), last);
-            one_channel_rows<Kind>(first + (begin + 1) * j.sample_step, first + end * j.sample_step, j.sample_step,
-                                   j.line_step, j.plane.row(begin), j.plane.stride, position, j.sample_mask, pen, earlier, last);
-            uint8_t* const row = j.plane.row(end - 1);
-            const Span later = end < j.samples ? on_previous_row(last, at(first + end * j.sample_step)) : earlier;
-            paint_both(row, earlier, later, pen);
+// Rows first..rows - 1 of a chunk's runs and crossings, one at a time.
+template <size_t Shown>
+void chunk_runs_one_by_one(JoinChunk& chunk, int32_t first, int32_t rows) {
+    for (int32_t i = first; i < rows; ++i) {
+        std::array<Span, 3> run{};
+        each_channel<Shown>([&](auto c) {
+            const int32_t* at = chunk.at[c].data() + i;
+            const Span later = on_current_row(at[0], at[1]);
+            const Span earlier = on_previous_row(at[1], at[2]);
+            run[c] = Span{std::min(later.lowest, earlier.lowest), std::max(later.highest, earlier.highest)};
+            chunk.lowest[c][static_cast<size_t>(i)] = run[c].lowest;
+            chunk.count[c][static_cast<size_t>(i)] = run[c].highest - run[c].lowest + 1;
+        });
+        bool crossing = false;
+        for (size_t c = 0; c < Shown; ++c)
+            for (size_t d = c + 1; d < Shown; ++d) crossing = crossing || overlap(run[c], run[d]);
+        const auto bit = static_cast<uint8_t>(1u << (i % 8));
+        uint8_t& byte = chunk.crossing[static_cast<size_t>(i / 8)];
+        byte = static_cast<uint8_t>(crossing ? byte | bit : byte & ~bit);
+    }
+}
+
+// Levels up to which positions fit the 16-bit lanes of chunk_runs.
+constexpr int32_t NARROW_EXTENT = 32767;
+
+// A chunk's runs and crossings, eight rows at a time in 16-bit lanes (SSE2,
+// which both builds have) when narrow (positions below NARROW_EXTENT).
+// Where a join rises from q to p, the half rounded up, (q + p + 1) / 2, is
+// the lowest byte of its part on p's row; where it falls, the half rounded
+// down is the highest; either way the sample's own position bounds the
+// other end.
+template <size_t Shown>
+void chunk_runs(JoinChunk& chunk, int32_t rows, bool narrow) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if (narrow) {
+        const __m128i one = _mm_set1_epi16(1);
+        const __m128i zero = _mm_setzero_si128();
+        const auto positions = [](const int32_t* at) {
+            return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4)));
+        };
+        const auto store = [&zero](int32_t* to, __m128i v) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi16(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), _mm_unpackhi_epi16(v, zero));
+        };
+        for (; i + 8 <= rows; i += 8) {
+            __m128i lowest[3];  // a plain array: std::array drops the vector type's alignment
+            __m128i highest[3];
+            each_channel<Shown>([&](auto c) {
+                const int32_t* at = chunk.at[c].data() + i;
+                const __m128i before = positions(at);
+                const __m128i p = positions(at + 1);
+                const __m128i after = positions(at + 2);
+                const __m128i up_in = _mm_avg_epu16(before, p);
+                const __m128i down_in = _mm_sub_epi16(up_in, _mm_and_si128(_mm_xor_si128(before, p), one));
+                const __m128i up_out = _mm_avg_epu16(p, after);
+                const __m128i down_out = _mm_sub_epi16(up_out, _mm_and_si128(_mm_xor_si128(p, after), one));
+                lowest[c] = _mm_min_epi16(_mm_min_epi16(p, up_in), _mm_add_epi16(down_out, one));
+                highest[c] = _mm_max_epi16(_mm_max_epi16(p, down_in), _mm_sub_epi16(up_out, one));
+                store(chunk.lowest[c].data() + i, lowest[c]);
+                store(chunk.count[c].data() + i, _mm_add_epi16(_mm_sub_epi16(highest[c], lowest[c]), one));
+            });
+            if constexpr (Shown > 1) {
+                // All ones in a row's lanes where every pair of its runs lies apart.
+                __m128i apart = _mm_cmpeq_epi16(zero, zero);
+                for (size_t c = 0; c < Shown; ++c)
+                    for (size_t d = c + 1; d < Shown; ++d)
+                        apart = _mm_and_si128(apart, _mm_cmpgt_epi16(_mm_max_epi16(lowest[c], lowest[d]),
+                                                                     _mm_min_epi16(highest[c], highest[d])));
+                chunk.crossing[static_cast<size_t>(i / 8)] =
+                    static_cast<uint8_t>(~_mm_movemask_epi8(_mm_packs_epi16(apart, zero)));
+            }
         }
     }
+#else
+    (void)narrow;
+#endif
+    chunk_runs_one_by_one<Shown>(chunk, i, rows);
+}
+
+// One channel's runs on rows row.. of a chunk, one plane row after another.
+inline void paint_runs(uint8_t* row, const intptr_t stride, const int32_t* lowest, const int32_t* count,
+                       const int32_t rows, const RunPen pen) {
+    for (int32_t i = 0; i < rows; ++i, row += stride) blend_run(row, lowest[i], count[i], pen);
 }
 
 // Joined samples. A block of samples begin..end-1 paints, line after line,
-// its samples' plane rows, except that sample begin > 0 paints only the part
-// of its join on its own row, and sample end < samples adds the part of its
-// join on row end - 1. So every plane row gets its bytes in the order of a
-// plain sample-by-sample trace, whichever block paints them.
+// its samples' plane rows whole, a chunk at a time: each row as one run per
+// channel, channel after channel. That is the order of a plain
+// sample-by-sample trace (each channel's part of the join into the sample,
+// then each channel's part of the join out of it) except where two
+// channels' runs on a row touch: there each channel's part of the join out
+// is painted again, in channel order, which gives the plain trace's bytes.
+// A row's blend reads it a chunk's worth of rows after its last store, so
+// waits for none. Every plane row gets its bytes in the order of a plain
+// trace, whichever block paints them.
 template <SampleKind Kind, size_t Shown>
 void trace_joined(const WaveTraceJob& job) {
     const WaveTraceJob j = job;
     const ChannelReader<Kind, Shown> reader(j);
-    decltype(full_set_joins_for<Kind>(j.pen)) full_set = nullptr;
-    if constexpr (Shown == 3) full_set = j.sample_step == PIXEL_BYTES<Kind> ? full_set_joins_for<Kind>(j.pen) : nullptr;
-    std::array<int32_t, 3> last{};
-    std::array<int32_t, 3> p{};
+    const bool narrow = j.plane.columns <= NARROW_EXTENT;
+    JoinChunk chunk;
+    const auto at = [&](const uint8_t* pixel, auto c) {
+        return reader.position[c][component_of<Kind>(pixel, reader.component[c], j.sample_mask)];
+    };
     for (int32_t begin = 0; begin < j.samples; begin += j.block) {
         const int32_t end = std::min(begin + j.block, j.samples);
         for (int32_t line = 0; line < j.line_count; ++line) {
-            const uint8_t* first = j.source + line * j.line_step;
-            int32_t s = begin;
-            if (s == 0) {
-                reader.positions(first, last);
-                uint8_t* row = j.plane.row(0);
-                each_channel<Shown>([&](auto c) { row[last[c]] = reader.pen[c]; });
-            } else {
-                reader.positions(first + (s - 1) * j.sample_step, last);
-                reader.positions(first + s * j.sample_step, p);
-                uint8_t* row = j.plane.row(s);
-                each_channel<Shown>([&](auto c) { join_current(row, last[c], p[c], reader.run_pen[c]); });
-                last = p;
-            }
-            ++s;
-            const uint8_t* pixel = first + s * j.sample_step;
-            const uint8_t* const stop = first + std::max(end, s) * j.sample_step;
-            uint8_t* row = j.plane.row(s);
-            if (full_set != nullptr) {
-                full_set(pixel, stop, j.line_step, row, j.plane.stride, j.position, j.sample_mask, last);
-                pixel = stop;
-            } else {
-                for (; pixel != stop; pixel += j.sample_step, row += j.plane.stride) {
-                    __builtin_prefetch(pixel + j.line_step);
-                    reader.positions(pixel, p);
-                    uint8_t* previous_row = row - j.plane.stride;
-                    each_channel<Shown>([&](auto c) {
-                        join_previous(previous_row, last[c], p[c], reader.run_pen[c]);
-                        join_current(row, last[c], p[c], reader.run_pen[c]);
-                    });
-                    last = p;
+            const uint8_t* const first = j.source + line * j.line_step;
+            for (int32_t s0 = begin; s0 < end; s0 += JOIN_CHUNK) {
+                const int32_t s1 = std::min(s0 + JOIN_CHUNK, end);
+                const int32_t rows = s1 - s0;
+                each_channel<Shown>([&](auto c) {
+                    int32_t* const positions = chunk.at[c].data();
+                    const uint8_t* const component = first + reader.component[c];
+                    const auto gather = c == 0 ? gather_positions<Kind, true> : gather_positions<Kind, false>;
+                    gather(component + s0 * j.sample_step, component + s1 * j.sample_step, j.sample_step, j.line_step,
+                           reader.position[c], j.sample_mask, positions + 1);
+                    // A line's first sample is a lone point and its last joins nothing.
+                    positions[0] = s0 > 0 ? at(first + (s0 - 1) * j.sample_step, c) : positions[1];
+                    positions[rows + 1] = s1 < j.samples ? at(first + s1 * j.sample_step, c) : positions[rows];
+                });
+                chunk_runs<Shown>(chunk, rows, narrow);
+                uint8_t* const row = j.plane.row(s0);
+                each_channel<Shown>([&](auto c) {
+                    paint_runs(row, j.plane.stride, chunk.lowest[c].data(), chunk.count[c].data(), rows,
+                               reader.run_pen[c]);
+                });
+                if constexpr (Shown > 1) {
+                    // A line's last sample joins nothing onward.
+                    const int32_t onward = s1 < j.samples ? rows : rows - 1;
+                    for (int32_t g = 0; g < onward; g += 8) {
+                        const uint32_t in_chunk = onward - g >= 8 ? 0xFFu : (1u << (onward - g)) - 1;
+                        for (uint32_t bits = chunk.crossing[static_cast<size_t>(g / 8)] & in_chunk; bits != 0;
+                             bits &= bits - 1) {
+                            const int32_t i = g + std::countr_zero(bits);
+                            uint8_t* const crossed = row + i * j.plane.stride;
+                            each_channel<Shown>([&](auto c) {
+                                join_previous(crossed, chunk.at[c][static_cast<size_t>(i + 1)],
+                                              chunk.at[c][static_cast<size_t>(i + 2)], reader.run_pen[c]);
+                            });
+                        }
+                    }
                 }
-            }
-            if (end < j.samples) {
-                reader.positions(pixel, p);
-                uint8_t* previous_row = j.plane.row(end - 1);
-                each_channel<Shown>([&](auto c) { join_previous(previous_row, last[c], p[c], reader.run_pen[c]); });
             }
         }
     }
@@ -299,7 +317,7 @@ void trace_joined(const WaveTraceJob& job) {
 template <SampleKind Kind>
 constexpr std::array<std::array<WaveKernel, 3>, 2> KERNELS_OF_KIND = {{
     {trace_points<Kind, 1>, trace_points<Kind, 2>, trace_points<Kind, 3>},
-    {trace_one_channel_joined<Kind>, trace_joined<Kind, 2>, trace_joined<Kind, 3>},
+    {trace_joined<Kind, 1>, trace_joined<Kind, 2>, trace_joined<Kind, 3>},
 }};
 
 // By sample kind, then lone points or joined, then the number of channels shown.

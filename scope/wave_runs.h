@@ -4,6 +4,8 @@
 // rest on sample s's (a half step rounds toward the end point); equal
 // positions paint one byte on each.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +72,16 @@ inline void run(uint8_t* row, int32_t lowest, int32_t count, const RunPen& pen) 
 // blend_run.
 inline constexpr int32_t RUN_SLACK = 16;
 
+#if defined(__SSE2__)
+// Lanes 0..count-1 set, for count 0 to 16.
+inline constexpr auto RUN_MASKS = [] {
+    std::array<std::array<uint8_t, 16>, 17> masks{};
+    for (size_t count = 0; count < masks.size(); ++count)
+        for (size_t lane = 0; lane < count; ++lane) masks[count][lane] = 0xFF;
+    return masks;
+}();
+#endif
+
 // The bytes of run, by one read-modify-write of the 16 bytes from lowest
 // on when count is at most 16: no branch on the run's length. The bytes
 // past the run are written back as they were read, so the row needs
@@ -79,17 +91,31 @@ inline void blend_run(uint8_t* row, int32_t lowest, int32_t count, const RunPen&
 #if defined(__SSE2__)
     if (count <= 16) {
         uint8_t* const at = row + lowest;
-        const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        const __m128i inside = _mm_cmplt_epi8(lane, _mm_set1_epi8(static_cast<char>(count)));
+        const __m128i inside = _mm_loadu_si128(reinterpret_cast<const __m128i*>(RUN_MASKS[static_cast<size_t>(count)].data()));
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         const __m128i ink = _mm_set1_epi8(static_cast<char>(pen.index));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
-                         _mm_or_si128(_mm_and_si128(inside, ink), _mm_andnot_si128(inside, old)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_xor_si128(old, _mm_and_si128(_mm_xor_si128(old, ink), inside)));
         return;
     }
 #endif
     run(row, lowest, count, pen);
 }
+
+// The bytes lowest..highest that a join paints on one plane row.
+struct Span {
+    int32_t lowest;
+    int32_t highest;
+};
+// The part of the join from..to on the row of from, and on the row of to.
+inline Span on_previous_row(int32_t from, int32_t to) {
+    const int32_t n = on_previous(std::abs(to - from));
+    return to >= from ? Span{from, from + n - 1} : Span{from - n + 1, from};
+}
+inline Span on_current_row(int32_t from, int32_t to) {
+    const int32_t n = on_current(std::abs(to - from));
+    return to >= from ? Span{to - n + 1, to} : Span{to, to + n - 1};
+}
+inline bool overlap(Span a, Span b) { return std::max(a.lowest, b.lowest) <= std::min(a.highest, b.highest); }
 
 inline void join_previous(uint8_t* previous_row, int32_t from, int32_t to, const RunPen& pen) {
     const int32_t n = on_previous(std::abs(to - from));
