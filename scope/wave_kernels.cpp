@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -135,7 +136,11 @@ void trace_points(const WaveTraceJob& job) {
 
 // Plane rows a joined trace paints at a time, line after line: their
 // positions and runs stay in the core's own cache beside the plane rows.
+// They are handled in groups of eight, a group's rows painted or left as
+// one.
 constexpr int32_t JOIN_CHUNK = 256;
+constexpr int32_t GROUP = 8;
+static_assert(JOIN_CHUNK / GROUP <= 32);
 
 // A chunk's plane rows as the joins paint them, for each shown channel: the
 // positions of its samples with one on each side (row i's sample is
@@ -147,7 +152,7 @@ struct JoinChunk {
     std::array<std::array<int32_t, JOIN_CHUNK + 2>, 3> at;
     std::array<std::array<int32_t, JOIN_CHUNK>, 3> lowest;
     std::array<std::array<int32_t, JOIN_CHUNK>, 3> count;
-    std::array<uint8_t, JOIN_CHUNK / 8> crossing;
+    std::array<uint8_t, JOIN_CHUNK / GROUP> crossing;
 };
 
 // Positions of one channel's samples component..stop - 1, fetching each
@@ -164,10 +169,10 @@ template <SampleKind Kind, bool Fetch>
     }
 }
 
-// Rows first..rows - 1 of a chunk's runs and crossings, one at a time.
+// Rows first..last - 1 of a chunk's runs and crossings, one at a time.
 template <size_t Shown>
-void chunk_runs_one_by_one(JoinChunk& chunk, int32_t first, int32_t rows) {
-    for (int32_t i = first; i < rows; ++i) {
+void group_runs_one_by_one(JoinChunk& chunk, int32_t first, int32_t last) {
+    for (int32_t i = first; i < last; ++i) {
         std::array<Span, 3> run{};
         each_channel<Shown>([&](auto c) {
             const int32_t* at = chunk.at[c].data() + i;
@@ -180,26 +185,25 @@ void chunk_runs_one_by_one(JoinChunk& chunk, int32_t first, int32_t rows) {
         bool crossing = false;
         for (size_t c = 0; c < Shown; ++c)
             for (size_t d = c + 1; d < Shown; ++d) crossing = crossing || overlap(run[c], run[d]);
-        const auto bit = static_cast<uint8_t>(1u << (i % 8));
-        uint8_t& byte = chunk.crossing[static_cast<size_t>(i / 8)];
+        const auto bit = static_cast<uint8_t>(1u << (i % GROUP));
+        uint8_t& byte = chunk.crossing[static_cast<size_t>(i / GROUP)];
         byte = static_cast<uint8_t>(crossing ? byte | bit : byte & ~bit);
     }
 }
 
-// Levels up to which positions fit the 16-bit lanes of chunk_runs.
+// Levels up to which positions fit the 16-bit lanes of group_runs.
 constexpr int32_t NARROW_EXTENT = 32767;
 
-// A chunk's runs and crossings, eight rows at a time in 16-bit lanes (SSE2,
-// which both builds have) when narrow (positions below NARROW_EXTENT).
-// Where a join rises from q to p, the half rounded up, (q + p + 1) / 2, is
-// the lowest byte of its part on p's row; where it falls, the half rounded
-// down is the highest; either way the sample's own position bounds the
-// other end.
+// The runs and crossings of rows first..last - 1 of a chunk (one group), in
+// 16-bit lanes (SSE2, which both builds have) when the group is whole and
+// narrow (positions below NARROW_EXTENT). Where a join rises from q to p, the
+// half rounded up, (q + p + 1) / 2, is the lowest byte of its part on p's
+// row; where it falls, the half rounded down is the highest; either way the
+// sample's own position bounds the other end.
 template <size_t Shown>
-void chunk_runs(JoinChunk& chunk, int32_t rows, bool narrow) {
-    int32_t i = 0;
+void group_runs(JoinChunk& chunk, int32_t first, int32_t last, bool narrow) {
 #if defined(__SSE2__)
-    if (narrow) {
+    if (narrow && last - first == GROUP) {
         const __m128i one = _mm_set1_epi16(1);
         const __m128i zero = _mm_setzero_si128();
         const auto positions = [](const int32_t* at) {
@@ -210,45 +214,70 @@ void chunk_runs(JoinChunk& chunk, int32_t rows, bool narrow) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi16(v, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), _mm_unpackhi_epi16(v, zero));
         };
-        for (; i + 8 <= rows; i += 8) {
-            __m128i lowest[3];  // a plain array: std::array drops the vector type's alignment
-            __m128i highest[3];
-            each_channel<Shown>([&](auto c) {
-                const int32_t* at = chunk.at[c].data() + i;
-                const __m128i before = positions(at);
-                const __m128i p = positions(at + 1);
-                const __m128i after = positions(at + 2);
-                const __m128i up_in = _mm_avg_epu16(before, p);
-                const __m128i down_in = _mm_sub_epi16(up_in, _mm_and_si128(_mm_xor_si128(before, p), one));
-                const __m128i up_out = _mm_avg_epu16(p, after);
-                const __m128i down_out = _mm_sub_epi16(up_out, _mm_and_si128(_mm_xor_si128(p, after), one));
-                lowest[c] = _mm_min_epi16(_mm_min_epi16(p, up_in), _mm_add_epi16(down_out, one));
-                highest[c] = _mm_max_epi16(_mm_max_epi16(p, down_in), _mm_sub_epi16(up_out, one));
-                store(chunk.lowest[c].data() + i, lowest[c]);
-                store(chunk.count[c].data() + i, _mm_add_epi16(_mm_sub_epi16(highest[c], lowest[c]), one));
-            });
-            if constexpr (Shown > 1) {
-                // All ones in a row's lanes where every pair of its runs lies apart.
-                __m128i apart = _mm_cmpeq_epi16(zero, zero);
-                for (size_t c = 0; c < Shown; ++c)
-                    for (size_t d = c + 1; d < Shown; ++d)
-                        apart = _mm_and_si128(apart, _mm_cmpgt_epi16(_mm_max_epi16(lowest[c], lowest[d]),
-                                                                     _mm_min_epi16(highest[c], highest[d])));
-                chunk.crossing[static_cast<size_t>(i / 8)] =
-                    static_cast<uint8_t>(~_mm_movemask_epi8(_mm_packs_epi16(apart, zero)));
-            }
+        __m128i lowest[3];  // a plain array: std::array drops the vector type's alignment
+        __m128i highest[3];
+        each_channel<Shown>([&](auto c) {
+            const int32_t* at = chunk.at[c].data() + first;
+            const __m128i before = positions(at);
+            const __m128i p = positions(at + 1);
+            const __m128i after = positions(at + 2);
+            const __m128i up_in = _mm_avg_epu16(before, p);
+            const __m128i down_in = _mm_sub_epi16(up_in, _mm_and_si128(_mm_xor_si128(before, p), one));
+            const __m128i up_out = _mm_avg_epu16(p, after);
+            const __m128i down_out = _mm_sub_epi16(up_out, _mm_and_si128(_mm_xor_si128(p, after), one));
+            lowest[c] = _mm_min_epi16(_mm_min_epi16(p, up_in), _mm_add_epi16(down_out, one));
+            highest[c] = _mm_max_epi16(_mm_max_epi16(p, down_in), _mm_sub_epi16(up_out, one));
+            store(chunk.lowest[c].data() + first, lowest[c]);
+            store(chunk.count[c].data() + first, _mm_add_epi16(_mm_sub_epi16(highest[c], lowest[c]), one));
+        });
+        if constexpr (Shown > 1) {
+            // All ones in a row's lanes where every pair of its runs lies apart.
+            __m128i apart = _mm_cmpeq_epi16(zero, zero);
+            for (size_t c = 0; c < Shown; ++c)
+                for (size_t d = c + 1; d < Shown; ++d)
+                    apart = _mm_and_si128(apart, _mm_cmpgt_epi16(_mm_max_epi16(lowest[c], lowest[d]),
+                                                                 _mm_min_epi16(highest[c], highest[d])));
+            chunk.crossing[static_cast<size_t>(first / GROUP)] =
+                static_cast<uint8_t>(~_mm_movemask_epi8(_mm_packs_epi16(apart, zero)));
         }
+        return;
     }
 #else
     (void)narrow;
 #endif
-    chunk_runs_one_by_one<Shown>(chunk, i, rows);
+    group_runs_one_by_one<Shown>(chunk, first, last);
 }
 
-// One channel's runs on rows row.. of a chunk, one plane row after another.
+// Whether bytes bytes from a and from b are the same.
+inline bool same_bytes(const uint8_t* a, const uint8_t* b, intptr_t bytes) {
+#if defined(__SSE2__)
+    if (bytes >= 16) {
+        const auto same16 = [a, b](intptr_t at) {
+            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+        };
+        __m128i same = same16(bytes - 16);
+        for (intptr_t at = 0; at < bytes - 16; at += 16) same = _mm_and_si128(same, same16(at));
+        return _mm_movemask_epi8(same) == 0xFFFF;
+    }
+#endif
+    return std::memcmp(a, b, static_cast<size_t>(bytes)) == 0;
+}
+
+// One channel's runs on rows row.. of a group, one plane row after another.
 inline void paint_runs(uint8_t* row, const intptr_t stride, const int32_t* lowest, const int32_t* count,
                        const int32_t rows, const RunPen pen) {
     for (int32_t i = 0; i < rows; ++i, row += stride) blend_run(row, lowest[i], count[i], pen);
+}
+
+// Calls f(first, last) for the rows of each group of a chunk of rows rows
+// whose bit is set in groups.
+template <class F>
+void each_group(uint32_t groups, int32_t rows, F&& f) {
+    for (; groups != 0; groups &= groups - 1) {
+        const int32_t first = std::countr_zero(groups) * GROUP;
+        f(first, std::min(first + GROUP, rows));
+    }
 }
 
 // Joined samples. A block of samples begin..end-1 paints, line after line,
@@ -257,19 +286,21 @@ inline void paint_runs(uint8_t* row, const intptr_t stride, const int32_t* lowes
 // sample-by-sample trace (each channel's part of the join into the sample,
 // then each channel's part of the join out of it) except where two
 // channels' runs on a row touch: there each channel's part of the join out
-// is painted again, in channel order, which gives the plain trace's bytes.
-// A row's blend reads it a chunk's worth of rows after its last store, so
-// waits for none. Every plane row gets its bytes in the order of a plain
-// trace, whichever block paints them.
+// (a line's last sample has none) is painted again, in channel order, which
+// gives the plain trace's bytes. A row's blend reads it a chunk's worth of
+// rows after its last store, so waits for none. Every plane row gets its
+// bytes in the order of a plain trace, whichever block paints them.
+//
+// Painting a row's runs again gives the same bytes, so along frame rows a
+// group of rows whose samples and their neighbours are those of the line
+// before is left as that line painted it.
 template <SampleKind Kind, size_t Shown>
 void trace_joined(const WaveTraceJob& job) {
     const WaveTraceJob j = job;
     const ChannelReader<Kind, Shown> reader(j);
     const bool narrow = j.plane.columns <= NARROW_EXTENT;
+    const bool along_rows = j.sample_step == PIXEL_BYTES<Kind>;
     JoinChunk chunk;
-    const auto at = [&](const uint8_t* pixel, auto c) {
-        return reader.position[c][component_of<Kind>(pixel, reader.component[c], j.sample_mask)];
-    };
     for (int32_t begin = 0; begin < j.samples; begin += j.block) {
         const int32_t end = std::min(begin + j.block, j.samples);
         for (int32_t line = 0; line < j.line_count; ++line) {
@@ -277,37 +308,60 @@ void trace_joined(const WaveTraceJob& job) {
             for (int32_t s0 = begin; s0 < end; s0 += JOIN_CHUNK) {
                 const int32_t s1 = std::min(s0 + JOIN_CHUNK, end);
                 const int32_t rows = s1 - s0;
-                each_channel<Shown>([&](auto c) {
-                    int32_t* const positions = chunk.at[c].data();
-                    const uint8_t* const component = first + reader.component[c];
-                    const auto gather = c == 0 ? gather_positions<Kind, true> : gather_positions<Kind, false>;
-                    gather(component + s0 * j.sample_step, component + s1 * j.sample_step, j.sample_step, j.line_step,
-                           reader.position[c], j.sample_mask, positions + 1);
-                    // A line's first sample is a lone point and its last joins nothing.
-                    positions[0] = s0 > 0 ? at(first + (s0 - 1) * j.sample_step, c) : positions[1];
-                    positions[rows + 1] = s1 < j.samples ? at(first + s1 * j.sample_step, c) : positions[rows];
+                const int32_t group_count = (rows + GROUP - 1) / GROUP;
+                uint32_t groups = group_count == 32 ? ~0u : (1u << group_count) - 1;
+                // Samples s0 + from - 1 .. s0 + to of the line, those of the line's ends that exist.
+                const auto samples_of = [&](int32_t from, int32_t to) {
+                    const int32_t lowest = std::max(s0 + from - 1, 0);
+                    return std::pair{lowest, std::min(s0 + to + 1, j.samples) - lowest};
+                };
+                if (line > 0 && along_rows) {
+                    for (uint32_t g = groups; g != 0; g &= g - 1) {
+                        const int32_t from = std::countr_zero(g) * GROUP;
+                        const auto [lowest, count] = samples_of(from, std::min(from + GROUP, rows));
+                        const uint8_t* const pixel = first + lowest * j.sample_step;
+                        __builtin_prefetch(pixel + j.line_step);
+                        __builtin_prefetch(pixel + j.line_step + count * j.sample_step - 1);
+                        if (same_bytes(pixel, pixel - j.line_step, count * j.sample_step))
+                            groups &= ~(1u << (from / GROUP));
+                    }
+                }
+                each_group(groups, rows, [&](int32_t from, int32_t to) {
+                    const auto [lowest, count] = samples_of(from, to);
+                    each_channel<Shown>([&](auto c) {
+                        int32_t* const positions = chunk.at[c].data() + from;
+                        const uint8_t* const component = first + reader.component[c] + lowest * j.sample_step;
+                        const auto gather = c == 0 ? gather_positions<Kind, true> : gather_positions<Kind, false>;
+                        gather(component, component + count * j.sample_step, j.sample_step, j.line_step,
+                               reader.position[c], j.sample_mask, positions + (lowest - (s0 + from - 1)));
+                        // A line's first sample is a lone point and its last joins nothing.
+                        if (s0 + from == 0) positions[0] = positions[1];
+                        if (s0 + to == j.samples) positions[to - from + 1] = positions[to - from];
+                    });
+                    group_runs<Shown>(chunk, from, to, narrow);
                 });
-                chunk_runs<Shown>(chunk, rows, narrow);
                 uint8_t* const row = j.plane.row(s0);
                 each_channel<Shown>([&](auto c) {
-                    paint_runs(row, j.plane.stride, chunk.lowest[c].data(), chunk.count[c].data(), rows,
-                               reader.run_pen[c]);
+                    each_group(groups, rows, [&](int32_t from, int32_t to) {
+                        paint_runs(row + from * j.plane.stride, j.plane.stride, chunk.lowest[c].data() + from,
+                                   chunk.count[c].data() + from, to - from, reader.run_pen[c]);
+                    });
                 });
                 if constexpr (Shown > 1) {
                     // A line's last sample joins nothing onward.
                     const int32_t onward = s1 < j.samples ? rows : rows - 1;
-                    for (int32_t g = 0; g < onward; g += 8) {
-                        const uint32_t in_chunk = onward - g >= 8 ? 0xFFu : (1u << (onward - g)) - 1;
-                        for (uint32_t bits = chunk.crossing[static_cast<size_t>(g / 8)] & in_chunk; bits != 0;
+                    each_group(groups, onward, [&](int32_t from, int32_t to) {
+                        const uint32_t in_group = (1u << (to - from)) - 1;
+                        for (uint32_t bits = chunk.crossing[static_cast<size_t>(from / GROUP)] & in_group; bits != 0;
                              bits &= bits - 1) {
-                            const int32_t i = g + std::countr_zero(bits);
+                            const int32_t i = from + std::countr_zero(bits);
                             uint8_t* const crossed = row + i * j.plane.stride;
                             each_channel<Shown>([&](auto c) {
                                 join_previous(crossed, chunk.at[c][static_cast<size_t>(i + 1)],
                                               chunk.at[c][static_cast<size_t>(i + 2)], reader.run_pen[c]);
                             });
                         }
-                    }
+                    });
                 }
             }
         }
