@@ -153,7 +153,14 @@ struct JoinChunk {
     std::array<std::array<int32_t, JOIN_CHUNK>, 3> lowest;
     std::array<std::array<int32_t, JOIN_CHUNK>, 3> count;
     std::array<uint8_t, JOIN_CHUNK / GROUP> crossing;
+    // For each channel and group, how its runs are painted: Reach.
+    std::array<std::array<uint8_t, JOIN_CHUNK / GROUP>, 3> reach;
 };
+
+// How far a group's runs of one channel reach: a piece each, PIECES pieces
+// each, or further.
+enum Reach : uint8_t { ONE_PIECE, ALL_PIECES, FURTHER };
+inline constexpr int32_t ALL_PIECES_BYTES = PIECES * PIECE_BYTES;
 
 // Positions of one channel's samples component..stop - 1, fetching each
 // sample's pixel next_line bytes on ahead when Fetch: a block's lines lie a
@@ -179,8 +186,12 @@ void group_runs_one_by_one(JoinChunk& chunk, int32_t first, int32_t last) {
             const Span later = on_current_row(at[0], at[1]);
             const Span earlier = on_previous_row(at[1], at[2]);
             run[c] = Span{std::min(later.lowest, earlier.lowest), std::max(later.highest, earlier.highest)};
+            const int32_t count = run[c].highest - run[c].lowest + 1;
             chunk.lowest[c][static_cast<size_t>(i)] = run[c].lowest;
-            chunk.count[c][static_cast<size_t>(i)] = run[c].highest - run[c].lowest + 1;
+            chunk.count[c][static_cast<size_t>(i)] = count;
+            const Reach reach = count <= PIECE_BYTES ? ONE_PIECE : count <= ALL_PIECES_BYTES ? ALL_PIECES : FURTHER;
+            uint8_t& group = chunk.reach[c][static_cast<size_t>(i / GROUP)];
+            group = std::max(i == first ? uint8_t{ONE_PIECE} : group, static_cast<uint8_t>(reach));
         });
         bool crossing = false;
         for (size_t c = 0; c < Shown; ++c)
@@ -227,8 +238,14 @@ void group_runs(JoinChunk& chunk, int32_t first, int32_t last, bool narrow) {
             const __m128i down_out = _mm_sub_epi16(up_out, _mm_and_si128(_mm_xor_si128(p, after), one));
             lowest[c] = _mm_min_epi16(_mm_min_epi16(p, up_in), _mm_add_epi16(down_out, one));
             highest[c] = _mm_max_epi16(_mm_max_epi16(p, down_in), _mm_sub_epi16(up_out, one));
+            const __m128i count = _mm_add_epi16(_mm_sub_epi16(highest[c], lowest[c]), one);
             store(chunk.lowest[c].data() + first, lowest[c]);
-            store(chunk.count[c].data() + first, _mm_add_epi16(_mm_sub_epi16(highest[c], lowest[c]), one));
+            store(chunk.count[c].data() + first, count);
+            const auto beyond = [&count](int32_t bytes) {
+                return _mm_movemask_epi8(_mm_cmpgt_epi16(count, _mm_set1_epi16(static_cast<int16_t>(bytes)))) != 0;
+            };
+            chunk.reach[c][static_cast<size_t>(first / GROUP)] =
+                beyond(ALL_PIECES_BYTES) ? FURTHER : beyond(PIECE_BYTES) ? ALL_PIECES : ONE_PIECE;
         });
         if constexpr (Shown > 1) {
             // All ones in a row's lanes where every pair of its runs lies apart.
@@ -264,10 +281,17 @@ inline bool same_bytes(const uint8_t* a, const uint8_t* b, intptr_t bytes) {
     return std::memcmp(a, b, static_cast<size_t>(bytes)) == 0;
 }
 
-// One channel's runs on rows row.. of a group, one plane row after another.
+// One channel's runs on rows row.. of a group, one plane row after another,
+// as far as they reach.
 inline void paint_runs(uint8_t* row, const intptr_t stride, const int32_t* lowest, const int32_t* count,
-                       const int32_t rows, const RunPen pen) {
-    for (int32_t i = 0; i < rows; ++i, row += stride) blend_run(row, lowest[i], count[i], pen);
+                       const int32_t rows, const RunPen pen, const uint8_t reach) {
+    if (reach == ALL_PIECES) {
+        for (int32_t i = 0; i < rows; ++i, row += stride) blend_pieces(row, lowest[i], count[i], pen);
+    } else {
+        // Either every run fits one piece, or some reach further: the
+        // branch on the length is seldom wrong.
+        for (int32_t i = 0; i < rows; ++i, row += stride) blend_run(row, lowest[i], count[i], pen);
+    }
 }
 
 // Calls f(first, last) for the rows of each group of a chunk of rows rows
@@ -344,7 +368,8 @@ void trace_joined(const WaveTraceJob& job) {
                 each_channel<Shown>([&](auto c) {
                     each_group(groups, rows, [&](int32_t from, int32_t to) {
                         paint_runs(row + from * j.plane.stride, j.plane.stride, chunk.lowest[c].data() + from,
-                                   chunk.count[c].data() + from, to - from, reader.run_pen[c]);
+                                   chunk.count[c].data() + from, to - from, reader.run_pen[c],
+                                   chunk.reach[c][static_cast<size_t>(from / GROUP)]);
                     });
                 });
                 if constexpr (Shown > 1) {

@@ -68,37 +68,58 @@ inline void run(uint8_t* row, int32_t lowest, int32_t count, const RunPen& pen) 
     }
 }
 
+// Runs of up to this many bytes are painted without a branch on their length
+// (blend_pieces), in read-modify-writes of 16 bytes.
+inline constexpr int32_t PIECES = 4;
+inline constexpr int32_t PIECE_BYTES = 16;
+
 // Bytes the plane keeps readable and writable after its last byte, for
-// blend_run.
-inline constexpr int32_t RUN_SLACK = 16;
+// blend_run and blend_pieces.
+inline constexpr int32_t RUN_SLACK = PIECES * PIECE_BYTES;
 
 #if defined(__SSE2__)
 // Lanes 0..count-1 set, for count 0 to 16.
 inline constexpr auto RUN_MASKS = [] {
-    std::array<std::array<uint8_t, 16>, 17> masks{};
+    std::array<std::array<uint8_t, PIECE_BYTES>, PIECE_BYTES + 1> masks{};
     for (size_t count = 0; count < masks.size(); ++count)
         for (size_t lane = 0; lane < count; ++lane) masks[count][lane] = 0xFF;
     return masks;
 }();
+
+// The first count (0 to 16) of the 16 bytes from at painted with ink, by
+// one read-modify-write: the others are written back as they were read.
+// Fit for bytes whose last store is not still in flight (a read that
+// overlaps one waits for it).
+inline void blend_piece(uint8_t* at, int32_t count, __m128i ink) {
+    const __m128i inside = _mm_loadu_si128(reinterpret_cast<const __m128i*>(RUN_MASKS[static_cast<size_t>(count)].data()));
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_xor_si128(old, _mm_and_si128(_mm_xor_si128(old, ink), inside)));
+}
 #endif
 
-// The bytes of run, by one read-modify-write of the 16 bytes from lowest
-// on when count is at most 16: no branch on the run's length. The bytes
-// past the run are written back as they were read, so the row needs
-// RUN_SLACK bytes after its last. Fit for rows whose last store is not
-// still in flight (a read that overlaps one waits for it).
+// The bytes of run: when count is at most 16 by one blend_piece, with no
+// branch on the run's length; the row needs RUN_SLACK bytes after its last.
 inline void blend_run(uint8_t* row, int32_t lowest, int32_t count, const RunPen& pen) {
 #if defined(__SSE2__)
-    if (count <= 16) {
-        uint8_t* const at = row + lowest;
-        const __m128i inside = _mm_loadu_si128(reinterpret_cast<const __m128i*>(RUN_MASKS[static_cast<size_t>(count)].data()));
-        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i ink = _mm_set1_epi8(static_cast<char>(pen.index));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_xor_si128(old, _mm_and_si128(_mm_xor_si128(old, ink), inside)));
+    if (count <= PIECE_BYTES) {
+        blend_piece(row + lowest, count, _mm_set1_epi8(static_cast<char>(pen.index)));
         return;
     }
 #endif
     run(row, lowest, count, pen);
+}
+
+// The bytes of run, count at most PIECES * 16, in PIECES blend_pieces
+// whatever its length: no branch, where the lengths of runs would make one
+// a guess.
+inline void blend_pieces(uint8_t* row, int32_t lowest, int32_t count, const RunPen& pen) {
+#if defined(__SSE2__)
+    const __m128i ink = _mm_set1_epi8(static_cast<char>(pen.index));
+    for (int32_t piece = 0; piece < PIECES; ++piece)
+        blend_piece(row + lowest + piece * PIECE_BYTES, std::clamp(count - piece * PIECE_BYTES, 0, PIECE_BYTES), ink);
+#else
+    run(row, lowest, count, pen);
+#endif
 }
 
 // The bytes lowest..highest that a join paints on one plane row.
