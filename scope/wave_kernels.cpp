@@ -153,14 +153,18 @@ struct JoinChunk {
     std::array<std::array<int32_t, JOIN_CHUNK>, 3> lowest;
     std::array<std::array<int32_t, JOIN_CHUNK>, 3> count;
     std::array<uint8_t, JOIN_CHUNK / GROUP> crossing;
-    // For each channel and group, how its runs are painted: Reach.
+    // For each channel and group, the pieces its longest run needs (reach).
     std::array<std::array<uint8_t, JOIN_CHUNK / GROUP>, 3> reach;
 };
 
-// How far a group's runs of one channel reach: a piece each, PIECES pieces
-// each, or further.
-enum Reach : uint8_t { ONE_PIECE, ALL_PIECES, FURTHER };
-inline constexpr int32_t ALL_PIECES_BYTES = PIECES * PIECE_BYTES;
+// The pieces of 16 bytes a group paints each run in: 1, 2 or PIECES, or
+// FURTHER for runs of any length.
+inline constexpr uint8_t FURTHER = PIECES + 1;
+inline uint8_t reach_of(int32_t count) {
+    if (count <= PIECE_BYTES) return 1;
+    if (count <= 2 * PIECE_BYTES) return 2;
+    return count <= PIECES * PIECE_BYTES ? PIECES : FURTHER;
+}
 
 // Positions of one channel's samples component..stop - 1, fetching each
 // sample's pixel next_line bytes on ahead when Fetch: a block's lines lie a
@@ -189,9 +193,8 @@ void group_runs_one_by_one(JoinChunk& chunk, int32_t first, int32_t last) {
             const int32_t count = run[c].highest - run[c].lowest + 1;
             chunk.lowest[c][static_cast<size_t>(i)] = run[c].lowest;
             chunk.count[c][static_cast<size_t>(i)] = count;
-            const Reach reach = count <= PIECE_BYTES ? ONE_PIECE : count <= ALL_PIECES_BYTES ? ALL_PIECES : FURTHER;
             uint8_t& group = chunk.reach[c][static_cast<size_t>(i / GROUP)];
-            group = std::max(i == first ? uint8_t{ONE_PIECE} : group, static_cast<uint8_t>(reach));
+            group = std::max(i == first ? uint8_t{1} : group, reach_of(count));
         });
         bool crossing = false;
         for (size_t c = 0; c < Shown; ++c)
@@ -241,11 +244,11 @@ void group_runs(JoinChunk& chunk, int32_t first, int32_t last, bool narrow) {
             const __m128i count = _mm_add_epi16(_mm_sub_epi16(highest[c], lowest[c]), one);
             store(chunk.lowest[c].data() + first, lowest[c]);
             store(chunk.count[c].data() + first, count);
-            const auto beyond = [&count](int32_t bytes) {
-                return _mm_movemask_epi8(_mm_cmpgt_epi16(count, _mm_set1_epi16(static_cast<int16_t>(bytes)))) != 0;
-            };
-            chunk.reach[c][static_cast<size_t>(first / GROUP)] =
-                beyond(ALL_PIECES_BYTES) ? FURTHER : beyond(PIECE_BYTES) ? ALL_PIECES : ONE_PIECE;
+            // The group's longest run: the greatest of the eight lanes.
+            __m128i longest = _mm_max_epi16(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(1, 0, 3, 2)));
+            longest = _mm_max_epi16(longest, _mm_shuffle_epi32(longest, _MM_SHUFFLE(2, 3, 0, 1)));
+            longest = _mm_max_epi16(longest, _mm_shufflelo_epi16(longest, _MM_SHUFFLE(2, 3, 0, 1)));
+            chunk.reach[c][static_cast<size_t>(first / GROUP)] = reach_of(_mm_cvtsi128_si32(longest) & 0xFFFF);
         });
         if constexpr (Shown > 1) {
             // All ones in a row's lanes where every pair of its runs lies apart.
@@ -282,15 +285,17 @@ inline bool same_bytes(const uint8_t* a, const uint8_t* b, intptr_t bytes) {
 }
 
 // One channel's runs on rows row.. of a group, one plane row after another,
-// as far as they reach.
+// in as many pieces as the group's longest needs.
 inline void paint_runs(uint8_t* row, const intptr_t stride, const int32_t* lowest, const int32_t* count,
                        const int32_t rows, const RunPen pen, const uint8_t reach) {
-    if (reach == ALL_PIECES) {
-        for (int32_t i = 0; i < rows; ++i, row += stride) blend_pieces(row, lowest[i], count[i], pen);
-    } else {
-        // Either every run fits one piece, or some reach further: the
-        // branch on the length is seldom wrong.
-        for (int32_t i = 0; i < rows; ++i, row += stride) blend_run(row, lowest[i], count[i], pen);
+    const auto each_row = [&](auto paint) {
+        for (int32_t i = 0; i < rows; ++i, row += stride) paint(row, lowest[i], count[i], pen);
+    };
+    switch (reach) {
+    case 1: each_row(blend_pieces<1>); break;
+    case 2: each_row(blend_pieces<2>); break;
+    case PIECES: each_row(blend_pieces<PIECES>); break;
+    default: each_row(blend_run); break;  // the branch on each length is the price of the longest
     }
 }
 
@@ -350,7 +355,13 @@ void trace_joined(const WaveTraceJob& job) {
                             groups &= ~(1u << (from / GROUP));
                     }
                 }
-                each_group(groups, rows, [&](int32_t from, int32_t to) {
+                // The changed groups, a stretch of neighbours at a time.
+                for (uint32_t left = groups; left != 0;) {
+                    const int32_t g0 = std::countr_zero(left);
+                    const int32_t g1 = g0 + std::countr_one(left >> g0);
+                    left = g1 < 32 ? left & (~0u << g1) : 0;
+                    const int32_t from = g0 * GROUP;
+                    const int32_t to = std::min(g1 * GROUP, rows);
                     const auto [lowest, count] = samples_of(from, to);
                     each_channel<Shown>([&](auto c) {
                         int32_t* const positions = chunk.at[c].data() + from;
@@ -362,8 +373,8 @@ void trace_joined(const WaveTraceJob& job) {
                         if (s0 + from == 0) positions[0] = positions[1];
                         if (s0 + to == j.samples) positions[to - from + 1] = positions[to - from];
                     });
-                    group_runs<Shown>(chunk, from, to, narrow);
-                });
+                    for (int32_t g = from; g < to; g += GROUP) group_runs<Shown>(chunk, g, std::min(g + GROUP, to), narrow);
+                }
                 uint8_t* const row = j.plane.row(s0);
                 each_channel<Shown>([&](auto c) {
                     each_group(groups, rows, [&](int32_t from, int32_t to) {

@@ -68,14 +68,14 @@ inline void run(uint8_t* row, int32_t lowest, int32_t count, const RunPen& pen) 
     }
 }
 
-// Runs of up to this many bytes are painted without a branch on their length
-// (blend_pieces), in read-modify-writes of 16 bytes.
+// Runs of up to PIECES pieces of 16 bytes are painted without a branch on
+// their length (blend_pieces).
 inline constexpr int32_t PIECES = 4;
 inline constexpr int32_t PIECE_BYTES = 16;
 
-// Bytes the plane keeps readable and writable after its last byte, for
-// blend_run and blend_pieces.
-inline constexpr int32_t RUN_SLACK = PIECES * PIECE_BYTES;
+// Bytes the plane keeps readable and writable after its last byte, for the
+// 16 bytes a blend reads from a run's first.
+inline constexpr int32_t RUN_SLACK = PIECE_BYTES;
 
 #if defined(__SSE2__)
 // Lanes 0..count-1 set, for count 0 to 16.
@@ -86,37 +86,51 @@ inline constexpr auto RUN_MASKS = [] {
     return masks;
 }();
 
-// The first count (0 to 16) of the 16 bytes from at painted with ink, by
-// one read-modify-write: the others are written back as they were read.
-// Fit for bytes whose last store is not still in flight (a read that
-// overlaps one waits for it).
-inline void blend_piece(uint8_t* at, int32_t count, __m128i ink) {
+// The 16 bytes from at with the first count (0 to 16) painted with ink, the
+// others as they were read. Fit for bytes whose last store is not still in
+// flight (a read that overlaps one waits for it).
+inline __m128i blended(const uint8_t* at, int32_t count, __m128i ink) {
     const __m128i inside = _mm_loadu_si128(reinterpret_cast<const __m128i*>(RUN_MASKS[static_cast<size_t>(count)].data()));
     const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_xor_si128(old, _mm_and_si128(_mm_xor_si128(old, ink), inside)));
+    return _mm_xor_si128(old, _mm_and_si128(_mm_xor_si128(old, ink), inside));
 }
 #endif
 
-// The bytes of run: when count is at most 16 by one blend_piece, with no
-// branch on the run's length; the row needs RUN_SLACK bytes after its last.
+// The bytes of run: when count is at most 16 by one read-modify-write of
+// the 16 bytes from lowest on, with no branch on the run's length; the row
+// needs RUN_SLACK bytes after its last.
 inline void blend_run(uint8_t* row, int32_t lowest, int32_t count, const RunPen& pen) {
 #if defined(__SSE2__)
     if (count <= PIECE_BYTES) {
-        blend_piece(row + lowest, count, _mm_set1_epi8(static_cast<char>(pen.index)));
+        uint8_t* const at = row + lowest;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                         blended(at, count, _mm_set1_epi8(static_cast<char>(pen.index))));
         return;
     }
 #endif
     run(row, lowest, count, pen);
 }
 
-// The bytes of run, count at most PIECES * 16, in PIECES blend_pieces
-// whatever its length: no branch, where the lengths of runs would make one
-// a guess.
+// The bytes of run, count at most Pieces * 16, whatever its length without a
+// branch, where the lengths of runs would make one a guess: the first 16
+// bytes blended as blend_run does, then Pieces - 1 stores of 16 bytes, each
+// of the pen ending within the run or, when the run is no longer than 16,
+// of the first 16 bytes again.
+template <int32_t Pieces>
 inline void blend_pieces(uint8_t* row, int32_t lowest, int32_t count, const RunPen& pen) {
+    static_assert(Pieces >= 1 && Pieces <= PIECES);
 #if defined(__SSE2__)
+    uint8_t* const at = row + lowest;
     const __m128i ink = _mm_set1_epi8(static_cast<char>(pen.index));
-    for (int32_t piece = 0; piece < PIECES; ++piece)
-        blend_piece(row + lowest + piece * PIECE_BYTES, std::clamp(count - piece * PIECE_BYTES, 0, PIECE_BYTES), ink);
+    const __m128i first = blended(at, std::min(count, PIECE_BYTES), ink);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), first);
+    if constexpr (Pieces > 1) {
+        const int32_t beyond = std::max(count - PIECE_BYTES, 0);
+        const __m128i longer = _mm_cmpgt_epi32(_mm_set1_epi32(beyond), _mm_setzero_si128());
+        const __m128i rest = _mm_xor_si128(first, _mm_and_si128(_mm_xor_si128(first, ink), longer));
+        for (int32_t piece = 1; piece < Pieces; ++piece)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + std::min(piece * PIECE_BYTES, beyond)), rest);
+    }
 #else
     run(row, lowest, count, pen);
 #endif
