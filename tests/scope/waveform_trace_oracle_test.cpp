@@ -24,18 +24,29 @@ int16_t random_component(std::mt19937& random, int32_t low, int32_t high) {
     return static_cast<int16_t>(low + static_cast<int32_t>(random() % static_cast<uint32_t>(high - low + 1)));
 }
 
-HostFrame random_frame(std::mt19937& random, int32_t width, int32_t height) {
+YcPixel random_pixel(std::mt19937& random) {
+    return YcPixel{random_component(random, -200, 4300), random_component(random, -2100, 2100),
+                   random_component(random, -2100, 2100)};
+}
+
+// With repeated_rows, most rows repeat the one above but for a pixel or two,
+// as the flat areas of pictures and graphics do.
+HostFrame random_frame(std::mt19937& random, int32_t width, int32_t height, bool repeated_rows = false) {
     HostFrame frame(width, height, width + 3, height + 2);
     // Smooth runs with jumps, as pictures have, so joins of every length occur.
     YcPixel pixel{2048, 0, 0};
-    for (int32_t y = 0; y < frame.max_height(); ++y)
+    for (int32_t y = 0; y < frame.max_height(); ++y) {
+        if (repeated_rows && y > 0 && random() % 4 != 0) {
+            for (int32_t x = 0; x < frame.stride(); ++x) frame.at(x, y) = frame.at(x, y - 1);
+            for (uint32_t n = random() % 3; n > 0; --n)
+                frame.at(static_cast<int32_t>(random() % static_cast<uint32_t>(frame.stride())), y) = random_pixel(random);
+            continue;
+        }
         for (int32_t x = 0; x < frame.stride(); ++x) {
-            if (random() % 4 == 0) {
-                pixel = YcPixel{random_component(random, -200, 4300), random_component(random, -2100, 2100),
-                                random_component(random, -2100, 2100)};
-            }
+            if (random() % 4 == 0) pixel = random_pixel(random);
             frame.at(x, y) = pixel;
         }
+    }
     return frame;
 }
 
@@ -62,8 +73,8 @@ struct FixedSettings {
 
 // Traces random lines of a random frame both ways and compares.
 void compare_once(std::mt19937& random, const Layout& layout, int32_t width, int32_t height, bool full_band,
-                  const std::optional<FixedSettings>& fixed = std::nullopt) {
-    const HostFrame frame = random_frame(random, width, height);
+                  const std::optional<FixedSettings>& fixed = std::nullopt, bool repeated_rows = false) {
+    const HostFrame frame = random_frame(random, width, height, repeated_rows);
     const int32_t rgb_stride = width + 2;
     const std::vector<RgbPixel> rgb = random_rgb(random, static_cast<size_t>(rgb_stride) * height);
     ScopeSettings settings{};
@@ -149,8 +160,28 @@ TEST(TraceWaveformLinesOracle, BlockedBandsMatchThePlainTrace) {
     }
 }
 
+// Rows that repeat the row above: joins over frame rows leave a stretch of
+// plane rows that a line would paint as the line before painted it. Long
+// lines put several stretches in a line; long axes split them into blocks.
+TEST(TraceWaveformLinesOracle, RepeatedRowsMatchThePlainTrace) {
+    std::mt19937 random(67);
+    for (const Layout& layout : LAYOUTS) {
+        for (const int32_t channel_mask : {1, 3, 7}) {
+            for (const bool blocked : {false, true}) {
+                const int32_t extent = blocked ? 300 + static_cast<int32_t>(random() % 100)
+                                               : 20 + static_cast<int32_t>(random() % 80);
+                const int32_t samples = blocked ? 1800 + static_cast<int32_t>(random() % 1200)
+                                                : 200 + static_cast<int32_t>(random() % 600);
+                const FixedSettings fixed{channel_mask, false, blocked, channel_mask == 3 ? uint16_t{0xFFF0} : uint16_t{0xFFFF}};
+                compare_once(random, layout, layout.vertical ? extent : samples, layout.vertical ? samples : extent,
+                             random() % 2 == 0, fixed, true);
+            }
+        }
+    }
+}
+
 // Every channel as points and joined, in each pen set and sample kind: the
-// traces along frame rows take these with their pens as constants.
+// lone points along frame rows take these with their pens as constants.
 TEST(TraceWaveformLinesOracle, EveryChannelInEachPenSetMatchesThePlainTrace) {
     std::mt19937 random(7);
     for (const Layout& layout : LAYOUTS) {
