@@ -1,6 +1,7 @@
 // The waveform kernels: lone points or joined samples, for each sample kind
-// and number of channels shown, with out-of-line loops for the usual pen
-// sets along frame rows.
+// and number of channels shown; lone points along frame rows have
+// out-of-line loops for the usual pen sets, joins paint runs a chunk of
+// plane rows at a time.
 
 #include <algorithm>
 #include <array>
@@ -149,12 +150,15 @@ static_assert(JOIN_CHUNK / GROUP <= 32);
 // position. crossing has bit i % 8 of byte i / 8 set where two channels'
 // runs on row i touch, so that the order of the parts matters there.
 struct JoinChunk {
-    std::array<std::array<int32_t, JOIN_CHUNK + 2>, 3> at;
+    static constexpr intptr_t POSITIONS = JOIN_CHUNK + 2;  // entries of one channel's positions
+    std::array<int32_t, 3 * POSITIONS> at;
     std::array<std::array<int32_t, JOIN_CHUNK>, 3> lowest;
     std::array<std::array<int32_t, JOIN_CHUNK>, 3> count;
     std::array<uint8_t, JOIN_CHUNK / GROUP> crossing;
     // For each channel and group, the pieces its longest run needs (reach).
     std::array<std::array<uint8_t, JOIN_CHUNK / GROUP>, 3> reach;
+
+    int32_t* positions(size_t c) { return at.data() + static_cast<intptr_t>(c) * POSITIONS; }
 };
 
 // The pieces of 16 bytes a group paints each run in: 1, 2 or PIECES, or
@@ -166,17 +170,22 @@ inline uint8_t reach_of(int32_t count) {
     return count <= PIECES * PIECE_BYTES ? PIECES : FURTHER;
 }
 
-// Positions of one channel's samples component..stop - 1, fetching each
-// sample's pixel next_line bytes on ahead when Fetch: a block's lines lie a
-// frame row apart, too far for the core to guess. Out of line, for the
-// 32-bit build's registers.
-template <SampleKind Kind, bool Fetch>
-[[gnu::noinline]] void gather_positions(const uint8_t* component, const uint8_t* const stop, const intptr_t sample_step,
-                                        const intptr_t next_line, const int32_t* const position, const uint16_t mask,
+// Positions of each shown channel's samples pixel..stop - 1, the first
+// channel's into at and each next one JoinChunk::POSITIONS entries on, fetching
+// each sample's pixel next_line bytes on ahead: a block's lines lie a frame
+// row apart, too far for the core to guess. All channels in one walk, for
+// samples a frame row apart; out of line, for the 32-bit build's registers.
+template <SampleKind Kind, size_t Shown>
+[[gnu::noinline]] void gather_positions(const uint8_t* pixel, const uint8_t* const stop, const intptr_t sample_step,
+                                        const intptr_t next_line, const ChannelReader<Kind, Shown>& reader,
                                         int32_t* at) {
-    for (; component != stop; component += sample_step, ++at) {
-        if constexpr (Fetch) __builtin_prefetch(component + next_line);
-        *at = position[component_of<Kind>(component, 0, mask)];
+    const ChannelReader<Kind, Shown> channels = reader;  // a local copy the position stores cannot alias
+    for (; pixel != stop; pixel += sample_step, ++at) {
+        __builtin_prefetch(pixel + next_line);
+        each_channel<Shown>([&](auto c) {
+            at[static_cast<intptr_t>(c) * JoinChunk::POSITIONS] =
+                channels.position[c][component_of<Kind>(pixel, channels.offset_of(c), channels.sample_mask)];
+        });
     }
 }
 
@@ -186,7 +195,7 @@ void group_runs_one_by_one(JoinChunk& chunk, int32_t first, int32_t last) {
     for (int32_t i = first; i < last; ++i) {
         std::array<Span, 3> run{};
         each_channel<Shown>([&](auto c) {
-            const int32_t* at = chunk.at[c].data() + i;
+            const int32_t* at = chunk.positions(c) + i;
             const Span later = on_current_row(at[0], at[1]);
             const Span earlier = on_previous_row(at[1], at[2]);
             run[c] = Span{std::min(later.lowest, earlier.lowest), std::max(later.highest, earlier.highest)};
@@ -231,7 +240,7 @@ void group_runs(JoinChunk& chunk, int32_t first, int32_t last, bool narrow) {
         __m128i lowest[3];  // a plain array: std::array drops the vector type's alignment
         __m128i highest[3];
         each_channel<Shown>([&](auto c) {
-            const int32_t* at = chunk.at[c].data() + first;
+            const int32_t* at = chunk.positions(c) + first;
             const __m128i before = positions(at);
             const __m128i p = positions(at + 1);
             const __m128i after = positions(at + 2);
@@ -284,6 +293,18 @@ inline bool same_bytes(const uint8_t* a, const uint8_t* b, intptr_t bytes) {
     return std::memcmp(a, b, static_cast<size_t>(bytes)) == 0;
 }
 
+// Whether count samples from pixel on, sample_step bytes apart, are those
+// of the line line_step bytes before: along frame rows a stretch of bytes,
+// along frame columns each sample beside the line before's.
+template <SampleKind Kind>
+bool repeats_line_before(const uint8_t* pixel, int32_t count, intptr_t sample_step, intptr_t line_step) {
+    if (sample_step == PIXEL_BYTES<Kind>) return same_bytes(pixel, pixel - line_step, count * sample_step);
+    bool same = true;
+    for (int32_t s = 0; s < count; ++s, pixel += sample_step)
+        same = same && std::memcmp(pixel, pixel - line_step, PIXEL_BYTES<Kind>) == 0;
+    return same;
+}
+
 // One channel's runs on rows row.. of a group, one plane row after another,
 // in as many pieces as the group's longest needs.
 inline void paint_runs(uint8_t* row, const intptr_t stride, const int32_t* lowest, const int32_t* count,
@@ -316,19 +337,19 @@ void each_group(uint32_t groups, int32_t rows, F&& f) {
 // then each channel's part of the join out of it) except where two
 // channels' runs on a row touch: there each channel's part of the join out
 // (a line's last sample has none) is painted again, in channel order, which
-// gives the plain trace's bytes. A row's blend reads it a chunk's worth of
-// rows after its last store, so waits for none. Every plane row gets its
-// bytes in the order of a plain trace, whichever block paints them.
+// gives the plain trace's bytes. Between two blends of a row come those of
+// the chunk's other rows being painted, which gives its last store time to
+// land. Every plane row gets its bytes in the order of a plain trace,
+// whichever block paints them.
 //
-// Painting a row's runs again gives the same bytes, so along frame rows a
-// group of rows whose samples and their neighbours are those of the line
-// before is left as that line painted it.
+// Painting a row's runs again gives the same bytes, so a group of rows
+// whose samples and their neighbours are those of the line before is left
+// as that line painted it.
 template <SampleKind Kind, size_t Shown>
 void trace_joined(const WaveTraceJob& job) {
     const WaveTraceJob j = job;
     const ChannelReader<Kind, Shown> reader(j);
     const bool narrow = j.plane.columns <= NARROW_EXTENT;
-    const bool along_rows = j.sample_step == PIXEL_BYTES<Kind>;
     JoinChunk chunk;
     for (int32_t begin = 0; begin < j.samples; begin += j.block) {
         const int32_t end = std::min(begin + j.block, j.samples);
@@ -344,14 +365,14 @@ void trace_joined(const WaveTraceJob& job) {
                     const int32_t lowest = std::max(s0 + from - 1, 0);
                     return std::pair{lowest, std::min(s0 + to + 1, j.samples) - lowest};
                 };
-                if (line > 0 && along_rows) {
+                if (line > 0) {
                     for (uint32_t g = groups; g != 0; g &= g - 1) {
                         const int32_t from = std::countr_zero(g) * GROUP;
                         const auto [lowest, count] = samples_of(from, std::min(from + GROUP, rows));
                         const uint8_t* const pixel = first + lowest * j.sample_step;
                         __builtin_prefetch(pixel + j.line_step);
                         __builtin_prefetch(pixel + j.line_step + count * j.sample_step - 1);
-                        if (same_bytes(pixel, pixel - j.line_step, count * j.sample_step))
+                        if (repeats_line_before<Kind>(pixel, count, j.sample_step, j.line_step))
                             groups &= ~(1u << (from / GROUP));
                     }
                 }
@@ -363,13 +384,12 @@ void trace_joined(const WaveTraceJob& job) {
                     const int32_t from = g0 * GROUP;
                     const int32_t to = std::min(g1 * GROUP, rows);
                     const auto [lowest, count] = samples_of(from, to);
+                    const uint8_t* const pixel = first + lowest * j.sample_step;
+                    gather_positions<Kind, Shown>(pixel, pixel + count * j.sample_step, j.sample_step, j.line_step,
+                                                  reader, chunk.positions(0) + from + (lowest - (s0 + from - 1)));
                     each_channel<Shown>([&](auto c) {
-                        int32_t* const positions = chunk.at[c].data() + from;
-                        const uint8_t* const component = first + reader.component[c] + lowest * j.sample_step;
-                        const auto gather = c == 0 ? gather_positions<Kind, true> : gather_positions<Kind, false>;
-                        gather(component, component + count * j.sample_step, j.sample_step, j.line_step,
-                               reader.position[c], j.sample_mask, positions + (lowest - (s0 + from - 1)));
                         // A line's first sample is a lone point and its last joins nothing.
+                        int32_t* const positions = chunk.positions(c) + from;
                         if (s0 + from == 0) positions[0] = positions[1];
                         if (s0 + to == j.samples) positions[to - from + 1] = positions[to - from];
                     });
@@ -393,8 +413,8 @@ void trace_joined(const WaveTraceJob& job) {
                             const int32_t i = from + std::countr_zero(bits);
                             uint8_t* const crossed = row + i * j.plane.stride;
                             each_channel<Shown>([&](auto c) {
-                                join_previous(crossed, chunk.at[c][static_cast<size_t>(i + 1)],
-                                              chunk.at[c][static_cast<size_t>(i + 2)], reader.run_pen[c]);
+                                const int32_t* const at = chunk.positions(c) + i;
+                                join_previous(crossed, at[1], at[2], reader.run_pen[c]);
                             });
                         }
                     });
