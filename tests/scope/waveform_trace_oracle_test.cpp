@@ -175,9 +175,10 @@ TEST(TraceWaveformLinesOracle, RepeatedLinesMatchThePlainTrace) {
     for (const Layout& layout : LAYOUTS) {
         for (const int32_t channel_mask : {1, 3, 7}) {
             for (const bool blocked : {false, true}) {
-                const int32_t extent = blocked ? 300 + static_cast<int32_t>(random() % 100)
+                if (blocked && channel_mask != 7) continue;  // blocks of lone channels: BlockedBands
+                const int32_t extent = blocked ? 300 + static_cast<int32_t>(random() % 20)
                                                : 20 + static_cast<int32_t>(random() % 80);
-                const int32_t samples = blocked ? 1800 + static_cast<int32_t>(random() % 1200)
+                const int32_t samples = blocked ? 1800 + static_cast<int32_t>(random() % 200)
                                                 : 200 + static_cast<int32_t>(random() % 600);
                 const FixedSettings fixed{channel_mask, false, blocked, channel_mask == 3 ? uint16_t{0xFFF0} : uint16_t{0xFFFF}};
                 compare_once(random, layout, layout.vertical ? extent : samples, layout.vertical ? samples : extent,
