@@ -297,7 +297,7 @@ inline bool same_bytes(const uint8_t* a, const uint8_t* b, intptr_t bytes) {
 // of the line line_step bytes before: along frame rows a stretch of bytes,
 // along frame columns each sample beside the line before's.
 template <SampleKind Kind>
-bool repeats_line_before(const uint8_t* pixel, int32_t count, intptr_t sample_step, intptr_t line_step) {
+[[gnu::always_inline]] inline bool repeats_line_before(const uint8_t* pixel, int32_t count, intptr_t sample_step, intptr_t line_step) {
     if (sample_step == PIXEL_BYTES<Kind>) return same_bytes(pixel, pixel - line_step, count * sample_step);
     bool same = true;
     for (int32_t s = 0; s < count; ++s, pixel += sample_step)
