@@ -152,13 +152,10 @@ inline Span on_current_row(int32_t from, int32_t to) {
 }
 inline bool overlap(Span a, Span b) { return std::max(a.lowest, b.lowest) <= std::min(a.highest, b.highest); }
 
+// The part of the join from..to on the row of from, by plain stores.
 inline void join_previous(uint8_t* previous_row, int32_t from, int32_t to, const RunPen& pen) {
-    const int32_t n = on_previous(std::abs(to - from));
-    run(previous_row, to >= from ? from : from - n + 1, n, pen);
-}
-inline void join_current(uint8_t* row, int32_t from, int32_t to, const RunPen& pen) {
-    const int32_t n = on_current(std::abs(to - from));
-    run(row, to >= from ? to - n + 1 : to, n, pen);
+    const Span part = on_previous_row(from, to);
+    run(previous_row, part.lowest, part.highest - part.lowest + 1, pen);
 }
 
 }  // namespace vistrace
