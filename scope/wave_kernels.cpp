@@ -147,8 +147,8 @@ static_assert(JOIN_CHUNK / GROUP <= 32);
 // positions of its samples with one on each side (row i's sample is
 // at[i + 1]), and each row's run: the later part of the join into its sample
 // and the earlier part of the join out of it, which share the sample's
-// position. crossing has bit i % 8 of byte i / 8 set where two channels'
-// runs on row i touch, so that the order of the parts matters there.
+// position. crossing has bit i % 8 of byte i / 8 set where the order of the
+// parts on row i matters (see trace_joined).
 struct JoinChunk {
     static constexpr intptr_t POSITIONS = JOIN_CHUNK + 2;  // entries of one channel's positions
     std::array<int32_t, 3 * POSITIONS> at;
@@ -237,8 +237,9 @@ void group_runs(JoinChunk& chunk, int32_t first, int32_t last, bool narrow) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi16(v, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), _mm_unpackhi_epi16(v, zero));
         };
-        __m128i lowest[3];  // a plain array: std::array drops the vector type's alignment
-        __m128i highest[3];
+        // Each channel's part of the join into its sample and of the join
+        // out of it; plain arrays: std::array drops the vector type's alignment.
+        __m128i in_lowest[3], in_highest[3], out_lowest[3], out_highest[3];
         each_channel<Shown>([&](auto c) {
             const int32_t* at = chunk.positions(c) + first;
             const __m128i before = positions(at);
@@ -248,10 +249,13 @@ void group_runs(JoinChunk& chunk, int32_t first, int32_t last, bool narrow) {
             const __m128i down_in = _mm_sub_epi16(up_in, _mm_and_si128(_mm_xor_si128(before, p), one));
             const __m128i up_out = _mm_avg_epu16(p, after);
             const __m128i down_out = _mm_sub_epi16(up_out, _mm_and_si128(_mm_xor_si128(p, after), one));
-            lowest[c] = _mm_min_epi16(_mm_min_epi16(p, up_in), _mm_add_epi16(down_out, one));
-            highest[c] = _mm_max_epi16(_mm_max_epi16(p, down_in), _mm_sub_epi16(up_out, one));
-            const __m128i count = _mm_add_epi16(_mm_sub_epi16(highest[c], lowest[c]), one);
-            store(chunk.lowest[c].data() + first, lowest[c]);
+            in_lowest[c] = _mm_min_epi16(p, up_in);
+            in_highest[c] = _mm_max_epi16(p, down_in);
+            out_lowest[c] = _mm_min_epi16(p, _mm_add_epi16(down_out, one));
+            out_highest[c] = _mm_max_epi16(p, _mm_sub_epi16(up_out, one));
+            const __m128i lowest = _mm_min_epi16(in_lowest[c], out_lowest[c]);
+            const __m128i count = _mm_add_epi16(_mm_sub_epi16(_mm_max_epi16(in_highest[c], out_highest[c]), lowest), one);
+            store(chunk.lowest[c].data() + first, lowest);
             store(chunk.count[c].data() + first, count);
             // The group's longest run: the greatest of the eight lanes.
             __m128i longest = _mm_max_epi16(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -260,14 +264,23 @@ void group_runs(JoinChunk& chunk, int32_t first, int32_t last, bool narrow) {
             chunk.reach[c][static_cast<size_t>(first / GROUP)] = reach_of(_mm_cvtsi128_si32(longest) & 0xFFFF);
         });
         if constexpr (Shown > 1) {
-            // All ones in a row's lanes where every pair of its runs lies apart.
-            __m128i apart = _mm_cmpeq_epi16(zero, zero);
+            // A row's parts of joins out must be painted again where the part
+            // of channel c's join out meets a later channel d's part of the
+            // join in, unless a part of a join out after c's covers the bytes
+            // they share (then it is painted last there either way).
+            __m128i again = zero;
             for (size_t c = 0; c < Shown; ++c)
-                for (size_t d = c + 1; d < Shown; ++d)
-                    apart = _mm_and_si128(apart, _mm_cmpgt_epi16(_mm_max_epi16(lowest[c], lowest[d]),
-                                                                 _mm_min_epi16(highest[c], highest[d])));
+                for (size_t d = c + 1; d < Shown; ++d) {
+                    const __m128i lowest = _mm_max_epi16(out_lowest[c], in_lowest[d]);
+                    const __m128i highest = _mm_min_epi16(out_highest[c], in_highest[d]);
+                    __m128i uncovered = _mm_cmpeq_epi16(zero, zero);
+                    for (size_t e = c + 1; e < Shown; ++e)
+                        uncovered = _mm_and_si128(uncovered, _mm_or_si128(_mm_cmpgt_epi16(out_lowest[e], lowest),
+                                                                          _mm_cmpgt_epi16(highest, out_highest[e])));
+                    again = _mm_or_si128(again, _mm_andnot_si128(_mm_cmpgt_epi16(lowest, highest), uncovered));
+                }
             chunk.crossing[static_cast<size_t>(first / GROUP)] =
-                static_cast<uint8_t>(~_mm_movemask_epi8(_mm_packs_epi16(apart, zero)));
+                static_cast<uint8_t>(_mm_movemask_epi8(_mm_packs_epi16(again, zero)));
         }
         return;
     }
@@ -320,6 +333,10 @@ inline void paint_runs(uint8_t* row, const intptr_t stride, const int32_t* lowes
     }
 }
 
+// Lines between two comparisons with the line before where no line
+// repeated its neighbour's samples.
+constexpr int32_t LOOK_BACK_AGAIN = 16;
+
 // Calls f(first, last) for the rows of each group of a chunk of rows rows
 // whose bit is set in groups.
 template <class F>
@@ -334,13 +351,15 @@ void each_group(uint32_t groups, int32_t rows, F&& f) {
 // its samples' plane rows whole, a chunk at a time: each row as one run per
 // channel, channel after channel. That is the order of a plain
 // sample-by-sample trace (each channel's part of the join into the sample,
-// then each channel's part of the join out of it) except where two
-// channels' runs on a row touch: there each channel's part of the join out
-// (a line's last sample has none) is painted again, in channel order, which
-// gives the plain trace's bytes. Between two blends of a row come those of
-// the chunk's other rows being painted, which gives its last store time to
-// land. Every plane row gets its bytes in the order of a plain trace,
-// whichever block paints them.
+// then each channel's part of the join out of it) except where a channel's
+// part of the join out meets a later channel's part of the join in, on bytes
+// no later part of a join out covers (group_runs; rows taken one by one
+// count every two runs that touch): there each channel's part of the join
+// out (a line's last sample has none) is painted again, in channel order,
+// which gives the plain trace's bytes. Between two blends of a row come
+// those of the chunk's other rows being painted, which gives its last store
+// time to land. Every plane row gets its bytes in the order of a plain
+// trace, whichever block paints them.
 //
 // Painting a row's runs again gives the same bytes, so a group of rows
 // whose samples and their neighbours are those of the line before is left
@@ -353,8 +372,12 @@ void trace_joined(const WaveTraceJob& job) {
     JoinChunk chunk;
     for (int32_t begin = 0; begin < j.samples; begin += j.block) {
         const int32_t end = std::min(begin + j.block, j.samples);
+        // Whether to compare a line with the one before: while lines repeat
+        // in places, and now and then where they did not.
+        bool look_back = false;
         for (int32_t line = 0; line < j.line_count; ++line) {
             const uint8_t* const first = j.source + line * j.line_step;
+            bool repeated = false;
             for (int32_t s0 = begin; s0 < end; s0 += JOIN_CHUNK) {
                 const int32_t s1 = std::min(s0 + JOIN_CHUNK, end);
                 const int32_t rows = s1 - s0;
@@ -365,15 +388,17 @@ void trace_joined(const WaveTraceJob& job) {
                     const int32_t lowest = std::max(s0 + from - 1, 0);
                     return std::pair{lowest, std::min(s0 + to + 1, j.samples) - lowest};
                 };
-                if (line > 0) {
+                if (look_back) {
                     for (uint32_t g = groups; g != 0; g &= g - 1) {
                         const int32_t from = std::countr_zero(g) * GROUP;
                         const auto [lowest, count] = samples_of(from, std::min(from + GROUP, rows));
                         const uint8_t* const pixel = first + lowest * j.sample_step;
                         __builtin_prefetch(pixel + j.line_step);
                         __builtin_prefetch(pixel + j.line_step + count * j.sample_step - 1);
-                        if (repeats_line_before<Kind>(pixel, count, j.sample_step, j.line_step))
+                        if (repeats_line_before<Kind>(pixel, count, j.sample_step, j.line_step)) {
                             groups &= ~(1u << (from / GROUP));
+                            repeated = true;
+                        }
                     }
                 }
                 // The changed groups, a stretch of neighbours at a time.
@@ -420,6 +445,7 @@ void trace_joined(const WaveTraceJob& job) {
                     });
                 }
             }
+            look_back = repeated || line % LOOK_BACK_AGAIN == 0;
         }
     }
 }
