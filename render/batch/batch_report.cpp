@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "render/base/html_text.h"
 #include "vistrace_version.h"
 
 namespace vistrace {
@@ -55,20 +56,6 @@ std::string csv_cell(const std::string& text) {
     std::string quoted = "\"";
     for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
-}
-
-std::string html_text(const std::string& text) {
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
 }
 
 constexpr const char* PAGE_SCRIPT = R"(<script>

@@ -237,7 +237,9 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
         ->group(qc_group);
     app.add_option("--report", options.report,
                    "the QC report: stream facts, settings, limits, the verdict of the run and of each check, "
-                   "failing frames as ranges with timecodes, every frame's figures; FILE.json")
+                   "failing frames as ranges with timecodes; FILE.json as data with every frame's figures, or "
+                   "FILE.html as one self-contained page to read and send: the run summary and graphs across the "
+                   "clip of the band's figures (those of --stats), the failing frames shaded")
         ->type_name("FILE")
         ->group(qc_group);
     std::string limits = "r103";
@@ -251,7 +253,7 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
             ->group(qc_group);
     std::string qc_area = "picture", qc_frames = "all";
     app.add_option("--report-frames", qc_frames,
-                   "whose figures the report lists: all frames, the failing ones, or none (the failing ranges and "
+                   "whose figures the JSON report lists: all frames, the failing ones, or none (the failing ranges and "
                    "the worst frames are always there)")
         ->check(CLI::IsMember({"all", "failing", "none"}))
         ->capture_default_str()
@@ -364,10 +366,6 @@ std::variant<CommandLine, int> parse_command_line(int argc, const char* const* a
     if (limits_option->count() > 0) options.limits = limits;
     options.qc_area = qc_area == "band" ? QcArea::Band : QcArea::Picture;
     options.qc_frames = qc_frames == "none" ? QcFrames::None : qc_frames == "failing" ? QcFrames::Failing : QcFrames::All;
-    if (!options.report.empty() && !has_extension(options.report, ".json")) {
-        std::fprintf(stderr, "vistrace-render: --report %s: name a .json file\n", options.report.c_str());
-        return EXIT_USAGE;
-    }
     if (options.output.empty() && options.stats.empty() && !options.summary && !options.verdict()) {
         std::fprintf(stderr, "vistrace-render: %s is required unless --stats, --summary, --report or --limits is given\n"
                              "Run vistrace-render --help for the options.\n",

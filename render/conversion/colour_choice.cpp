@@ -15,6 +15,15 @@ std::string_view source_name(ColourSource source) {
 
 }  // namespace
 
+std::string_view colour_source_name(ColourSource source) {
+    switch (source) {
+        case ColourSource::Stream: return "stream";
+        case ColourSource::CommandLine: return "command_line";
+        case ColourSource::Assumed: break;
+    }
+    return "assumed";
+}
+
 ColourUse decide_colour(const StreamColour& stream, const ColourReading& reading, int32_t height,
                         ChromaLocation default_siting) {
     ColourUse use;

@@ -38,6 +38,8 @@ struct StreamColour {
 
 // Where a choice came from.
 enum class ColourSource { Stream, CommandLine, Assumed };
+// "stream", "command_line" or "assumed".
+std::string_view colour_source_name(ColourSource source);
 
 struct ColourUse {
     ColourMatrix matrix = ColourMatrix::Bt601;

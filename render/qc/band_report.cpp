@@ -45,6 +45,7 @@ Status BandReport::deliver(int32_t) {
     const BandStatistics band = std::move(*measured_);
     measured_.reset();
     if (summary_ != nullptr) summary_->add(band);
+    if (series_ != nullptr) series_->add(band, measured_facts_);
     if (stats_ != nullptr) return stats_->write(band, measured_facts_);
     return Done{};
 }

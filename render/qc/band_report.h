@@ -1,14 +1,16 @@
 #pragma once
 // Measures the band of every frame the plug-in processes, with the host's
-// current settings, and hands the figures to the statistics file and the run
-// summary, whichever were asked for. Each plug-in instance has its own
-// report; the figures go on in frame order, as the loop delivers them.
+// current settings, and hands the figures to the statistics file, the run
+// summary and the HTML report's series, whichever were asked for. Each
+// plug-in instance has its own report; the figures go on in frame order, as
+// the loop delivers them.
 
 #include <optional>
 
 #include "emuhost/emulated_host.h"
 #include "render/qc/band_light.h"
 #include "render/pipeline/frame_tap.h"
+#include "render/qc/band_series.h"
 #include "render/qc/run_summary.h"
 #include "render/qc/stats_writer.h"
 #include "scope/measured_band.h"
@@ -24,11 +26,11 @@ BandRequest host_band_request(const EmulatedHost& host);
 
 class BandReport final : public FrameTap {
 public:
-    // `stats` and `summary` may be null; both, when given, outlive the report.
+    // `stats`, `summary` and `series` may be null; each, when given, outlives the report.
     // `light`, when given, measures the band's light too.
     BandReport(const EmulatedHost& host, LevelMapping levels, StatsWriter* stats, RunSummary* summary,
-               std::optional<LightMeter> light = std::nullopt)
-        : host_(host), levels_(levels), stats_(stats), summary_(summary), light_(std::move(light)) {}
+               BandSeries* series = nullptr, std::optional<LightMeter> light = std::nullopt)
+        : host_(host), levels_(levels), stats_(stats), summary_(summary), series_(series), light_(std::move(light)) {}
 
     Status see(const FrameFacts& facts, const HostFrame& picture) override;
     Status deliver(int32_t number) override;
@@ -38,6 +40,7 @@ private:
     LevelMapping levels_;
     StatsWriter* stats_;
     RunSummary* summary_;
+    BandSeries* series_;
     std::optional<LightMeter> light_;
     // Seen, not yet delivered.
     std::optional<BandStatistics> measured_;

@@ -2,8 +2,8 @@
 // A QC run's report as data: what was read, how it was measured, against
 // which limits, the verdict of the run and of each check, the failing frames
 // as ranges, and every frame's figures. One QcReport is built from a run
-// (qc_run.h); the writers serialise it (qc_report_json.h for JSON, the
-// viewer's for HTML), so every format says the same.
+// (qc_run.h); the writers serialise it (qc_report_json.h for JSON,
+// qc_report_html.h for HTML), so every format says the same.
 
 #include <array>
 #include <cstdint>
@@ -47,7 +47,9 @@ struct QcStream {
     int64_t frames = 0;      // checked
     double duration_seconds = 0;
     int32_t bit_depth = 8;
-    std::string matrix, range, levels, host_colour;
+    std::string matrix, range, transfer, primaries, levels, host_colour;
+    // Where each of matrix, range, transfer and primaries came from: "stream", "command_line" or "assumed".
+    std::string matrix_source, range_source, transfer_source, primaries_source;
 };
 
 // How it was measured.

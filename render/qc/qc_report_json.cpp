@@ -60,8 +60,15 @@ nlohmann::ordered_json qc_report_json(const QcReport& report, QcFrames listed) {
                           {"bit_depth", stream.bit_depth},
                           {"matrix", stream.matrix},
                           {"range", stream.range},
+                          {"transfer", stream.transfer},
+                          {"primaries", stream.primaries},
                           {"levels", stream.levels},
-                          {"host_colour", stream.host_colour}};
+                          {"host_colour", stream.host_colour},
+                          {"sources",
+                           {{"matrix", stream.matrix_source},
+                            {"range", stream.range_source},
+                            {"transfer", stream.transfer_source},
+                            {"primaries", stream.primaries_source}}}};
     const QcSettings& settings = report.settings;
     document["settings"] = {{"area", settings.area},
                             {"layout", settings.layout},
@@ -96,7 +103,8 @@ nlohmann::ordered_json qc_report_json(const QcReport& report, QcFrames listed) {
 }
 
 std::string qc_report_text(const QcReport& report, QcFrames frames) {
-    return qc_report_json(report, frames).dump(1) + "\n";
+    // A file name need not be UTF-8; its other bytes read as U+FFFD.
+    return qc_report_json(report, frames).dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace vistrace

@@ -18,7 +18,7 @@ namespace vistrace {
 // `frames` says whose figures "frames" lists.
 nlohmann::ordered_json qc_report_json(const QcReport& report, QcFrames frames = QcFrames::All);
 nlohmann::ordered_json frame_span_json(const FrameSpan& span);
-// The document as the file holds it, ending in a line end.
+// The document as the file holds it, ending in a line end; bytes of names that are not UTF-8 as U+FFFD.
 std::string qc_report_text(const QcReport& report, QcFrames frames = QcFrames::All);
 
 }  // namespace vistrace

@@ -156,13 +156,13 @@ QcReport QcRun::report(QcStream stream, QcSettings settings, std::string tool) c
     return report;
 }
 
-namespace {
-
-std::string span_text(const FrameSpan& span) {
+std::string frame_span_text(const FrameSpan& span) {
     if (span.frames == 1) return std::to_string(span.first.frame) + " (" + span.first.timecode + ")";
     return std::to_string(span.first.frame) + "-" + std::to_string(span.last.frame) + " (" + span.first.timecode +
            "-" + span.last.timecode + ")";
 }
+
+namespace {
 
 std::string number_text(double value, const char* format) {
     char text[32];
@@ -187,7 +187,7 @@ std::string verdict_text(const QcReport& report) {
                 text += " ...";
                 break;
             }
-            text += (listed == 1 ? " " : ", ") + span_text(span);
+            text += (listed == 1 ? " " : ", ") + frame_span_text(span);
             if (runs) text += " " + number_text(span.seconds, "%.2f") + " s";
         }
         if (outcome.worst && !runs) {

@@ -29,6 +29,9 @@ private:
     std::vector<FrameQc> frames_;
 };
 
+// "10-12 (00:00:00:10-00:00:00:12)", or "10 (00:00:00:10)" for one frame.
+std::string frame_span_text(const FrameSpan& span);
+
 // One line per check that failed, "luma: failed, frames 10-12 (00:00:00:10-00:00:00:12), worst 11 at 3.2%",
 // after a first line with the verdict; for the end of a run.
 std::string verdict_text(const QcReport& report);

@@ -37,6 +37,9 @@ Status check_names(const RenderJob& job) {
         return Failure{"INPUT " + job.input + ": a network address; vistrace-render opens local files and pipes only, "
                        "unless --allow-network is given"};
     }
+    if (!job.report.empty() && !qc_report_format_of(job.report)) {
+        return Failure{"--report " + job.report + ": name a file ending in " + std::string(QC_REPORT_EXTENSIONS)};
+    }
     if (output_format_of(job.output) == nullptr) {
         return Failure{job.output + ": unknown output format; name " + output_formats_listed()};
     }

@@ -13,6 +13,7 @@
 #include "render/pipeline/threaded_output.h"
 #include "render/media/frame_selection.h"
 #include "render/qc/band_report.h"
+#include "render/qc/qc_report_html.h"
 #include "render/qc/qc_report_json.h"
 #include "render/qc/qc_tap.h"
 #include "render/qc/damage_report.h"
@@ -54,6 +55,12 @@ QcStream qc_stream(const std::string& name, const StreamTraits& traits, LevelMap
     const bool rgb = traits.colour.family_rgb;
     stream.matrix = rgb ? "rgb" : std::string(colour_matrix_name(traits.colour.matrix));
     stream.range = rgb ? "full" : std::string(colour_range_name(traits.colour.range));
+    stream.transfer = colour_transfer_name(traits.colour.transfer);
+    stream.primaries = colour_primaries_name(traits.colour.primaries);
+    stream.matrix_source = colour_source_name(traits.colour.matrix_source);
+    stream.range_source = colour_source_name(traits.colour.range_source);
+    stream.transfer_source = colour_source_name(traits.colour.transfer_source);
+    stream.primaries_source = colour_source_name(traits.colour.primaries_source);
     stream.levels = level_mapping_name(levels);
     stream.host_colour = host_colour_name(traits.colour.host);
     return stream;
@@ -181,6 +188,9 @@ RunOutcome Session::run(const StopToken& stop) {
         stats->set_colour(stats_colour_of(traits_.colour, job.nits_above));
         stats->set_light(light_meter_.has_value());
     }
+    // The HTML report draws the band's figures of every frame, gathered as the run measures them.
+    std::optional<BandSeries> series;
+    if (qc_report_format_of(job.report) == QcReportFormat::Html) series.emplace(job.levels, job.nits_above);
     std::optional<RunSummary> summary;
     if (job.summary) {
         summary.emplace(job.levels);
@@ -211,8 +221,9 @@ RunOutcome Session::run(const StopToken& stop) {
         PluginLane& plugin = plugin_lanes.emplace_back(PluginLane{&lane.host, {}});
         lane.geometry.emplace(lane.host, job.band_given, job.every_line);
         plugin.taps.push_back(&*lane.geometry);
-        if (stats || summary) {
-            lane.report.emplace(lane.host, job.levels, stats.get(), summary ? &*summary : nullptr, light_meter_);
+        if (stats || summary || series) {
+            lane.report.emplace(lane.host, job.levels, stats.get(), summary ? &*summary : nullptr,
+                                series ? &*series : nullptr, light_meter_);
             plugin.taps.push_back(&*lane.report);
         }
         if (job.side_by_side) {
@@ -265,7 +276,8 @@ RunOutcome Session::run(const StopToken& stop) {
                                    "vistrace-render " VISTRACE_VERSION);
     }
     if (report_file != nullptr) {
-        const std::string text = qc_report_text(*qc_report, job.qc_frames);
+        const std::string text = series ? qc_report_html(*qc_report, *series, job.to_json())
+                                        : qc_report_text(*qc_report, job.qc_frames);
         if (std::fwrite(text.data(), 1, text.size(), report_file->stream()) != text.size()) {
             return failed(RunEnd::Failed, report_file->write_error().message);
         }

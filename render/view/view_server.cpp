@@ -16,6 +16,7 @@
 #include "render/view/monitor_view.h"
 #include "render/view/frame_time.h"
 #include "render/view/render_command.h"
+#include "render/qc/chart_assets.h"
 #include "render/view/web_assets.h"
 
 namespace vistrace {
@@ -217,12 +218,14 @@ void ViewServer::State::routes() {
         }
         send_error(response, 500, message);
     });
-    for (const WebAsset& asset : web_assets()) {
-        const std::string path(asset.path);
-        auto serve = [&asset](const httplib::Request&, httplib::Response& response) {
-            response.set_content(asset.body.data(), asset.body.size(), std::string(asset.type).c_str());
-        };
-        server.Get(path == "/index.html" ? "/" : path, serve);
+    for (const std::span<const WebAsset> assets : {web_assets(), chart_assets()}) {
+        for (const WebAsset& asset : assets) {
+            const std::string path(asset.path);
+            auto serve = [&asset](const httplib::Request&, httplib::Response& response) {
+                response.set_content(asset.body.data(), asset.body.size(), std::string(asset.type).c_str());
+            };
+            server.Get(path == "/index.html" ? "/" : path, serve);
+        }
     }
     server.Get("/api/clip", [this](const httplib::Request&, httplib::Response& response) { clip_info(response); });
     server.Get("/api/frame", [this](const httplib::Request& request, httplib::Response& response) { frame(request, response); });

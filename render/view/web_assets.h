@@ -1,18 +1,13 @@
 #pragma once
-// The page's files (HTML, CSS, JavaScript and the vendored chart library),
-// built into the binary from render/view/web/ so nothing is read or fetched at
-// run time.
+// The viewer's page (HTML, CSS, JavaScript), built into the binary from
+// render/view/web/; the chart library and the graphs' set-up it shares with
+// the report come from chart_assets().
 
 #include <span>
-#include <string_view>
+
+#include "render/base/web_asset.h"
 
 namespace vistrace {
-
-struct WebAsset {
-    std::string_view path;  // as requested: "/index.html", "/vendor/uplot/uPlot.iife.min.js"
-    std::string_view type;  // Content-Type
-    std::string_view body;
-};
 
 std::span<const WebAsset> web_assets();
 

@@ -34,6 +34,8 @@ r = json.load(open(sys.argv[1]))
 assert r["verdict"] == "passed" and r["failing"] == [], r["failing"]
 assert r["limits"]["name"] == "r103" and r["stream"]["matrix"] == "bt709" and r["stream"]["frames"] == 50
 assert len(r["frames"]) == 50 and all(f["verdict"] == "passed" for f in r["frames"])
+assert (r["stream"]["transfer"], r["stream"]["primaries"]) == ("bt709", "bt709")
+assert r["stream"]["sources"] == {"matrix": "stream", "range": "stream", "transfer": "stream", "primaries": "stream"}
 PY
 "$render" good.mp4 -q --limits nominal 2>err.txt
 [ $? = 4 ] && grep -q "QC failed (limits nominal" err.txt && pass "the same clip fails nominal, exit 4" ||
@@ -87,11 +89,70 @@ assert r["checks"]["black"]["worst"]["seconds"] == 6.0
 assert r["checks"]["luma"]["verdict"] == "passed"
 PY
 
+echo "== the HTML report: one page, nothing fetched, the verdict of the JSON report"
+# A page's data block, the figures of the band beside it as --stats writes them in the same run.
+"$render" patch.mkv -q --report patch.html --stats patch.jsonl --y 150 --width 20 2>err.txt
+status=$?
+python3 - patch.html patch.json patch.jsonl <<'PY' && [ $status = 4 ] && pass "patch.html holds the verdict, the stream and every frame's band figures" || fail "patch.html: exit $status; $(cat err.txt)"
+import json, re, sys
+html = open(sys.argv[1], encoding="utf-8").read()
+assert not re.search(r"[a-z]+://|src=|<link|@import|url\(", html, re.I), re.search(r"[a-z]+://|src=|<link|@import|url\(", html, re.I)
+blocks = re.findall(r'<script type="application/json" id="report-data">(.*?)</script>', html, re.S)
+assert len(blocks) == 1, len(blocks)
+data = json.loads(blocks[0])
+report, full = data["report"], json.load(open(sys.argv[2]))
+assert report["verdict"] == full["verdict"] == "failed"
+assert report["failing"] == full["failing"] and report["checks"] == full["checks"] and report["stream"] == full["stream"]
+assert report["frames"] == [] and report["frames_listed"] == "none"
+assert 'id="verdict">failed<' in html and "10-19 (00:00:00:10-00:00:00:19)" in html
+verdict = data["verdict"]
+assert verdict["frame"] == list(range(50)) and verdict["area"] == "picture" and verdict["limit"] == 0.01
+for c, check in enumerate(("luma", "red", "green", "blue")):
+    assert all(abs(v - f[check]["outside"]) <= 1e-5 * f[check]["outside"] for v, f in zip(verdict["outside"][c], full["frames"])), check
+series = data["series"]
+stats = [json.loads(line) for line in open(sys.argv[3])]
+assert series["frame"] == [s["frame"] for s in stats] == list(range(50))
+assert series["timecode"] == [s["timecode"] for s in stats]
+assert (series["first_line"], series["line_count"], series["components"]) == (150, 20, ["Y", "Cb", "Cr"])
+for c, name in enumerate(series["components"]):
+    assert series["min"][c] == [s["components"][name]["min"] for s in stats]
+    assert series["max"][c] == [s["components"][name]["max"] for s in stats]
+    assert all(abs(m - s["components"][name]["mean"]) <= 0.00501 for m, s in zip(series["mean"][c], stats)), name
+    assert all(abs(o - s["components"][name]["outside_legal_share"]) <= 1e-6 for o, s in zip(series["outside_legal"][c], stats))
+assert series["light"] is None and data["job"]["settings"]["y"] == 150
+PY
+# Names are checked on a few frames: the sanitizer build takes seconds a frame.
+"$render" good.mp4 -q --frames 0-4 --report good.HTM 2>err.txt && grep -q 'id="verdict">passed<' good.HTM &&
+  pass "a .HTM name writes the page too" || fail "good.HTM: $(cat err.txt)"
+# A name that would close the data block, start an element or end an attribute (in a folder "clip<").
+name='clip</script><b title="x">&amp;.mp4'
+mkdir -p 'clip<' && cp good.mp4 "$name"
+"$render" "$name" -q --frames 0-4 --report named.html 2>err.txt
+python3 - named.html "$name" <<'PY' && pass "a file name with </script> and & < > \" stays text" || fail "named.html: $(cat err.txt)"
+import html as markup, json, re, sys
+page, name = open(sys.argv[1], encoding="utf-8").read(), sys.argv[2]
+assert name not in page and "<b title" not in page
+data = json.loads(re.search(r'<script type="application/json" id="report-data">(.*?)</script>', page, re.S).group(1))
+assert data["report"]["stream"]["input"] == name and data["job"]["input"] == name
+title = re.search(r"<title>(.*?)</title>", page, re.S).group(1)
+assert markup.unescape(title) == "QC passed: " + name, title
+PY
+rm -rf 'clip<'
+cp good.mp4 $'latin1-\xe9.mp4'
+for report in latin1.json latin1.html; do
+  "$render" $'latin1-\xe9.mp4' -q --frames 0-4 --report "$report" 2>err.txt && grep -q $'latin1-\xef\xbf\xbd.mp4' "$report" &&
+    pass "$report: a file name that is not UTF-8 is written with U+FFFD" || fail "$report: exit $?; $(cat err.txt)"
+done
+check_cases report.xml <<'CASES'
+report neither json nor html|2|--report report.xml: name a file ending in .json (the report as data), .html or .htm|"$render" good.mp4 --report report.xml
+report of a job file|2|--report report.xml: name a file ending in .json|"$render" good.mp4 --report report.json --print-job | sed 's/report\.json/report.xml/' >job.json; "$render" --job job.json
+CASES
+
 echo "== refused"
 check_cases report.json <<'CASES'
 unknown preset|2|--limits r104: neither r103, nominal nor a readable JSON file|"$render" good.mp4 --limits r104 --report report.json
 bad house file|2|house.json: levels.luma: expected [low, high]|echo '{"levels":{"luma":[9]}}' >house.json; "$render" good.mp4 --limits house.json --report report.json
-report not json|2|--report report.txt: name a .json file|"$render" good.mp4 --report report.txt
+report not json|2|--report report.txt: name a file ending in .json|"$render" good.mp4 --report report.txt
 CASES
 
 finish_checks "verdict end-to-end"

@@ -3,6 +3,7 @@
 'use strict';
 
 const $ = (id) => document.getElementById(id);
+const { percent } = VistraceCharts;  // clip_charts.js, shared with the QC report
 
 // What the tests and the benchmark read.
 const probe = { paints: 0, frame: -1, events: [], graphRows: 0, graphDone: false, errors: 0 };
@@ -474,10 +475,6 @@ function buildLayouts() {
 
 // ---------- figures of the current frame and the stream's colour ----------
 
-function percent(share) {
-  return (share * 100).toFixed(share > 0 && share < 0.001 ? 4 : 2) + ' %';
-}
-
 function showFigures(figures) {
   const body = $('figures').tBodies[0];
   body.textContent = '';
@@ -523,19 +520,10 @@ function showColour(clip) {
 // ---------- graphs across the clip ----------
 
 const graphs = { levels: null, legal: null, data: null, names: [], source: null, dirty: false, zoom: null };
-const COMPONENT_COLOURS = [['#e8e8e8', '#5fb3ff', '#ff6b6b'], ['#ff6b6b', '#6bdc6b', '#5fb3ff']];
 
 function seriesFor(names) {
-  const rgb = names[0] === 'R';
-  const colours = COMPONENT_COLOURS[rgb ? 1 : 0];
-  const levels = [{ label: 'frame' }], legal = [{ label: 'frame' }];
-  names.forEach((name, c) => {
-    levels.push({ label: `${name} min`, stroke: colours[c], width: 1, dash: [3, 3] });
-    levels.push({ label: `${name} mean`, stroke: colours[c], width: 1.5 });
-    levels.push({ label: `${name} max`, stroke: colours[c], width: 1, dash: [3, 3] });
-    legal.push({ label: `${name} outside legal`, stroke: colours[c], width: 1.5, value: (u, v) => v === null ? '–' : percent(v) });
-  });
-  return { levels, legal };
+  const { levels, legal } = VistraceCharts.seriesFor(names);
+  return { levels: [{ label: 'frame' }, ...levels], legal: [{ label: 'frame' }, ...legal] };
 }
 
 // A vertical line at the current frame.
@@ -580,8 +568,8 @@ function makeGraphs(names) {
   graphs.levels = new uPlot({ ...common, ...graphSize($('graph-levels')), series: series.levels }, graphs.data.levels, $('graph-levels'));
   graphs.legal = new uPlot({
     ...common, ...graphSize($('graph-legal')), series: series.legal,
-    scales: { x: { time: false }, y: { range: (u, min, max) => [0, Math.max(0.01, max || 0)] } },
-    axes: [common.axes[0], { ...common.axes[1], values: (u, values) => values.map((v) => percent(v)) }],
+    scales: { x: { time: false }, y: VistraceCharts.shareScale },
+    axes: [common.axes[0], { ...common.axes[1], values: VistraceCharts.shareValues }],
   }, graphs.data.legal, $('graph-legal'));
   for (const chart of [graphs.levels, graphs.legal]) attachGraphInput(chart);
   if (graphs.zoom) zoomTo(graphs.zoom[0], graphs.zoom[1]);

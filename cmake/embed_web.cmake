@@ -1,8 +1,10 @@
-# Turns the page's files into a C++ source, so the viewer serves them from its
-# own binary: cmake -DWEB_DIR=... -DOUTPUT=... -DFILES=a,b -P embed_web.cmake
+# Turns web files (HTML, CSS, JavaScript) into a C++ source, so a binary
+# serves or writes them from itself and nothing is read or fetched at run time:
+#   cmake -DWEB_DIR=... -DOUTPUT=... -DFILES=a,b -DFUNCTION=name -DHEADER=render/x/y.h -P embed_web.cmake
+# The source defines `std::span<const WebAsset> FUNCTION()`, declared in HEADER.
 string(REPLACE "," ";" FILES "${FILES}")
-set(source "// Made by render/view/embed_web.cmake from render/view/web/; do not edit.\n")
-string(APPEND source "#include \"render/view/web_assets.h\"\n\nnamespace vistrace {\n\nnamespace {\n\n")
+set(source "// Made by cmake/embed_web.cmake from ${WEB_DIR}; do not edit.\n")
+string(APPEND source "#include \"${HEADER}\"\n\nnamespace vistrace {\n\nnamespace {\n\n")
 set(table "")
 set(index 0)
 foreach(file IN LISTS FILES)
@@ -22,7 +24,7 @@ foreach(file IN LISTS FILES)
   math(EXPR index "${index} + 1")
 endforeach()
 string(APPEND source "\nconstexpr WebAsset ASSETS[] = {\n${table}};\n\n}  // namespace\n\n")
-string(APPEND source "std::span<const WebAsset> web_assets() { return ASSETS; }\n\n}  // namespace vistrace\n")
+string(APPEND source "std::span<const WebAsset> ${FUNCTION}() { return ASSETS; }\n\n}  // namespace vistrace\n")
 file(WRITE "${OUTPUT}.new" "${source}")
 file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.new")
