@@ -43,6 +43,12 @@ inline constexpr std::array<Pen, PEN_COUNT + 2> PLANE_PALETTE = [] {
 // canvases it lies along or across.
 void resolve_pen_plane(const PenPlane& plane, YcPixel* origin, intptr_t row_step, intptr_t column_step);
 
+// Moves every non-zero byte of across onto the byte of onto that lies
+// across it (byte (column c, row r) onto byte (column r, row c)), over what
+// that held, and sets it back to 0. across has as many columns as onto has
+// rows, and as many rows as onto has columns.
+void fold_pen_plane(const PenPlane& across, const PenPlane& onto);
+
 // draw_line's pixels on the plane: from (x0, y0) to (x1, y1), both ends
 // included, coincident ends paint nothing. Coordinates are columns and rows.
 void draw_plane_line(const PenPlane& plane, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t index);

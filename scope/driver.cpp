@@ -152,7 +152,7 @@ void draw_vectorscope(FilterInstance* instance, const FrameRequest& request, con
     const VectorGeometry geometry = compute_vector_geometry(canvas.width, canvas.height);
     draw_vector_graticule(canvas, geometry, settings);
     const bool planar = worth_a_plane(settings, canvas) && scratch.reserve(request.width, request.height);
-    const PenPlane plane = planar ? vector_plane(scratch, canvas.width, canvas.height) : PenPlane{};
+    const VectorPlanes planes = planar ? vector_planes(scratch, canvas.width, canvas.height, settings) : VectorPlanes{};
     const bool vertical = settings.vertical();
     for (int32_t k = -settings.span; k <= settings.span; ++k) {
         YcPixel* pixels = window_frame(instance, request, k);
@@ -162,18 +162,19 @@ void draw_vectorscope(FilterInstance* instance, const FrameRequest& request, con
         if (planar && !in_place && split.parts() > 1) {
             (*split.run_parts)(split.parts(), [&](int32_t i) {
                 TraceScratch& part = split.part(scratch, i);
-                trace_vector_lines(vector_plane(part, canvas.width, canvas.height), geometry, frame,
+                trace_vector_lines(vector_planes(part, canvas.width, canvas.height, settings), geometry, frame,
                                    split.first_of(settings, i), split.count_of(settings, i), settings, part);
             });
             for (int32_t i = 0; i < split.parts(); ++i)
-                resolve_vector_plane(vector_plane(split.part(scratch, i), canvas.width, canvas.height), canvas);
+                resolve_vector_planes(vector_planes(split.part(scratch, i), canvas.width, canvas.height, settings),
+                                      canvas);
             continue;
         }
         if (planar && !in_place) {
-            trace_vector_lines(plane, geometry, frame, settings.first_line, settings.line_count, settings, scratch);
+            trace_vector_lines(planes, geometry, frame, settings.first_line, settings.line_count, settings, scratch);
             continue;
         }
-        if (planar) resolve_vector_plane(plane, canvas);
+        if (planar) resolve_vector_planes(planes, canvas);
         const int32_t samples = vertical ? frame.height : frame.width;
         const intptr_t step = vertical ? frame.stride : 1;  // pixels from one sample to the next
         for (int32_t line = settings.first_line; line < settings.first_line + settings.line_count; ++line) {
@@ -181,7 +182,7 @@ void draw_vectorscope(FilterInstance* instance, const FrameRequest& request, con
             trace_vector_line(canvas, geometry, first, step, samples, settings, scratch.cursor);
         }
     }
-    if (planar) resolve_vector_plane(plane, canvas);
+    if (planar) resolve_vector_planes(planes, canvas);
 }
 
 // process_frame on the first instance, with each frame's lines split across

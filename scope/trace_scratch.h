@@ -2,7 +2,8 @@
 // The traces' view of a plug-in instance's scratch: what they keep for as
 // long as the instance lives (the cursor, and what the tables were built
 // for), and the parts of its block: the level table, the vectorscope's
-// tables, the RGB rows of one frame and a plane of one byte per frame pixel.
+// tables and its memo of joins, the RGB rows of one frame and two planes of
+// one byte per frame pixel.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,10 @@ struct VectorAxes {
     bool operator==(const VectorAxes&) const = default;
 };
 
+// The vectorscope's memo of joins: pairs of plane offsets, a power of two of
+// them, for a walk over one call's joins.
+inline constexpr size_t JOIN_MEMO_ENTRIES = size_t{1} << 14;
+
 // What the traces keep in an instance between calls. All zero is the state
 // of a new instance.
 struct KeptTraces {
@@ -84,6 +89,10 @@ public:
     int32_t* vector_columns() const { return vector_tables_ + VECTOR_TABLE_ENTRIES / 2; }
     int32_t* vector_rows() const { return vector_tables_ + VECTOR_TABLE_ENTRIES + VECTOR_TABLE_ENTRIES / 2; }
     int32_t* vector_row_offsets() const { return vector_tables_ + 2 * VECTOR_TABLE_ENTRIES + VECTOR_TABLE_ENTRIES / 2; }
+    // JOIN_MEMO_ENTRIES pairs of words, and a bit per frame pixel (in words):
+    // the vectorscope's, for one call at a time.
+    uint32_t* join_memo() const { return join_memo_; }
+    uint32_t* join_marks() const { return join_marks_; }
     // Row r of the frame converted to RGB.
     RgbPixel* rgb_row(int32_t r) const {
         return reinterpret_cast<RgbPixel*>(rgb_rows_ + static_cast<intptr_t>(r) * columns_ * 3);
@@ -93,12 +102,18 @@ public:
     }
     // One byte per frame pixel; all zero between calls.
     uint8_t* plane() const { return plane_; }
+    // As many bytes again, for a trace that paints across the first plane
+    // too; all zero between calls.
+    uint8_t* second_plane() const { return second_plane_; }
 
 private:
     PluginInstance& instance_;
     int32_t* level_table_ = nullptr;
     int32_t* vector_tables_ = nullptr;
+    uint32_t* join_memo_ = nullptr;
+    uint32_t* join_marks_ = nullptr;
     uint8_t* rgb_rows_ = nullptr;
+    uint8_t* second_plane_ = nullptr;
     uint8_t* plane_ = nullptr;
     int32_t columns_ = 0;  // frame columns the block holds
 };

@@ -61,19 +61,29 @@ inline void close_vector_line(const YcImage& canvas, const TraceCursor& cursor, 
 void trace_vector_line(const YcImage& canvas, const VectorGeometry& geometry, const YcPixel* first, intptr_t step,
                        int32_t count, const ScopeSettings& settings, TraceCursor& cursor);
 
-// The plane the vectorscope's traces paint: one byte per canvas pixel, row
-// after row. Needs the scratch reserved for the canvas's size.
-PenPlane vector_plane(const TraceScratch& scratch, int32_t width, int32_t height);
+// The planes the vectorscope's traces paint, one byte per canvas pixel each:
+// along, row after row, and across, column after column, where a steep
+// join's runs lie in adjacent bytes. A join steeper than a diagonal goes
+// across, every other join and point along, and a point also clears its
+// byte across; so a byte set across is a join painted after the last point
+// there, and wins over the byte along when the planes are resolved.
+struct VectorPlanes {
+    PenPlane along;
+    PenPlane across;  // no rows when the traces draw no joins
+};
+
+// Needs the scratch reserved for the canvas's size.
+VectorPlanes vector_planes(const TraceScratch& scratch, int32_t width, int32_t height, const ScopeSettings& settings);
 
 // Traces measured lines first_line .. first_line + line_count - 1 of one
-// frame into the plane: once resolved, exactly trace_vector_line for each
+// frame into the planes: once resolved, exactly trace_vector_line for each
 // line in turn on the canvas, and the same cursor (the scratch's). Each
 // sample's point comes from the scratch's tables of sample_point by Cb and
 // by Cr, built when the canvas size changes.
-void trace_vector_lines(const PenPlane& plane, const VectorGeometry& geometry, const YcImage& frame,
+void trace_vector_lines(const VectorPlanes& planes, const VectorGeometry& geometry, const YcImage& frame,
                         int32_t first_line, int32_t line_count, const ScopeSettings& settings, TraceScratch& scratch);
 
-// Paints what the traces left in the plane onto the canvas and clears the plane.
-void resolve_vector_plane(const PenPlane& plane, const YcImage& canvas);
+// Paints what the traces left in the planes onto the canvas and clears them.
+void resolve_vector_planes(const VectorPlanes& planes, const YcImage& canvas);
 
 }  // namespace vistrace

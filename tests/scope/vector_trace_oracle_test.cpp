@@ -129,7 +129,17 @@ TEST(TraceVectorLineOracle, PlaneTracesMatchThePlainPlot) {
         const VectorGeometry geometry = compute_vector_geometry(size.width, size.height);
         HostFrame frame(size.width, size.height, size.width + 2, size.height + 1);
         for (int32_t y = 0; y < size.height; ++y) {
-            if (y % 3 == 1) {
+            if (y % 4 == 1 || y % 4 == 3) {
+                // The line before again, now and then another sample: joins that the
+                // next line repeats, and some that it does not.
+                for (int32_t x = 0; x < size.width; ++x) {
+                    frame.at(x, y) = random() % 40 == 0 ? YcPixel{0, static_cast<int16_t>(random() % 4400 - 2200),
+                                                                  static_cast<int16_t>(random() % 4400 - 2200)}
+                                                        : frame.at(x, y - 1);
+                }
+                continue;
+            }
+            if (y % 4 == 2) {
                 // Two or three colours taking turns, for stretches of every length, as a
                 // checkerboard or fine stripes give: the joins that repeat the pair before.
                 YcPixel colours[3];
@@ -183,15 +193,17 @@ TEST(TraceVectorLineOracle, PlaneTracesMatchThePlainPlot) {
             instance.open();
             TraceScratch scratch(instance);
             ASSERT_TRUE(scratch.reserve(size.width, size.height));
-            const PenPlane plane = vector_plane(scratch, size.width, size.height);
-            trace_vector_lines(plane, geometry, frame.view(), first, count, settings, scratch);
-            resolve_vector_plane(plane, actual.view());
+            const VectorPlanes planes = vector_planes(scratch, size.width, size.height, settings);
+            trace_vector_lines(planes, geometry, frame.view(), first, count, settings, scratch);
+            resolve_vector_planes(planes, actual.view());
             EXPECT_EQ(scratch.cursor.vector_col, expected_cursor.vector_col);
             EXPECT_EQ(scratch.cursor.vector_row, expected_cursor.vector_row);
             EXPECT_TRUE(same_storage(expected, actual));
-            EXPECT_TRUE(std::all_of(plane.bytes, plane.bytes + size.width * size.height,
-                                    [](uint8_t byte) { return byte == 0; }))
-                << "the resolve leaves the plane clear";
+            for (const uint8_t* bytes : {scratch.plane(), scratch.second_plane()}) {
+                EXPECT_TRUE(
+                    std::all_of(bytes, bytes + size.width * size.height, [](uint8_t byte) { return byte == 0; }))
+                    << "the resolve leaves the planes clear";
+            }
         }
     }
 }
