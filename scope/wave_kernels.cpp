@@ -1,10 +1,13 @@
 // The waveform kernels: lone points or joined samples, for each sample kind
-// and number of channels shown, with out-of-line loops for the usual pen
-// sets along frame rows.
+// and number of channels shown; lone points along frame rows have
+// out-of-line loops for the usual pen sets, joins paint runs a chunk of
+// plane rows at a time.
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -69,33 +72,6 @@ template <SampleKind Kind, const std::array<int32_t, 3>& Pens>
     }
 }
 
-// The joins of samples pixel..stop - 1 along a frame row, all three
-// channels in the pens Pens, onto plane rows row on; last holds the
-// previous sample's positions, as it is left for the next. Out of line
-// with the steps and pens as constants, for the 32-bit build's registers.
-// Each sample's pixel on the next line (next_line bytes on) is fetched
-// ahead: a block's lines lie a frame row apart, too far for the core to
-// guess.
-template <SampleKind Kind, const std::array<int32_t, 3>& Pens>
-[[gnu::noinline]] void full_set_joins(const uint8_t* pixel, const uint8_t* const stop, const intptr_t next_line,
-                                      uint8_t* row, const intptr_t stride,
-                                      const std::array<const int32_t*, 3>& positions, const uint16_t mask,
-                                      std::array<int32_t, 3>& last) {
-    const std::array<const int32_t*, 3> position = positions;  // local copies the plane stores cannot alias
-    std::array<int32_t, 3> from = last;
-    for (; pixel != stop; pixel += PIXEL_BYTES<Kind>, row += stride) {
-        __builtin_prefetch(pixel + next_line);
-        each_channel<3>([&](auto c) {
-            constexpr RunPen pen(plane_index(Pens[c]));
-            const int32_t to = position[c][component_of<Kind>(pixel, component_offset<Kind>(c), mask)];
-            join_previous(row - stride, from[c], to, pen);
-            join_current(row, from[c], to, pen);
-            from[c] = to;
-        });
-    }
-    last = from;
-}
-
 // The out-of-line loop of a kernel family for a job's pens when they are
 // one of the layout's usual sets, or none: loop_for.template
 // operator()<Pens>() gives the family's loop for the set Pens.
@@ -115,11 +91,6 @@ auto pen_set_loop(const std::array<uint8_t, 3>& pens, LoopFor loop_for) {
 template <SampleKind Kind>
 auto full_set_points_for(const std::array<uint8_t, 3>& pens) {
     return pen_set_loop<Kind>(pens, []<const std::array<int32_t, 3>& Pens>() { return &full_set_points<Kind, Pens>; });
-}
-
-template <SampleKind Kind>
-auto full_set_joins_for(const std::array<uint8_t, 3>& pens) {
-    return pen_set_loop<Kind>(pens, []<const std::array<int32_t, 3>& Pens>() { return &full_set_joins<Kind, Pens>; });
 }
 
 // Lone points of one channel along a frame row, from the first sample's
@@ -164,134 +135,317 @@ void trace_points(const WaveTraceJob& job) {
     }
 }
 
-// The bytes lowest..highest that a join paints on one plane row.
-struct Span {
-    int32_t lowest;
-    int32_t highest;
+// Plane rows a joined trace paints at a time, line after line: their
+// positions and runs stay in the core's own cache beside the plane rows.
+// They are handled in groups of eight, a group's rows painted or left as
+// one.
+constexpr int32_t JOIN_CHUNK = 256;
+constexpr int32_t GROUP = 8;
+static_assert(JOIN_CHUNK / GROUP <= 32);
+
+// A chunk's plane rows as the joins paint them, for each shown channel: the
+// positions of its samples with one on each side (row i's sample is
+// at[i + 1]), and each row's run: the later part of the join into its sample
+// and the earlier part of the join out of it, which share the sample's
+// position. crossing has bit i % 8 of byte i / 8 set where the order of the
+// parts on row i matters (see trace_joined).
+struct JoinChunk {
+    static constexpr intptr_t POSITIONS = JOIN_CHUNK + 2;  // entries of one channel's positions
+    std::array<int32_t, 3 * POSITIONS> at;
+    std::array<std::array<int32_t, JOIN_CHUNK>, 3> lowest;
+    std::array<std::array<int32_t, JOIN_CHUNK>, 3> count;
+    std::array<uint8_t, JOIN_CHUNK / GROUP> crossing;
+    // For each channel and group, the pieces its longest run needs (reach).
+    std::array<std::array<uint8_t, JOIN_CHUNK / GROUP>, 3> reach;
+
+    int32_t* positions(size_t c) { return at.data() + static_cast<intptr_t>(c) * POSITIONS; }
 };
-inline Span on_previous_row(int32_t from, int32_t to) {
-    const int32_t n = on_previous(std::abs(to - from));
-    return to >= from ? Span{from, from + n - 1} : Span{from - n + 1, from};
-}
-inline Span on_current_row(int32_t from, int32_t to) {
-    const int32_t n = on_current(std::abs(to - from));
-    return to >= from ? Span{to - n + 1, to} : Span{to, to + n - 1};
-}
-// Both parts of one channel's trace on a plane row, which share its
-// position there: one run, whose order within does not show.
-inline void paint_both(uint8_t* row, Span earlier, Span later, const RunPen& pen) {
-    const int32_t lowest = std::min(earlier.lowest, later.lowest);
-    blend_run(row, lowest, std::max(earlier.highest, later.highest) - lowest + 1, pen);
+
+// The pieces of 16 bytes a group paints each run in: 1, 2 or PIECES, or
+// FURTHER for runs of any length.
+inline constexpr uint8_t FURTHER = PIECES + 1;
+inline uint8_t reach_of(int32_t count) {
+    if (count <= PIECE_BYTES) return 1;
+    if (count <= 2 * PIECE_BYTES) return 2;
+    return count <= PIECES * PIECE_BYTES ? PIECES : FURTHER;
 }
 
-// The plane rows of samples component..stop - 1 of one line's channel,
-// from row on: each the earlier part of its sample's join and the later
-// one, once the next sample is known. Out of line, with the loop's values
-// as parameters, so that the 32-bit build keeps the running ones in its
-// registers; earlier and last are left for the next. The next line's
-// samples are fetched ahead, as in full_set_joins.
-template <SampleKind Kind>
-[[gnu::noinline]] void one_channel_rows(const uint8_t* component, const uint8_t* const stop,
-                                        const intptr_t sample_step, const intptr_t next_line, uint8_t* row,
-                                        const intptr_t stride,
-                                        const int32_t* const position, const uint16_t mask, const RunPen pen,
-                                        Span& earlier_part, int32_t& last_position) {
-    Span earlier = earlier_part;
-    int32_t last = last_position;
-    for (; component != stop; component += sample_step, row += stride) {
-        __builtin_prefetch(component + next_line);
-        const int32_t p = position[component_of<Kind>(component, 0, mask)];
-        paint_both(row, earlier, on_previous_row(last, p), pen);
-        earlier = on_current_row(last, p);
-        last = p;
+// Positions of each shown channel's samples pixel..stop - 1, the first
+// channel's into at and each next one JoinChunk::POSITIONS entries on, fetching
+// each sample's pixel next_line bytes on ahead: a block's lines lie a frame
+// row apart, too far for the core to guess. All channels in one walk, for
+// samples a frame row apart; out of line, for the 32-bit build's registers.
+template <SampleKind Kind, size_t Shown>
+[[gnu::noinline]] void gather_positions(const uint8_t* pixel, const uint8_t* const stop, const intptr_t sample_step,
+                                        const intptr_t next_line, const ChannelReader<Kind, Shown>& reader,
+                                        int32_t* at) {
+    const ChannelReader<Kind, Shown> channels = reader;  // a local copy the position stores cannot alias
+    for (; pixel != stop; pixel += sample_step, ++at) {
+        __builtin_prefetch(pixel + next_line);
+        each_channel<Shown>([&](auto c) {
+            at[static_cast<intptr_t>(c) * JoinChunk::POSITIONS] =
+                channels.position[c][component_of<Kind>(pixel, channels.offset_of(c), channels.sample_mask)];
+        });
     }
-    earlier_part = earlier;
-    last_position = last;
 }
 
-// Joined samples of one channel. A block of samples begin..end-1 paints,
-// line after line, its samples' plane rows whole: each row once the join
-// after its sample is known, as one run with the part of the join before it
-// (the lone point on row 0). A line's plane row was last painted a block's
-// worth of samples ago, so its read for the blend waits for no store. Every
-// plane row gets its bytes in the order of a plain sample-by-sample trace,
-// whichever block paints them.
-template <SampleKind Kind>
-void trace_one_channel_joined(const WaveTraceJob& job) {
-    const WaveTraceJob j = job;
-    const RunPen pen(j.pen[0]);
-    const int32_t* const position = j.position[0];
-    const uint8_t* const source = j.source + j.component[0];
-    const auto at = [&](const uint8_t* component) { return position[component_of<Kind>(component, 0, j.sample_mask)]; };
-    for (int32_t begin = 0; begin < j.samples; begin += j.block) {
-        const int32_t end = std::min(begin + j.block, j.samples);
-        for (int32_t line = 0; line < j.line_count; ++line) {
-            const uint8_t* first = source + line * j.line_step;
-            int32_t last = at(first + begin * j.sample_step);
-            Span earlier{last, last};
-            if (begin > 0) earlier = on_current_row(at(first + (begin - 1) * j.sample_step), last);
-            one_channel_rows<Kind>(first + (begin + 1) * j.sample_step, first + end * j.sample_step, j.sample_step,
-                                   j.line_step, j.plane.row(begin), j.plane.stride, position, j.sample_mask, pen, earlier, last);
-            uint8_t* const row = j.plane.row(end - 1);
-            const Span later = end < j.samples ? on_previous_row(last, at(first + end * j.sample_step)) : earlier;
-            paint_both(row, earlier, later, pen);
+// Rows first..last - 1 of a chunk's runs and crossings, one at a time.
+template <size_t Shown>
+void group_runs_one_by_one(JoinChunk& chunk, int32_t first, int32_t last) {
+    for (int32_t i = first; i < last; ++i) {
+        std::array<Span, 3> run{};
+        each_channel<Shown>([&](auto c) {
+            const int32_t* at = chunk.positions(c) + i;
+            const Span later = on_current_row(at[0], at[1]);
+            const Span earlier = on_previous_row(at[1], at[2]);
+            run[c] = Span{std::min(later.lowest, earlier.lowest), std::max(later.highest, earlier.highest)};
+            const int32_t count = run[c].highest - run[c].lowest + 1;
+            chunk.lowest[c][static_cast<size_t>(i)] = run[c].lowest;
+            chunk.count[c][static_cast<size_t>(i)] = count;
+            uint8_t& group = chunk.reach[c][static_cast<size_t>(i / GROUP)];
+            group = std::max(i == first ? uint8_t{1} : group, reach_of(count));
+        });
+        bool crossing = false;
+        for (size_t c = 0; c < Shown; ++c)
+            for (size_t d = c + 1; d < Shown; ++d) crossing = crossing || overlap(run[c], run[d]);
+        const auto bit = static_cast<uint8_t>(1u << (i % GROUP));
+        uint8_t& byte = chunk.crossing[static_cast<size_t>(i / GROUP)];
+        byte = static_cast<uint8_t>(crossing ? byte | bit : byte & ~bit);
+    }
+}
+
+// Levels up to which positions fit the 16-bit lanes of group_runs.
+constexpr int32_t NARROW_EXTENT = 32767;
+
+// The runs and crossings of rows first..last - 1 of a chunk (one group), in
+// 16-bit lanes (SSE2, which both builds have) when the group is whole and
+// narrow (positions below NARROW_EXTENT). Where a join rises from q to p, the
+// half rounded up, (q + p + 1) / 2, is the lowest byte of its part on p's
+// row; where it falls, the half rounded down is the highest; either way the
+// sample's own position bounds the other end.
+template <size_t Shown>
+void group_runs(JoinChunk& chunk, int32_t first, int32_t last, bool narrow) {
+#if defined(__SSE2__)
+    if (narrow && last - first == GROUP) {
+        const __m128i one = _mm_set1_epi16(1);
+        const __m128i zero = _mm_setzero_si128();
+        const auto positions = [](const int32_t* at) {
+            return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4)));
+        };
+        const auto store = [&zero](int32_t* to, __m128i v) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi16(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), _mm_unpackhi_epi16(v, zero));
+        };
+        // Each channel's part of the join into its sample and of the join
+        // out of it; plain arrays: std::array drops the vector type's alignment.
+        __m128i in_lowest[3], in_highest[3], out_lowest[3], out_highest[3];
+        each_channel<Shown>([&](auto c) {
+            const int32_t* at = chunk.positions(c) + first;
+            const __m128i before = positions(at);
+            const __m128i p = positions(at + 1);
+            const __m128i after = positions(at + 2);
+            const __m128i up_in = _mm_avg_epu16(before, p);
+            const __m128i down_in = _mm_sub_epi16(up_in, _mm_and_si128(_mm_xor_si128(before, p), one));
+            const __m128i up_out = _mm_avg_epu16(p, after);
+            const __m128i down_out = _mm_sub_epi16(up_out, _mm_and_si128(_mm_xor_si128(p, after), one));
+            in_lowest[c] = _mm_min_epi16(p, up_in);
+            in_highest[c] = _mm_max_epi16(p, down_in);
+            out_lowest[c] = _mm_min_epi16(p, _mm_add_epi16(down_out, one));
+            out_highest[c] = _mm_max_epi16(p, _mm_sub_epi16(up_out, one));
+            const __m128i lowest = _mm_min_epi16(in_lowest[c], out_lowest[c]);
+            const __m128i count = _mm_add_epi16(_mm_sub_epi16(_mm_max_epi16(in_highest[c], out_highest[c]), lowest), one);
+            store(chunk.lowest[c].data() + first, lowest);
+            store(chunk.count[c].data() + first, count);
+            // The group's longest run: the greatest of the eight lanes.
+            __m128i longest = _mm_max_epi16(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(1, 0, 3, 2)));
+            longest = _mm_max_epi16(longest, _mm_shuffle_epi32(longest, _MM_SHUFFLE(2, 3, 0, 1)));
+            longest = _mm_max_epi16(longest, _mm_shufflelo_epi16(longest, _MM_SHUFFLE(2, 3, 0, 1)));
+            chunk.reach[c][static_cast<size_t>(first / GROUP)] = reach_of(_mm_cvtsi128_si32(longest) & 0xFFFF);
+        });
+        if constexpr (Shown > 1) {
+            // A row's parts of joins out must be painted again where the part
+            // of channel c's join out meets a later channel d's part of the
+            // join in, unless a part of a join out after c's covers the bytes
+            // they share (then it is painted last there either way).
+            __m128i again = zero;
+            for (size_t c = 0; c < Shown; ++c)
+                for (size_t d = c + 1; d < Shown; ++d) {
+                    const __m128i lowest = _mm_max_epi16(out_lowest[c], in_lowest[d]);
+                    const __m128i highest = _mm_min_epi16(out_highest[c], in_highest[d]);
+                    __m128i uncovered = _mm_cmpeq_epi16(zero, zero);
+                    for (size_t e = c + 1; e < Shown; ++e)
+                        uncovered = _mm_and_si128(uncovered, _mm_or_si128(_mm_cmpgt_epi16(out_lowest[e], lowest),
+                                                                          _mm_cmpgt_epi16(highest, out_highest[e])));
+                    again = _mm_or_si128(again, _mm_andnot_si128(_mm_cmpgt_epi16(lowest, highest), uncovered));
+                }
+            chunk.crossing[static_cast<size_t>(first / GROUP)] =
+                static_cast<uint8_t>(_mm_movemask_epi8(_mm_packs_epi16(again, zero)));
         }
+        return;
+    }
+#else
+    (void)narrow;
+#endif
+    group_runs_one_by_one<Shown>(chunk, first, last);
+}
+
+// Whether bytes bytes from a and from b are the same.
+inline bool same_bytes(const uint8_t* a, const uint8_t* b, intptr_t bytes) {
+#if defined(__SSE2__)
+    if (bytes >= 16) {
+        const auto same16 = [a, b](intptr_t at) {
+            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+        };
+        __m128i same = same16(bytes - 16);
+        for (intptr_t at = 0; at < bytes - 16; at += 16) same = _mm_and_si128(same, same16(at));
+        return _mm_movemask_epi8(same) == 0xFFFF;
+    }
+#endif
+    return std::memcmp(a, b, static_cast<size_t>(bytes)) == 0;
+}
+
+// Whether count samples from pixel on, sample_step bytes apart, are those
+// of the line line_step bytes before: along frame rows a stretch of bytes,
+// along frame columns each sample beside the line before's.
+template <SampleKind Kind>
+[[gnu::always_inline]] inline bool repeats_line_before(const uint8_t* pixel, int32_t count, intptr_t sample_step, intptr_t line_step) {
+    if (sample_step == PIXEL_BYTES<Kind>) return same_bytes(pixel, pixel - line_step, count * sample_step);
+    bool same = true;
+    for (int32_t s = 0; s < count; ++s, pixel += sample_step)
+        same = same && std::memcmp(pixel, pixel - line_step, PIXEL_BYTES<Kind>) == 0;
+    return same;
+}
+
+// One channel's runs on rows row.. of a group, one plane row after another,
+// in as many pieces as the group's longest needs.
+inline void paint_runs(uint8_t* row, const intptr_t stride, const int32_t* lowest, const int32_t* count,
+                       const int32_t rows, const RunPen pen, const uint8_t reach) {
+    const auto each_row = [&](auto paint) {
+        for (int32_t i = 0; i < rows; ++i, row += stride) paint(row, lowest[i], count[i], pen);
+    };
+    switch (reach) {
+    case 1: each_row(blend_pieces<1>); break;
+    case 2: each_row(blend_pieces<2>); break;
+    case PIECES: each_row(blend_pieces<PIECES>); break;
+    default: each_row(blend_run); break;  // the branch on each length is the price of the longest
+    }
+}
+
+// Lines between two comparisons with the line before where no line
+// repeated its neighbour's samples.
+constexpr int32_t LOOK_BACK_AGAIN = 16;
+
+// Calls f(first, last) for the rows of each group of a chunk of rows rows
+// whose bit is set in groups.
+template <class F>
+void each_group(uint32_t groups, int32_t rows, F&& f) {
+    for (; groups != 0; groups &= groups - 1) {
+        const int32_t first = std::countr_zero(groups) * GROUP;
+        f(first, std::min(first + GROUP, rows));
     }
 }
 
 // Joined samples. A block of samples begin..end-1 paints, line after line,
-// its samples' plane rows, except that sample begin > 0 paints only the part
-// of its join on its own row, and sample end < samples adds the part of its
-// join on row end - 1. So every plane row gets its bytes in the order of a
-// plain sample-by-sample trace, whichever block paints them.
+// its samples' plane rows whole, a chunk at a time: each row as one run per
+// channel, channel after channel. That is the order of a plain
+// sample-by-sample trace (each channel's part of the join into the sample,
+// then each channel's part of the join out of it) except where a channel's
+// part of the join out meets a later channel's part of the join in, on bytes
+// no later part of a join out covers (group_runs; rows taken one by one
+// count every two runs that touch): there each channel's part of the join
+// out (a line's last sample has none) is painted again, in channel order,
+// which gives the plain trace's bytes. Between two blends of a row come
+// those of the chunk's other rows being painted, which gives its last store
+// time to land. Every plane row gets its bytes in the order of a plain
+// trace, whichever block paints them.
+//
+// Painting a row's runs again gives the same bytes, so a group of rows
+// whose samples and their neighbours are those of the line before is left
+// as that line painted it.
 template <SampleKind Kind, size_t Shown>
 void trace_joined(const WaveTraceJob& job) {
     const WaveTraceJob j = job;
     const ChannelReader<Kind, Shown> reader(j);
-    decltype(full_set_joins_for<Kind>(j.pen)) full_set = nullptr;
-    if constexpr (Shown == 3) full_set = j.sample_step == PIXEL_BYTES<Kind> ? full_set_joins_for<Kind>(j.pen) : nullptr;
-    std::array<int32_t, 3> last{};
-    std::array<int32_t, 3> p{};
+    const bool narrow = j.plane.columns <= NARROW_EXTENT;
+    JoinChunk chunk;
     for (int32_t begin = 0; begin < j.samples; begin += j.block) {
         const int32_t end = std::min(begin + j.block, j.samples);
+        // Whether to compare a line with the one before: while lines repeat
+        // in places, and now and then where they did not.
+        bool look_back = false;
         for (int32_t line = 0; line < j.line_count; ++line) {
-            const uint8_t* first = j.source + line * j.line_step;
-            int32_t s = begin;
-            if (s == 0) {
-                reader.positions(first, last);
-                uint8_t* row = j.plane.row(0);
-                each_channel<Shown>([&](auto c) { row[last[c]] = reader.pen[c]; });
-            } else {
-                reader.positions(first + (s - 1) * j.sample_step, last);
-                reader.positions(first + s * j.sample_step, p);
-                uint8_t* row = j.plane.row(s);
-                each_channel<Shown>([&](auto c) { join_current(row, last[c], p[c], reader.run_pen[c]); });
-                last = p;
-            }
-            ++s;
-            const uint8_t* pixel = first + s * j.sample_step;
-            const uint8_t* const stop = first + std::max(end, s) * j.sample_step;
-            uint8_t* row = j.plane.row(s);
-            if (full_set != nullptr) {
-                full_set(pixel, stop, j.line_step, row, j.plane.stride, j.position, j.sample_mask, last);
-                pixel = stop;
-            } else {
-                for (; pixel != stop; pixel += j.sample_step, row += j.plane.stride) {
-                    __builtin_prefetch(pixel + j.line_step);
-                    reader.positions(pixel, p);
-                    uint8_t* previous_row = row - j.plane.stride;
+            const uint8_t* const first = j.source + line * j.line_step;
+            bool repeated = false;
+            for (int32_t s0 = begin; s0 < end; s0 += JOIN_CHUNK) {
+                const int32_t s1 = std::min(s0 + JOIN_CHUNK, end);
+                const int32_t rows = s1 - s0;
+                const int32_t group_count = (rows + GROUP - 1) / GROUP;
+                uint32_t groups = group_count == 32 ? ~0u : (1u << group_count) - 1;
+                // Samples s0 + from - 1 .. s0 + to of the line, those of the line's ends that exist.
+                const auto samples_of = [&](int32_t from, int32_t to) {
+                    const int32_t lowest = std::max(s0 + from - 1, 0);
+                    return std::pair{lowest, std::min(s0 + to + 1, j.samples) - lowest};
+                };
+                if (look_back) {
+                    for (uint32_t g = groups; g != 0; g &= g - 1) {
+                        const int32_t from = std::countr_zero(g) * GROUP;
+                        const auto [lowest, count] = samples_of(from, std::min(from + GROUP, rows));
+                        const uint8_t* const pixel = first + lowest * j.sample_step;
+                        __builtin_prefetch(pixel + j.line_step);
+                        __builtin_prefetch(pixel + j.line_step + count * j.sample_step - 1);
+                        if (repeats_line_before<Kind>(pixel, count, j.sample_step, j.line_step)) {
+                            groups &= ~(1u << (from / GROUP));
+                            repeated = true;
+                        }
+                    }
+                }
+                // The changed groups, a stretch of neighbours at a time.
+                for (uint32_t left = groups; left != 0;) {
+                    const int32_t g0 = std::countr_zero(left);
+                    const int32_t g1 = g0 + std::countr_one(left >> g0);
+                    left = g1 < 32 ? left & (~0u << g1) : 0;
+                    const int32_t from = g0 * GROUP;
+                    const int32_t to = std::min(g1 * GROUP, rows);
+                    const auto [lowest, count] = samples_of(from, to);
+                    const uint8_t* const pixel = first + lowest * j.sample_step;
+                    gather_positions<Kind, Shown>(pixel, pixel + count * j.sample_step, j.sample_step, j.line_step,
+                                                  reader, chunk.positions(0) + from + (lowest - (s0 + from - 1)));
                     each_channel<Shown>([&](auto c) {
-                        join_previous(previous_row, last[c], p[c], reader.run_pen[c]);
-                        join_current(row, last[c], p[c], reader.run_pen[c]);
+                        // A line's first sample is a lone point and its last joins nothing.
+                        int32_t* const positions = chunk.positions(c) + from;
+                        if (s0 + from == 0) positions[0] = positions[1];
+                        if (s0 + to == j.samples) positions[to - from + 1] = positions[to - from];
                     });
-                    last = p;
+                    for (int32_t g = from; g < to; g += GROUP) group_runs<Shown>(chunk, g, std::min(g + GROUP, to), narrow);
+                }
+                uint8_t* const row = j.plane.row(s0);
+                each_channel<Shown>([&](auto c) {
+                    each_group(groups, rows, [&](int32_t from, int32_t to) {
+                        paint_runs(row + from * j.plane.stride, j.plane.stride, chunk.lowest[c].data() + from,
+                                   chunk.count[c].data() + from, to - from, reader.run_pen[c],
+                                   chunk.reach[c][static_cast<size_t>(from / GROUP)]);
+                    });
+                });
+                if constexpr (Shown > 1) {
+                    // A line's last sample joins nothing onward.
+                    const int32_t onward = s1 < j.samples ? rows : rows - 1;
+                    each_group(groups, onward, [&](int32_t from, int32_t to) {
+                        const uint32_t in_group = (1u << (to - from)) - 1;
+                        for (uint32_t bits = chunk.crossing[static_cast<size_t>(from / GROUP)] & in_group; bits != 0;
+                             bits &= bits - 1) {
+                            const int32_t i = from + std::countr_zero(bits);
+                            uint8_t* const crossed = row + i * j.plane.stride;
+                            each_channel<Shown>([&](auto c) {
+                                const int32_t* const at = chunk.positions(c) + i;
+                                join_previous(crossed, at[1], at[2], reader.run_pen[c]);
+                            });
+                        }
+                    });
                 }
             }
-            if (end < j.samples) {
-                reader.positions(pixel, p);
-                uint8_t* previous_row = j.plane.row(end - 1);
-                each_channel<Shown>([&](auto c) { join_previous(previous_row, last[c], p[c], reader.run_pen[c]); });
-            }
+            look_back = repeated || line % LOOK_BACK_AGAIN == 0;
         }
     }
 }
@@ -299,7 +453,7 @@ void trace_joined(const WaveTraceJob& job) {
 template <SampleKind Kind>
 constexpr std::array<std::array<WaveKernel, 3>, 2> KERNELS_OF_KIND = {{
     {trace_points<Kind, 1>, trace_points<Kind, 2>, trace_points<Kind, 3>},
-    {trace_one_channel_joined<Kind>, trace_joined<Kind, 2>, trace_joined<Kind, 3>},
+    {trace_joined<Kind, 1>, trace_joined<Kind, 2>, trace_joined<Kind, 3>},
 }};
 
 // By sample kind, then lone points or joined, then the number of channels shown.

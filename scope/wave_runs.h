@@ -4,6 +4,8 @@
 // rest on sample s's (a half step rounds toward the end point); equal
 // positions paint one byte on each.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -66,38 +68,94 @@ inline void run(uint8_t* row, int32_t lowest, int32_t count, const RunPen& pen) 
     }
 }
 
-// Bytes the plane keeps readable and writable after its last byte, for
-// blend_run.
-inline constexpr int32_t RUN_SLACK = 16;
+// Runs of up to PIECES pieces of 16 bytes are painted without a branch on
+// their length (blend_pieces).
+inline constexpr int32_t PIECES = 4;
+inline constexpr int32_t PIECE_BYTES = 16;
 
-// The bytes of run, by one read-modify-write of the 16 bytes from lowest
-// on when count is at most 16: no branch on the run's length. The bytes
-// past the run are written back as they were read, so the row needs
-// RUN_SLACK bytes after its last. Fit for rows whose last store is not
-// still in flight (a read that overlaps one waits for it).
+// Bytes the plane keeps readable and writable after its last byte, for the
+// 16 bytes a blend reads from a run's first.
+inline constexpr int32_t RUN_SLACK = PIECE_BYTES;
+
+#if defined(__SSE2__)
+// Lanes 0..count-1 set, for count 0 to 16.
+inline constexpr auto RUN_MASKS = [] {
+    std::array<std::array<uint8_t, PIECE_BYTES>, PIECE_BYTES + 1> masks{};
+    for (size_t count = 0; count < masks.size(); ++count)
+        for (size_t lane = 0; lane < count; ++lane) masks[count][lane] = 0xFF;
+    return masks;
+}();
+
+// The 16 bytes from at with the first count (0 to 16) painted with ink, the
+// others as they were read. Fit for bytes whose last store is not still in
+// flight (a read that overlaps one waits for it).
+inline __m128i blended(const uint8_t* at, int32_t count, __m128i ink) {
+    const __m128i inside = _mm_loadu_si128(reinterpret_cast<const __m128i*>(RUN_MASKS[static_cast<size_t>(count)].data()));
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_xor_si128(old, _mm_and_si128(_mm_xor_si128(old, ink), inside));
+}
+#endif
+
+// The bytes of run: when count is at most 16 by one read-modify-write of
+// the 16 bytes from lowest on, with no branch on the run's length; the row
+// needs RUN_SLACK bytes after its last.
 inline void blend_run(uint8_t* row, int32_t lowest, int32_t count, const RunPen& pen) {
 #if defined(__SSE2__)
-    if (count <= 16) {
+    if (count <= PIECE_BYTES) {
         uint8_t* const at = row + lowest;
-        const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        const __m128i inside = _mm_cmplt_epi8(lane, _mm_set1_epi8(static_cast<char>(count)));
-        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i ink = _mm_set1_epi8(static_cast<char>(pen.index));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
-                         _mm_or_si128(_mm_and_si128(inside, ink), _mm_andnot_si128(inside, old)));
+                         blended(at, count, _mm_set1_epi8(static_cast<char>(pen.index))));
         return;
     }
 #endif
     run(row, lowest, count, pen);
 }
 
-inline void join_previous(uint8_t* previous_row, int32_t from, int32_t to, const RunPen& pen) {
-    const int32_t n = on_previous(std::abs(to - from));
-    run(previous_row, to >= from ? from : from - n + 1, n, pen);
+// The bytes of run, count at most Pieces * 16, whatever its length without a
+// branch, where the lengths of runs would make one a guess: the first 16
+// bytes blended as blend_run does, then Pieces - 1 stores of 16 bytes, each
+// of the pen ending within the run or, when the run is no longer than 16,
+// of the first 16 bytes again.
+template <int32_t Pieces>
+inline void blend_pieces(uint8_t* row, int32_t lowest, int32_t count, const RunPen& pen) {
+    static_assert(Pieces >= 1 && Pieces <= PIECES);
+#if defined(__SSE2__)
+    uint8_t* const at = row + lowest;
+    const __m128i ink = _mm_set1_epi8(static_cast<char>(pen.index));
+    const __m128i first = blended(at, std::min(count, PIECE_BYTES), ink);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), first);
+    if constexpr (Pieces > 1) {
+        const int32_t beyond = std::max(count - PIECE_BYTES, 0);
+        const __m128i longer = _mm_cmpgt_epi32(_mm_set1_epi32(beyond), _mm_setzero_si128());
+        const __m128i rest = _mm_xor_si128(first, _mm_and_si128(_mm_xor_si128(first, ink), longer));
+        for (int32_t piece = 1; piece < Pieces; ++piece)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + std::min(piece * PIECE_BYTES, beyond)), rest);
+    }
+#else
+    run(row, lowest, count, pen);
+#endif
 }
-inline void join_current(uint8_t* row, int32_t from, int32_t to, const RunPen& pen) {
+
+// The bytes lowest..highest that a join paints on one plane row.
+struct Span {
+    int32_t lowest;
+    int32_t highest;
+};
+// The part of the join from..to on the row of from, and on the row of to.
+inline Span on_previous_row(int32_t from, int32_t to) {
+    const int32_t n = on_previous(std::abs(to - from));
+    return to >= from ? Span{from, from + n - 1} : Span{from - n + 1, from};
+}
+inline Span on_current_row(int32_t from, int32_t to) {
     const int32_t n = on_current(std::abs(to - from));
-    run(row, to >= from ? to - n + 1 : to, n, pen);
+    return to >= from ? Span{to - n + 1, to} : Span{to, to + n - 1};
+}
+inline bool overlap(Span a, Span b) { return std::max(a.lowest, b.lowest) <= std::min(a.highest, b.highest); }
+
+// The part of the join from..to on the row of from, by plain stores.
+inline void join_previous(uint8_t* previous_row, int32_t from, int32_t to, const RunPen& pen) {
+    const Span part = on_previous_row(from, to);
+    run(previous_row, part.lowest, part.highest - part.lowest + 1, pen);
 }
 
 }  // namespace vistrace

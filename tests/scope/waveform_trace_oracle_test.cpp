@@ -24,18 +24,36 @@ int16_t random_component(std::mt19937& random, int32_t low, int32_t high) {
     return static_cast<int16_t>(low + static_cast<int32_t>(random() % static_cast<uint32_t>(high - low + 1)));
 }
 
-HostFrame random_frame(std::mt19937& random, int32_t width, int32_t height) {
+YcPixel random_pixel(std::mt19937& random) {
+    return YcPixel{random_component(random, -200, 4300), random_component(random, -2100, 2100),
+                   random_component(random, -2100, 2100)};
+}
+
+// Which lines of a frame mostly repeat the line before but for a pixel or
+// two, as the flat areas of pictures and graphics do.
+enum class Repeated { None, Rows, Columns };
+
+HostFrame random_frame(std::mt19937& random, int32_t width, int32_t height, Repeated repeated = Repeated::None) {
     HostFrame frame(width, height, width + 3, height + 2);
     // Smooth runs with jumps, as pictures have, so joins of every length occur.
     YcPixel pixel{2048, 0, 0};
     for (int32_t y = 0; y < frame.max_height(); ++y)
         for (int32_t x = 0; x < frame.stride(); ++x) {
-            if (random() % 4 == 0) {
-                pixel = YcPixel{random_component(random, -200, 4300), random_component(random, -2100, 2100),
-                                random_component(random, -2100, 2100)};
-            }
+            if (random() % 4 == 0) pixel = random_pixel(random);
             frame.at(x, y) = pixel;
         }
+    const bool rows = repeated == Repeated::Rows;
+    const int32_t lines = rows ? frame.max_height() : frame.stride();
+    const int32_t samples = rows ? frame.stride() : frame.max_height();
+    const auto at = [&](int32_t line, int32_t sample) -> YcPixel& {
+        return rows ? frame.at(sample, line) : frame.at(line, sample);
+    };
+    for (int32_t line = 1; repeated != Repeated::None && line < lines; ++line) {
+        if (random() % 4 == 0) continue;
+        for (int32_t s = 0; s < samples; ++s) at(line, s) = at(line - 1, s);
+        for (uint32_t n = random() % 3; n > 0; --n)
+            at(line, static_cast<int32_t>(random() % static_cast<uint32_t>(samples))) = random_pixel(random);
+    }
     return frame;
 }
 
@@ -62,8 +80,8 @@ struct FixedSettings {
 
 // Traces random lines of a random frame both ways and compares.
 void compare_once(std::mt19937& random, const Layout& layout, int32_t width, int32_t height, bool full_band,
-                  const std::optional<FixedSettings>& fixed = std::nullopt) {
-    const HostFrame frame = random_frame(random, width, height);
+                  const std::optional<FixedSettings>& fixed = std::nullopt, Repeated repeated = Repeated::None) {
+    const HostFrame frame = random_frame(random, width, height, repeated);
     const int32_t rgb_stride = width + 2;
     const std::vector<RgbPixel> rgb = random_rgb(random, static_cast<size_t>(rgb_stride) * height);
     ScopeSettings settings{};
@@ -149,8 +167,29 @@ TEST(TraceWaveformLinesOracle, BlockedBandsMatchThePlainTrace) {
     }
 }
 
+// Lines that repeat the line before: joins leave a stretch of plane rows
+// that a line would paint as the line before painted it. Long lines put
+// several stretches in a line; long axes split them into blocks.
+TEST(TraceWaveformLinesOracle, RepeatedLinesMatchThePlainTrace) {
+    std::mt19937 random(67);
+    for (const Layout& layout : LAYOUTS) {
+        for (const int32_t channel_mask : {1, 3, 7}) {
+            for (const bool blocked : {false, true}) {
+                if (blocked && channel_mask != 7) continue;  // blocks of lone channels: BlockedBands
+                const int32_t extent = blocked ? 300 + static_cast<int32_t>(random() % 20)
+                                               : 20 + static_cast<int32_t>(random() % 80);
+                const int32_t samples = blocked ? 1800 + static_cast<int32_t>(random() % 200)
+                                                : 200 + static_cast<int32_t>(random() % 600);
+                const FixedSettings fixed{channel_mask, false, blocked, channel_mask == 3 ? uint16_t{0xFFF0} : uint16_t{0xFFFF}};
+                compare_once(random, layout, layout.vertical ? extent : samples, layout.vertical ? samples : extent,
+                             random() % 2 == 0, fixed, layout.vertical ? Repeated::Columns : Repeated::Rows);
+            }
+        }
+    }
+}
+
 // Every channel as points and joined, in each pen set and sample kind: the
-// traces along frame rows take these with their pens as constants.
+// lone points along frame rows take these with their pens as constants.
 TEST(TraceWaveformLinesOracle, EveryChannelInEachPenSetMatchesThePlainTrace) {
     std::mt19937 random(7);
     for (const Layout& layout : LAYOUTS) {
