@@ -8,30 +8,36 @@
 
 namespace vistrace {
 
+namespace {
+
+// A share of the threads asked for (0: the machine's), `divisor` each, at least one and at most `most`.
+int32_t share_of_threads(int32_t total, int32_t divisor, int32_t most) {
+    const int32_t all = total > 0 ? total : static_cast<int32_t>(std::thread::hardware_concurrency());
+    return std::clamp(all / divisor, 1, most);
+}
+
+}  // namespace
+
 // A sixth of the total, one to three.
 int32_t conversion_threads(int32_t total) {
-    const int32_t all = total > 0 ? total : static_cast<int32_t>(std::thread::hardware_concurrency());
-    return std::clamp(all / 6, 1, 3);
+    return share_of_threads(total, 6, 3);
 }
 
 // Half the total, at most four (more frame threads only delay the first frame and hold more
 // frames), 1 keeping everything on one thread.
 int32_t library_threads(int32_t total) {
-    const int32_t all = total > 0 ? total : static_cast<int32_t>(std::thread::hardware_concurrency());
-    return std::clamp(all / 2, 1, 4);
+    return share_of_threads(total, 2, 4);
 }
 
 // A third of the total, one to four (each holds a frame's scratch and two frames), 1 keeping the
 // plug-in on the loop's thread.
 int32_t plugin_threads(int32_t total) {
-    const int32_t all = total > 0 ? total : static_cast<int32_t>(std::thread::hardware_concurrency());
-    return std::clamp(all / 3, 1, 4);
+    return share_of_threads(total, 3, 4);
 }
 
 // Half the total, at most eight.
 int32_t random_access_decoder_threads(int32_t total) {
-    const int32_t all = total > 0 ? total : static_cast<int32_t>(std::thread::hardware_concurrency());
-    return std::clamp(all / 2, 1, 8);
+    return share_of_threads(total, 2, 8);
 }
 
 LibavLogLevel libav_log_level(const RenderJob& job) {

@@ -7,6 +7,7 @@
 #include "emuhost/own_instance.h"
 #include "emuhost/rgb_conversion.h"
 #include "host/filter_table.h"
+#include "render/base/run_parts.h"
 #include "render/session/band_geometry.h"
 #include "render/files/output_set.h"
 #include "render/pipeline/render_loop.h"
@@ -105,11 +106,7 @@ BandStatistics measure_band_shared(int32_t number, const HostFrame& picture, con
         share.line_count = settings.first_line + settings.line_count * (part + 1) / parts - share.first_line;
         shares[static_cast<size_t>(part)] = measure_band(number, picture, share, levels);
     };
-    {
-        std::vector<std::jthread> helpers;
-        for (int32_t part = 1; part < parts; ++part) helpers.emplace_back(measure, part);
-        measure(0);
-    }
+    run_parts(parts, measure);
     BandStatistics band = shares.front();
     band.first_line = settings.first_line;
     band.line_count = settings.line_count;

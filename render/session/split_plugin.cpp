@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <memory>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "emuhost/own_instance.h"
 #include "host/callbacks.h"
+#include "render/base/run_parts.h"
 #include "scope/scope_settings.h"
 #include "scope/split_frame.h"
 
@@ -18,14 +18,6 @@ namespace {
 // Each instance beyond the first resolves a plane of its own over the whole monitor: it pays from
 // about this many lines an instance.
 constexpr int32_t LINES_PER_INSTANCE = 200;
-
-// The first share on the calling thread, each other on a thread of its own.
-void on_threads(int32_t count, const std::function<void(int32_t part)>& trace) {
-    std::vector<std::jthread> helpers;
-    helpers.reserve(static_cast<size_t>(std::max(count - 1, 0)));
-    for (int32_t part = 1; part < count; ++part) helpers.emplace_back(trace, part);
-    if (count > 0) trace(0);
-}
 
 struct SplitInstances {
     std::vector<std::unique_ptr<PluginInstance>> owned;
@@ -52,8 +44,8 @@ PluginCalls split_plugin(int32_t instances) {
                                                                  std::max(request->width, 1), std::max(request->height, 1));
             const auto used = static_cast<size_t>(
                 std::clamp<int32_t>(settings.line_count / LINES_PER_INSTANCE, 1, static_cast<int32_t>(split->plugins.size())));
-            return process_frame_split(std::span<PluginInstance* const>(split->plugins).first(used), on_threads, instance,
-                                       request);
+            return process_frame_split(std::span<PluginInstance* const>(split->plugins).first(used),
+                                       run_parts<std::function<void(int32_t)>>, instance, request);
         },
     };
 }

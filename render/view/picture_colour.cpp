@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <thread>
 #include <vector>
 
+#include "render/base/run_parts.h"
 #include "render/conversion/aligned_planes.h"
 #include "render/conversion/light_transfer.h"
 #include "render/conversion/zimg_graph.h"
@@ -125,10 +125,7 @@ Status append_picture_rgba(std::string& out, const HostFrame& frame, const Strea
             convert_matrix_strip(frame, traits, first, end, to);
         }
     };
-    std::vector<std::thread> helpers;
-    for (int32_t part = 1; part < parts; ++part) helpers.emplace_back(strip, part);
-    strip(0);
-    for (std::thread& helper : helpers) helper.join();
+    run_parts(parts, strip);
     for (const Status& status : done) {
         if (!status.ok()) {
             out.resize(start);

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "emuhost/rgb_conversion.h"
+#include "render/base/run_parts.h"
 
 namespace vistrace {
 
@@ -162,13 +161,6 @@ std::string runs_of(const std::vector<uint32_t>& colours, const Put& put) {
     return out;
 }
 
-// part(0) .. part(count - 1), the first on the calling thread.
-void on_threads(int32_t count, const std::function<void(int32_t)>& part) {
-    std::vector<std::jthread> helpers;
-    for (int32_t i = 1; i < count; ++i) helpers.emplace_back(part, i);
-    part(0);
-}
-
 // The runs of a picture `height` rows high whose rows `rows(first, end, table, few)` gives in RGB.
 template <typename Rows>
 void append_runs(std::string& out, int32_t height, int32_t threads, const Rows& rows) {
@@ -177,7 +169,7 @@ void append_runs(std::string& out, int32_t height, int32_t threads, const Rows& 
     std::vector<std::vector<uint32_t>> colours(count);
     std::vector<ColourTable> tables(count);
     std::vector<char> few(count);
-    on_threads(parts, [&](int32_t part) {
+    run_parts(parts, [&](int32_t part) {
         const auto i = static_cast<size_t>(part);
         bool fits = false;
         colours[i] = rows(height * part / parts, height * (part + 1) / parts, tables[i], fits);
@@ -196,7 +188,7 @@ void append_runs(std::string& out, int32_t height, int32_t threads, const Rows& 
         }
     }
     std::vector<std::string> encoded(count);
-    on_threads(parts, [&](int32_t part) {
+    run_parts(parts, [&](int32_t part) {
         const auto i = static_cast<size_t>(part);
         encoded[i] = palette ? runs_of(colours[i], [&palette](std::string& to, uint32_t colour) {
                                    to.push_back(static_cast<char>(palette->index(colour)));
