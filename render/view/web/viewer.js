@@ -1004,6 +1004,23 @@ function readAddress(clip) {
   return { settings, frame: Number.isInteger(frame) && frame >= 0 ? frame : 0 };
 }
 
+// A file that cannot be read: its name and why, in the picture and above it; nothing to ask for, so every
+// control is disabled.
+function showUnreadable(clip) {
+  document.body.classList.add('unreadable');
+  for (const control of document.querySelectorAll('button, input, select, textarea')) control.disabled = true;
+  for (const link of $('exports').querySelectorAll('a')) {
+    link.removeAttribute('href');
+    link.setAttribute('aria-disabled', 'true');
+  }
+  $('clip-name').textContent = clip.name;
+  $('band').hidden = true;
+  $('frame-text').textContent = 'no frames: the file cannot be read';
+  $('graph-status').textContent = 'no graphs: the file cannot be read';
+  probe.unreadable = clip.error;
+  showError(clip.error);
+}
+
 async function start() {
   let response;
   try {
@@ -1013,6 +1030,7 @@ async function start() {
   }
   if (!response.ok) return showError(await errorText(response));
   const clip = await response.json();
+  if (clip.error) return showUnreadable(clip);
   state.clip = clip;
   const { settings, frame } = readAddress(clip);
   state.settings = settings;
