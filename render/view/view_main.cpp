@@ -76,7 +76,9 @@ int main(int argc, char** argv) {
                    "(with the token)")
         ->capture_default_str();
     app.add_flag("--open", open, "open the page in the desktop's browser");
-    app.add_option("--cache-mb", cache_mb, "memory for decoded frames, in MiB")
+    app.add_option("--cache-mb", cache_mb,
+                   "memory for the decoded frames the pages ask for, in MiB; the graphs read the clip beside it "
+                   "in at most about 384 MiB more (fewer lanes side by side for larger frames), whatever its length")
         ->check(CLI::Range(size_t{16}, size_t{1} << 20))
         ->capture_default_str();
     app.add_option("--levels", levels, "what the figures' legal levels are: nominal or codes (as vistrace-render)")

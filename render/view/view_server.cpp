@@ -270,6 +270,9 @@ void ViewServer::State::clip_info(httplib::Response& response) {
                {"height", traits.height},
                {"frame_count", frame_count},
                {"frame_rate", traits.frame_rate},
+               // Each frame's time in seconds from the first, where the rate varies: playback follows it.
+               {"frame_times", traits.variable_times ? nlohmann::ordered_json(*traits.variable_times)
+                                                     : nlohmann::ordered_json(nullptr)},
                {"aspect", traits.aspect},
                {"interlace", std::string(1, traits.interlace)},
                {"colour", colour_facts(traits)},

@@ -510,6 +510,27 @@ test('no state shows a blank picture: a missing frame, a frame past the end, the
   }
 });
 
+test('playback of a variable-rate clip shows each frame at its own time, in order', async () => {
+  const file = clip('vfr-steps.mp4');
+  const times = renderStatsText([file], 'jsonl').trim().split('\n').map((line) => JSON.parse(line).time);
+  await withViewer(file, 'frame=0', async (tab) => {
+    assert.deepEqual(await tab.evaluate(() => window.vistrace.clipTimes), times);
+    await tab.click('#play');
+    await tab.waitForFunction(() => window.vistrace.frame === 29, null, { timeout: 30000 });
+    const { start, events } = await tab.evaluate(() => ({ start: window.vistrace.playStart, events: window.vistrace.events }));
+    // What was painted after play was pressed, against the page's own clock from then.
+    const shown = events.filter((e) => e.painted >= start.time).map((e) => [e.frame, (e.painted - start.time) / 1000]);
+    const frames = shown.map(([frame]) => frame);
+    assert.deepEqual(frames, [...frames].sort((a, b) => a - b), 'in order');
+    assert.equal(new Set(frames).size, frames.length, 'each once');
+    // None before its time (by the nominal 25 frames a second, frames 10 to 29 would come 0.4 to 2.0 s early).
+    const early = shown.filter(([frame, at]) => at < times[frame] - times[start.frame] - 0.05);
+    assert.deepEqual(early, [], 'frames shown before their time');
+    // The frames of 0.2 s each are shown, not passed over.
+    assert.ok(frames.filter((f) => f >= 10 && f < 20).length >= 8, `frames shown: ${frames}`);
+  });
+});
+
 test('a clip cut short: the viewer counts and numbers the frames as the renderer renders them', async () => {
   for (const part of [3, 5, 7]) {
     const file = clip(`cut${part}.mp4`);

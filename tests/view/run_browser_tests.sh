@@ -63,6 +63,10 @@ ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=720x576:rate=25:durati
   -pix_fmt yuv420p "$clips/anamorphic.mp4"
 ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:duration=0.8 \
   -vf "setpts='if(lt(N,10),N,N+5)/25/TB'" -fps_mode passthrough -c:v libx264 -pix_fmt yuv420p "$clips/vfr.mkv"
+# Uneven steps for playback: frames 0-9 and 20-29 0.04 s apart, frames 10-19 0.2 s apart.
+ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 30 \
+  -vf "setpts='if(lt(N,10),N,if(lt(N,20),10+5*(N-10),60+(N-20)))/25/TB'" -fps_mode passthrough -c:v libx264 \
+  -pix_fmt yuv420p "$clips/vfr-steps.mp4"
 # For vistrace-render's HTML report: testsrc2 at half its saturation passes R 103; a white patch at 109 %
 # in frames 10..19 fails them.
 ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -vf hue=s=0.5,format=yuv420p \

@@ -350,19 +350,40 @@ function setPlaying(playing) {
 // The clock starts again at `frame` (playback started, or the user moved meanwhile).
 function restartPlayback(frame) {
   playback.start = { frame, time: performance.now() };
+  probe.playStart = playback.start;
   playback.requested = frame;
   playback.pending = [];
   playLoop(++playback.run);
 }
 
+// The clip's own time of a frame in seconds: its time stamp where the rate varies, else by the rate.
+function frameSeconds(frame) {
+  const times = state.clip.frame_times;
+  if (!times || times.length === 0) return frame / frameRate();
+  if (frame < times.length) return times[frame];
+  return times[times.length - 1] + (frame - times.length + 1) / frameRate();
+}
+
+// The last frame shown at or before `seconds` of the clip.
+function frameAtSeconds(seconds) {
+  const times = state.clip.frame_times;
+  if (!times || times.length === 0) return Math.floor(seconds * frameRate() + 1e-6);
+  let low = 0, high = times.length - 1;
+  while (low < high) {
+    const middle = (low + high + 1) >> 1;
+    if (times[middle] <= seconds + 1e-6) low = middle; else high = middle - 1;
+  }
+  return low;
+}
+
 function dueTime(frame) {
-  return playback.start.time + ((frame - playback.start.frame) * 1000) / frameRate();
+  return playback.start.time + (frameSeconds(frame) - frameSeconds(playback.start.frame)) * 1000;
 }
 
 function askPlayback() {
   while (playback.pending.length < PLAY_DEPTH) {
     const sent = performance.now();
-    const due = playback.start.frame + Math.floor(((sent + playback.latency - playback.start.time) * frameRate()) / 1000);
+    const due = frameAtSeconds(frameSeconds(playback.start.frame) + (sent + playback.latency - playback.start.time) / 1000);
     const frame = Math.max(playback.requested + 1, due);
     if (frame > frameCount() - 1) return;
     playback.requested = frame;
@@ -1032,6 +1053,7 @@ async function start() {
   const clip = await response.json();
   if (clip.error) return showUnreadable(clip);
   state.clip = clip;
+  probe.clipTimes = [...Array(frameCount()).keys()].map(frameSeconds);
   const { settings, frame } = readAddress(clip);
   state.settings = settings;
   state.frame = Math.min(frame, frameCount() - 1);
