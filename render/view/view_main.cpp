@@ -18,6 +18,7 @@
 #include "render/cli/stop_signals.h"
 #include "render/view/monitor_view.h"
 #include "render/view/view_server.h"
+#include "render/view/view_settings.h"
 #include "vistrace_version.h"
 
 using namespace vistrace;
@@ -119,6 +120,24 @@ int main(int argc, char** argv) {
                                                             });
     // A file that cannot be read is said here and on the page, which opens all the same.
     if (!clip.ok()) std::fprintf(stderr, "vistrace-view: %s\n", clip.error().c_str());
+    if (clip.ok()) {
+        // A band the frame cannot hold is a usage error, as it is for vistrace-render.
+        Result<StreamTraits> traits = clip.value()->traits(view_host_colour(options.start));
+        if (!traits.ok()) return fail(traits.error());
+        QueryParameters start;
+        const nlohmann::ordered_json given = settings_json(options.start.values);
+        for (const auto& [name, value] : given.items()) {
+            start.emplace(name, value.is_boolean() ? (value.get<bool>() ? "1" : "0") : value.dump());
+        }
+        Result<ViewSettings> fits = parse_view_settings(start, ViewSettings{}, traits.value().width, traits.value().height);
+        if (!fits.ok()) {
+            // Named as the option it came from: "y=5000: ..." is "--y 5000: ...".
+            const std::string& error = fits.error();
+            const size_t equals = error.find('=');
+            return fail(equals == std::string::npos ? error : "--" + error.substr(0, equals) + " " + error.substr(equals + 1),
+                        EXIT_USAGE);
+        }
+    }
     ViewServer server = clip.ok() ? ViewServer(*clip.value(), options) : ViewServer(path, clip.error(), options);
     Result<std::string> address = server.bind();
     if (!address.ok()) return fail(address.error());

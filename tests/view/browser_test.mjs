@@ -464,8 +464,9 @@ test('a file that cannot be read: the page says why in the renderer\'s words, it
   }
 });
 
-test('bad flags and a port in use fail at once, before any page', async () => {
+test('bad flags, a band the frame cannot hold and a port in use fail at once, before any page', async () => {
   for (const [args, status, message] of [[[CLIP, '--width', '0'], 2, /--width/], [[clip('unreadable.mp4'), '--span', '99'], 2, /--span/],
+    [[CLIP, '--y', '5000'], 2, /--y 5000: outside the range 0\.\.239/],
     [[CLIP, '--port', String(viewer.port)], 1, /cannot listen on 127\.0\.0\.1 port/]]) {
     await assert.rejects(startViewer(args[0], args.slice(1)), (error) => {
       assert.match(error.message, new RegExp(`ended \\(${status}\\)`), args.join(' '));
