@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <numeric>
@@ -31,6 +32,9 @@ namespace {
 constexpr size_t SERVER_THREADS = 32;
 // A graph stream sends what is new this often, and a comment when nothing is, to notice a closed page.
 constexpr std::chrono::milliseconds GRAPH_WAIT{250};
+// Nor more often than this: the page takes in a batch of rows a few times a second, not an event
+// for each frame measured, which would keep it redrawing while the monitor waits.
+constexpr std::chrono::milliseconds GRAPH_PACE{200};
 // Threads that share the rows of one picture when it is put into runs.
 constexpr int32_t RUN_THREADS = 4;
 // Rows of figures per graph event.
@@ -330,13 +334,14 @@ void ViewServer::State::graph_stream(const httplib::Request& request, httplib::R
     std::shared_ptr<GraphBoard::Watch> watch = graphs.watch(settings.value());
     auto sent = std::make_shared<size_t>(0);
     auto opened = std::make_shared<bool>(false);
+    auto next_send = std::make_shared<std::chrono::steady_clock::time_point>();
     const ScopeFamily family = settings.value().values.checks[CHECK_VECTORSCOPE] ? ScopeFamily::Vectorscope
                                : settings.value().values.checks[CHECK_RGB]       ? ScopeFamily::RgbWaveform
                                                                                  : ScopeFamily::YcWaveform;
     response.set_header("X-Accel-Buffering", "no");
     response.set_chunked_content_provider(
         "text/event-stream",
-        [this, watch, sent, opened, family](size_t, httplib::DataSink& sink) {
+        [this, watch, sent, opened, next_send, family](size_t, httplib::DataSink& sink) {
             if (!*opened) {
                 *opened = true;
                 nlohmann::json names = nlohmann::json::array();
@@ -344,7 +349,9 @@ void ViewServer::State::graph_stream(const httplib::Request& request, httplib::R
                 const std::string start = event("start", {{"components", names}, {"frame_count", clip.frame_count() ? nlohmann::json(*clip.frame_count()) : nlohmann::json(nullptr)}});
                 return sink.write(start.data(), start.size());
             }
+            std::this_thread::sleep_until(*next_send);
             ClipGraphs::Snapshot snapshot = watch->graphs().since(*sent, GRAPH_WAIT);
+            *next_send = std::chrono::steady_clock::now() + GRAPH_PACE;
             std::string text;
             for (size_t at = 0; at < snapshot.figures.size(); at += ROWS_PER_EVENT) {
                 nlohmann::json rows = nlohmann::json::array();
