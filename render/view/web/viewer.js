@@ -352,7 +352,7 @@ async function goTo(text, started) {
 // on the next while this one is painted; a frame is painted when it is due, and frames the clock
 // passed while answers came late are left out, never queued.
 const PLAY_DEPTH = 3;
-const playback = { start: null, requested: -1, pending: [], latency: 60, run: 0 };
+const playback = { start: null, requested: -1, pending: [], latency: 60, run: 0, speed: 1 };
 
 function setPlaying(playing) {
   state.playing = playing;
@@ -370,14 +370,24 @@ function restartPlayback(frame) {
   playLoop(++playback.run);
 }
 
+// Frames a second of playback: the clip's rate at the speed chosen.
+function playRate() {
+  return frameRate() * playback.speed;
+}
+
 function dueTime(frame) {
-  return playback.start.time + ((frame - playback.start.frame) * 1000) / frameRate();
+  return playback.start.time + ((frame - playback.start.frame) * 1000) / playRate();
+}
+
+function setSpeed(speed) {
+  playback.speed = speed;
+  if (state.playing) restartPlayback(state.frame);
 }
 
 function askPlayback() {
   while (playback.pending.length < PLAY_DEPTH) {
     const sent = performance.now();
-    const due = playback.start.frame + Math.floor(((sent + playback.latency - playback.start.time) * frameRate()) / 1000);
+    const due = playback.start.frame + Math.floor(((sent + playback.latency - playback.start.time) * playRate()) / 1000);
     const frame = Math.max(playback.requested + 1, due);
     if (frame > frameCount() - 1) return;
     playback.requested = frame;
@@ -1092,6 +1102,7 @@ async function start() {
   $('forward10').onclick = (e) => seek(state.frame + 10, e.timeStamp);
   $('last').onclick = (e) => seek(frameCount() - 1, e.timeStamp);
   $('play').onclick = () => setPlaying(!state.playing);
+  $('speed').onchange = () => setSpeed(Number($('speed').value));
   $('goto').addEventListener('submit', (event) => {
     event.preventDefault();
     goTo($('goto-text').value, event.timeStamp);
