@@ -58,15 +58,6 @@ private:
     std::vector<uint32_t> colours_;
 };
 
-void put_count(std::string& out, size_t count, bool each) {
-    uint64_t value = uint64_t{count - 1} << 1 | (each ? 1 : 0);
-    while (value >= 0x80) {
-        out.push_back(static_cast<char>(0x80 | (value & 0x7f)));
-        value >>= 7;
-    }
-    out.push_back(static_cast<char>(value));
-}
-
 void put_colour(std::string& out, uint32_t colour) {
     out.push_back(static_cast<char>(colour & 0xff));
     out.push_back(static_cast<char>((colour >> 8) & 0xff));
@@ -74,7 +65,7 @@ void put_colour(std::string& out, uint32_t colour) {
 }
 
 // The tokens of a strip of rows as they are found, before they are written out: each a header (the
-// count and whether each pixel follows, as put_count writes them) and its colours (one for a repeat),
+// number that says the count and whether each pixel follows) and its colours (one for a repeat),
 // with the colours added to `table` while they fit a palette. A pixel the same as the one before costs
 // a count; none is held twice.
 class RunBuilder {
@@ -118,7 +109,7 @@ private:
                 singles_at_ = items_.size();
                 items_.push_back(0);  // the header, once their count is known
             }
-            items_.insert(items_.end(), repeat_, colour_);
+            for (size_t i = 0; i < repeat_; ++i) items_.push_back(colour_);
         }
         repeat_ = 0;
     }
@@ -183,18 +174,25 @@ void rgba_rows(const uint8_t* rgba, int32_t width, int32_t first, int32_t end, R
     }
 }
 
-// The bytes of a strip's tokens; `put(out, colour)` writes one pixel's value.
+// The bytes of a strip's tokens; `put(to, colour)` writes one pixel's value at `to` and returns where it ends.
 template <typename Put>
-std::string written(const std::vector<uint32_t>& items, size_t bytes_a_pixel, const Put& put) {
-    std::string out;
-    out.reserve(items.size() * (bytes_a_pixel + 1));
+std::string written(const std::vector<uint32_t>& items, const Put& put) {
+    // At most five bytes a header (a count below 2^32) and three a colour.
+    std::string out(items.size() * 5, '\0');
+    char* to = out.data();
     for (size_t at = 0; at < items.size();) {
         const uint32_t header = items[at++];
-        const bool each = (header & 1) != 0;
-        const size_t count = size_t{header >> 1} + 1;
-        put_count(out, count, each);
-        for (const size_t stop = at + (each ? count : 1); at < stop; ++at) put(out, items[at]);
+        for (uint32_t value = header; ; value >>= 7) {
+            if (value < 0x80) {
+                *to++ = static_cast<char>(value);
+                break;
+            }
+            *to++ = static_cast<char>(0x80 | (value & 0x7f));
+        }
+        const size_t count = (header & 1) != 0 ? size_t{header >> 1} + 1 : 1;
+        for (const size_t stop = at + count; at < stop; ++at) to = put(to, items[at]);
     }
+    out.resize(static_cast<size_t>(to - out.data()));
     return out;
 }
 
@@ -228,10 +226,26 @@ void append_runs(std::string& out, int32_t height, int32_t threads, const Rows& 
     std::vector<std::string> encoded(count);
     run_parts(parts, [&](int32_t part) {
         const auto i = static_cast<size_t>(part);
-        encoded[i] = palette ? written(items[i], 1, [&palette](std::string& to, uint32_t colour) {
-                                   to.push_back(static_cast<char>(palette->index(colour)));
-                               })
-                             : written(items[i], 3, put_colour);
+        if (palette) {
+            // Runs of single pixels are mostly of a colour or two: the one before needs no looking up.
+            uint32_t last = NO_COLOUR;
+            char index = 0;
+            encoded[i] = written(items[i], [&](char* to, uint32_t colour) {
+                if (colour != last) {
+                    last = colour;
+                    index = static_cast<char>(palette->index(colour));
+                }
+                *to = index;
+                return to + 1;
+            });
+        } else {
+            encoded[i] = written(items[i], [](char* to, uint32_t colour) {
+                to[0] = static_cast<char>(colour & 0xff);
+                to[1] = static_cast<char>((colour >> 8) & 0xff);
+                to[2] = static_cast<char>((colour >> 16) & 0xff);
+                return to + 3;
+            });
+        }
     });
     size_t total = 1 + (palette ? 3 * palette->colours().size() : 0);
     for (const std::string& part : encoded) total += part.size();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/settings_table.h"
+#include "render/base/run_parts.h"
 #include "render/conversion/light_metadata.h"
 #include "render/media/png/png_writer.h"
 #include "render/qc/stats_writer.h"
@@ -122,6 +123,7 @@ struct ViewServer::State {
     void routes();
     void clip_info(httplib::Response& response);
     void frame(const httplib::Request& request, httplib::Response& response);
+    Status append_picture_runs(std::string& out, const SessionFrame& frame, const ViewSettings& settings);
     void monitor_png(const httplib::Request& request, httplib::Response& response);
     void graph_stream(const httplib::Request& request, httplib::Response& response);
     void figures_export(const httplib::Request& request, httplib::Response& response);
@@ -256,6 +258,20 @@ void ViewServer::State::clip_info(httplib::Response& response) {
     response.set_content(body.dump(), "application/json");
 }
 
+// The runs of the frame's picture in the stream's colours, where the plug-in sees them so; else as the host reads it.
+Status ViewServer::State::append_picture_runs(std::string& out, const SessionFrame& frame, const ViewSettings& settings) {
+    Result<StreamTraits> read_with = clip.traits(view_host_colour(settings));
+    if (read_with.ok() && frames_in_stream_colours(read_with.value().colour)) {
+        std::string rgba;
+        if (Status shown = append_picture_rgba(rgba, *frame.picture, read_with.value()); !shown.ok()) return shown;
+        append_rgba_runs(out, reinterpret_cast<const uint8_t*>(rgba.data()), frame.picture->width(),
+                         frame.picture->height(), RUN_THREADS);
+    } else {
+        append_pixel_runs(out, *frame.picture, RUN_THREADS);
+    }
+    return Done{};
+}
+
 // The picture (unless picture=0), the monitor and the figures of one frame, in one answer:
 // a little-endian 32-bit length, that many bytes of JSON, then the pixel runs of each picture
 // (the JSON gives each one's size and bytes). Server-Timing says where the time went.
@@ -273,21 +289,16 @@ void ViewServer::State::frame(const httplib::Request& request, httplib::Response
     const SessionFrame& frame = rendered.value();
     const HostFrame& monitor = frame.written();
     std::string picture_runs, monitor_runs;
-    if (with_picture) {
-        // The picture in the stream's colours, where the plug-in sees them so; else as the host reads it.
-        Result<StreamTraits> read_with = clip.traits(view_host_colour(settings.value()));
-        if (read_with.ok() && frames_in_stream_colours(read_with.value().colour)) {
-            std::string rgba;
-            if (Status shown = append_picture_rgba(rgba, *frame.picture, read_with.value()); !shown.ok()) {
-                return send_error(response, 500, frame_failure(number.value(), shown.error()));
-            }
-            append_rgba_runs(picture_runs, reinterpret_cast<const uint8_t*>(rgba.data()), frame.picture->width(),
-                             frame.picture->height(), RUN_THREADS);
+    Status picture_shown = Done{};
+    // The picture's runs beside the monitor's: an answer with both takes the longer of the two, not both.
+    run_parts(with_picture ? 2 : 1, [&](int32_t part) {
+        if (part == 0) {
+            append_pixel_runs(monitor_runs, monitor, RUN_THREADS);
         } else {
-            append_pixel_runs(picture_runs, *frame.picture, RUN_THREADS);
+            picture_shown = append_picture_runs(picture_runs, frame, settings.value());
         }
-    }
-    append_pixel_runs(monitor_runs, monitor, RUN_THREADS);
+    });
+    if (!picture_shown.ok()) return send_error(response, 500, frame_failure(number.value(), picture_shown.error()));
     const auto size_of = [](const HostFrame& image, const std::string& runs) {
         return nlohmann::json{{"width", image.width()}, {"height", image.height()}, {"bytes", runs.size()}};
     };
