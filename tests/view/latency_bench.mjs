@@ -108,8 +108,10 @@ try {
   await settle(page);
   // What the user sees, from the first frame played to the last: frames painted a second, and the frames the
   // clock passed over while answers came late (dropped). At 4× speed, how fast playback can go.
+  // A viewer without a choice of speed (VIEW=an older build) plays at the clip's rate.
+  const speeds = await page.locator('#speed').count() > 0;
   const play = async (speed, seconds) => {
-    await page.selectOption('#speed', String(speed));
+    if (speeds) await page.selectOption('#speed', String(speed));
     await page.evaluate(() => document.activeElement && document.activeElement.blur());
     const before = await page.evaluate(() => window.vistrace.events.length);
     await page.keyboard.press('Space');
@@ -126,11 +128,13 @@ try {
     `${normal.rate.toFixed(1)} frames per second painted, ${normal.dropped} of ${normal.frames} frames dropped`,
     normal.rate >= 25 && normal.dropped === 0);
   profile(normal.events);
-  const fast = await play(4, 5);
-  report('  playback at 4× (how fast it can go)',
-    `${fast.rate.toFixed(1)} frames per second painted, ${fast.dropped} of ${fast.frames} frames dropped`);
-  profile(fast.events);
-  await page.selectOption('#speed', '1');
+  if (speeds) {
+    const fast = await play(4, 5);
+    report('  playback at 4× (how fast it can go)',
+      `${fast.rate.toFixed(1)} frames per second painted, ${fast.dropped} of ${fast.frames} frames dropped`);
+    profile(fast.events);
+    await page.selectOption('#speed', '1');
+  }
 
   // The graphs alone: a fresh page, nothing else asked meanwhile (GRAPHS=0 leaves them out).
   if (process.env.GRAPHS !== '0') {
