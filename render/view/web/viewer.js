@@ -192,6 +192,9 @@ async function sendView() {
   const colour = hostColourKey();
   const sent = performance.now();
   const answer = await takeAnswer(frameQuery(frame, job.picture));
+  inFlight -= 1;
+  // The newest wish goes out before this answer is painted: the server draws it meanwhile.
+  if (wanted) sendView();
   if (serial < paintedSerial) {
     // A newer answer is on screen already.
   } else if (answer.error) {
@@ -209,8 +212,6 @@ async function sendView() {
     probe.events.push({ frame, started: job.started, sent, fetched, painted: performance.now(), server: answer.server });
     if (probe.events.length > 2000) probe.events.shift();
   }
-  inFlight -= 1;
-  if (wanted) return sendView();
   if (forward && inFlight === 0) askAhead(state.frame);
 }
 
@@ -835,7 +836,7 @@ function showColour(clip) {
 
 // ---------- graphs across the clip ----------
 
-const graphs = { levels: null, legal: null, data: null, names: [], source: null, dirty: false, zoom: null };
+const graphs = { levels: null, legal: null, data: null, names: [], source: null, query: null, dirty: false, zoom: null };
 
 function seriesFor(names) {
   const { levels, legal } = VistraceCharts.seriesFor(names);
@@ -949,8 +950,9 @@ setInterval(() => { if (performance.now() - lastAsked > QUIET_MS) flushGraphs();
 let restartTimer = null;
 function restartGraphsSoon() {
   probe.graphDone = false;  // the graphs on screen are of the band before
-  // Their pass stops now (the server stops a pass no page watches), not once the band rests.
-  if (graphs.source) {
+  // A pass of other figures (another band) stops now, not once the band rests: the server stops a
+  // pass no page watches. One of the same figures (a setting of the drawing alone) goes on.
+  if (graphs.source && graphs.query !== figuresQuery()) {
     graphs.source.close();
     graphs.source = null;
     $('graph-status').textContent = 'starting…';
@@ -965,7 +967,8 @@ function startGraphs() {
   probe.graphDone = false;
   $('graph-progress').value = 0;
   $('graph-status').textContent = 'starting…';
-  const source = new EventSource('/api/graphs?' + figuresQuery());
+  graphs.query = figuresQuery();
+  const source = new EventSource('/api/graphs?' + graphs.query);
   graphs.source = source;
   source.addEventListener('start', (event) => {
     const start = JSON.parse(event.data);
