@@ -352,7 +352,7 @@ async function goTo(text, started) {
 // for the frame that will be due when it comes (by how long answers take), so the server works
 // on the next while this one is painted; a frame is painted when it is due, and frames the clock
 // passed while answers came late are left out, never queued.
-const PLAY_DEPTH = 3;
+const PLAY_DEPTH = 4;
 const playback = { start: null, requested: -1, pending: [], latency: 60, run: 0, speed: 1 };
 
 function setPlaying(playing) {
