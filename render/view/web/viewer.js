@@ -401,7 +401,6 @@ function setSpeed(speed) {
   playback.speed = speed;
   if (state.playing) restartPlayback(state.frame);
 }
-}
 
 function askPlayback() {
   while (playback.pending.length < PLAY_DEPTH) {
