@@ -208,10 +208,12 @@ else
     sleep 0.1
   done
   ls cluster/files | grep -q c-long && fail "c-long was done before the kill" || true
-  # Requeued, Slurm kills the task and holds it back a while; it may start again at once.
+  # Requeued, Slurm kills the task and holds it back a while (the killed run's credential must expire);
+  # it may start again sooner, once it is pending, but not within the second it was killed in: slurmd
+  # refuses that launch ("already killed, do not launch") and the task ends failed, its file missing.
   if scontrol requeue "${array}_0"; then
-    for _ in $(seq 1 100); do
-      [ "$(task_state "${array}_0")" = PENDING ] && scontrol update JobId="${array}_0" StartTime=now 2>/dev/null && break
+    for _ in $(seq 1 300); do
+      [ "$(task_state "${array}_0")" = PENDING ] && scontrol update JobId="${array}_0" StartTime=now+2 2>/dev/null && break
       sleep 0.1
     done
     pass "task 0 killed midway and requeued"
