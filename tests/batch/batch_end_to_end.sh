@@ -208,12 +208,16 @@ else
     sleep 0.1
   done
   ls cluster/files | grep -q c-long && fail "c-long was done before the kill" || true
-  # Requeued, Slurm kills the task and holds it back a while (the killed run's credential must expire);
-  # it may start again sooner, once it is pending, but not within the second it was killed in: slurmd
+  # Requeued, Slurm kills the task and holds it back a while (the killed run's credential must expire).
+  # Once it is pending it may start again sooner, but not within the second it was killed in: slurmd
   # refuses that launch ("already killed, do not launch") and the task ends failed, its file missing.
+  # So the start is moved to now only once a new second has begun (the update also wakes the scheduler).
   if scontrol requeue "${array}_0"; then
     for _ in $(seq 1 300); do
-      [ "$(task_state "${array}_0")" = PENDING ] && scontrol update JobId="${array}_0" StartTime=now+2 2>/dev/null && break
+      if [ "$(task_state "${array}_0")" = PENDING ]; then
+        sleep 1.1
+        scontrol update JobId="${array}_0" StartTime=now 2>/dev/null && break
+      fi
       sleep 0.1
     done
     pass "task 0 killed midway and requeued"
