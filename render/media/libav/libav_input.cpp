@@ -355,6 +355,8 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     frame_ = av_frame_alloc();
     if (packet_ == nullptr || frame_ == nullptr) return failure("out of memory", AVERROR(ENOMEM));
     decoder_ = decoder;
+    unreferenced_marked_ = decoder->id == AV_CODEC_ID_H264 || decoder->id == AV_CODEC_ID_MPEG2VIDEO ||
+                           decoder->id == AV_CODEC_ID_MPEG1VIDEO;
     if (Status opened = open_decoder(decoder_threads); !opened.ok()) return opened;
     const AVCodecParameters& parameters = *stream->codecpar;
     if (parameters.width == 0 || parameters.height == 0) {
@@ -569,7 +571,7 @@ Result<bool> LibavInput::decode() {
             avcodec_send_packet(codec_, nullptr);
             continue;
         }
-        if (packet_->stream_index == stream_index_) error = avcodec_send_packet(codec_, packet_);
+        if (packet_->stream_index == stream_index_) error = send_packet();
         av_packet_unref(packet_);
         if (error == AVERROR(ENOMEM)) return failure("cannot decode frame " + std::to_string(counted_), error);
         if (error < 0 && error != AVERROR(EAGAIN) && frame_threads_) {
@@ -580,6 +582,18 @@ Result<bool> LibavInput::decode() {
             return failure("cannot decode frame " + std::to_string(counted_), error);
         }
     }
+}
+
+int LibavInput::send_packet() {
+    // A frame shown before the one sought that no frame refers to is not decoded at all: the
+    // codecs named mark such frames (H.264 non-reference pictures, MPEG-2 B pictures), so the
+    // frames decoded come out the same. Not on one thread, which goes on after damage exactly
+    // as a run from the start would.
+    const bool passed_over = unreferenced_marked_ && frame_threads_ && index_ && index_->timed() &&
+                             packet_->pts != AV_NOPTS_VALUE && wanted_ < index_->frame_count() &&
+                             packet_->pts < index_->pts_of(wanted_);
+    codec_->skip_frame = passed_over ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    return avcodec_send_packet(codec_, packet_);
 }
 
 void LibavInput::note_end() {
@@ -607,7 +621,7 @@ Result<bool> LibavInput::start_at(const PacketIndex::KeyPacket& key) {
             continue;
         }
         if (packet_->pts == key.pts && packet_->dts == key.dts) {
-            avcodec_send_packet(codec_, packet_);
+            send_packet();
             av_packet_unref(packet_);
             return true;
         }

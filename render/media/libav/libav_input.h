@@ -93,6 +93,8 @@ private:
     // Decodes the next frame numbered wanted_ or later into frame_, its
     // facts into decoded_; false at the end of the stream.
     Result<bool> decode();
+    // Sends packet_ to the decoder, which passes over the frames before wanted_ that nothing refers to.
+    int send_packet();
     // Reads packets up to `key` and sends it; false when the demuxer passed it.
     Result<bool> start_at(const PacketIndex::KeyPacket& key);
     // Back to the first packet, the decoder emptied.
@@ -121,6 +123,7 @@ private:
     AVCodecContext* codec_ = nullptr;
     const AVCodec* decoder_ = nullptr;
     bool frame_threads_ = false;  // the decoder may run frames on threads (and stops at damage)
+    bool unreferenced_marked_ = false;  // the codec marks the frames no other frame refers to
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
     int stream_index_ = -1;
