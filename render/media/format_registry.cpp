@@ -39,6 +39,7 @@ Result<std::unique_ptr<FrameInput>> open_png_sequence(const InputRequest& reques
     if (!pattern.ok()) return Failure{pattern.error()};
     auto input = std::make_unique<PngInput>(std::move(pattern.value()), request.start_number);
     if (input->frame_count() == 0) return Failure{request.path + ": no file of the sequence exists"};
+    if (Status opened = input->open(); !opened.ok()) return Failure{opened.error()};
     return std::unique_ptr<FrameInput>(std::move(input));
 }
 
@@ -85,8 +86,10 @@ const InputFormat INPUT_FORMATS[] = {
      [](const InputFormat& format, const InputProbe& probe) {
          return probe.regular && probe.starts_with(format.signature);
      },
-     [](const InputRequest& request) {
-         return Result<std::unique_ptr<FrameInput>>(std::make_unique<PngInput>(request.path));
+     [](const InputRequest& request) -> Result<std::unique_ptr<FrameInput>> {
+         auto input = std::make_unique<PngInput>(request.path);
+         if (Status opened = input->open(); !opened.ok()) return Failure{opened.error()};
+         return std::unique_ptr<FrameInput>(std::move(input));
      }},
     // Anything but a regular file (standard input, a FIFO) is read as the Y4M stream a pipe carries.
     {"y4m", {".y4m"}, "YUV4MPEG2 ",

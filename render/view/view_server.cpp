@@ -38,7 +38,8 @@ constexpr size_t ROWS_PER_EVENT = 1000;
 
 void send_json(httplib::Response& response, int status, const nlohmann::json& body) {
     response.status = status;
-    response.set_content(body.dump(), "application/json");
+    // A parameter's bytes are echoed in messages; bytes that are not UTF-8 are shown as U+FFFD.
+    response.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
 }
 
 void send_error(httplib::Response& response, int status, const std::string& message) {
@@ -262,7 +263,9 @@ void ViewServer::State::frame(const httplib::Request& request, httplib::Response
     if (!number.ok()) return send_error(response, 400, number.error());
     Result<ViewSettings> settings = settings_of(request);
     if (!settings.ok()) return send_error(response, 400, settings.error());
-    const bool with_picture = request.get_param_value("picture") != "0";
+    const std::string picture = request.get_param_value("picture");
+    if (picture != "" && picture != "0" && picture != "1") return send_error(response, 400, "picture=" + picture + ": 0 or 1");
+    const bool with_picture = picture != "0";
     Result<SessionFrame> rendered = clip.frame(number.value(), settings.value());
     if (!rendered.ok()) return send_error(response, 422, frame_failure(number.value(), rendered.error()));
     const auto drawn = std::chrono::steady_clock::now();

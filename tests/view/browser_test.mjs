@@ -446,7 +446,7 @@ test('requests without the token, with a foreign Host, or with bad parameters ar
   assert.equal((await rawGet(viewer.port, '/api/clip', { ...host, Cookie: cookie })).status, 200);
   assert.equal((await rawGet(viewer.port, '/api/clip', { ...host, Cookie: cookie.replace(/.$/, 'x') })).status, 403);
   const bad = ['frame=-1', 'frame=50', 'frame=x', 'frame=1e3', 'frame=0&y=240', 'frame=0&width=0', 'frame=0&span=99',
-    'frame=0&vectorscope=2', 'frame=0&nonsense=1', 'frame=99999999999999999999', 'frame=0&x=%00',
+    'frame=0&vectorscope=2', 'frame=0&nonsense=1', 'frame=99999999999999999999', 'frame=0&x=%00', 'frame=0&x=%ff', 'frame=0&picture=2',
     'frame=0&light-scale=bright', 'frame=0&guide-levels-given=2'];
   for (const query of bad) {
     const answer = await rawGet(viewer.port, `/api/frame?${query}`, { ...host, Cookie: cookie });

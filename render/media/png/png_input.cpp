@@ -15,6 +15,15 @@ PngInput::PngInput(SequencePattern pattern, std::optional<int64_t> start_number)
     : name_(pattern.text()), sequence_(find_sequence(std::move(pattern), start_number)),
       frame_count_(sequence_->count) {}
 
+Status PngInput::open() {
+    if (*frame_count_ == 0) return Done{};
+    Result<PngSize> size = read_png_size(path_of(0));
+    if (!size.ok()) return Failure{size.error() + " (frame 0)"};
+    traits_.width = size.value().width;
+    traits_.height = size.value().height;
+    return Done{};
+}
+
 std::string PngInput::path_of(int64_t index) const { return sequence_ ? sequence_->path(index) : name_; }
 
 std::vector<std::string> PngInput::files() const { return sequence_ ? sequence_->paths() : std::vector{name_}; }
@@ -25,13 +34,13 @@ Result<bool> PngInput::read(HostFrame& frame) {
     Result<Rgb16Image> image = read_png_file(path);
     if (!image.ok()) return Failure{image.error() + " (frame " + std::to_string(next_) + ")"};
     const Rgb16Image& picture = image.value();
-    if (width_ == 0) {
-        width_ = picture.width;
-        height_ = picture.height;
-    } else if (picture.width != width_ || picture.height != height_) {
+    if (traits_.width == 0) {
+        traits_.width = picture.width;
+        traits_.height = picture.height;
+    } else if (picture.width != traits_.width || picture.height != traits_.height) {
         return Failure{path + ": frame " + std::to_string(next_) + " is " + std::to_string(picture.width) + "x" +
-                       std::to_string(picture.height) + " but the sequence started at " + std::to_string(width_) +
-                       "x" + std::to_string(height_)};
+                       std::to_string(picture.height) + " but the sequence started at " + std::to_string(traits_.width) +
+                       "x" + std::to_string(traits_.height)};
     }
     if (picture.animated && warning_.empty()) {
         warning_ = path + ": an animated PNG; only its first image is read";

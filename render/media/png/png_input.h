@@ -20,6 +20,9 @@ public:
     // A sequence (files/sequence_files.h); its first number is `start_number`, or the lowest its folder holds.
     PngInput(SequencePattern pattern, std::optional<int64_t> start_number);
 
+    // Reads the first image's header, so that the size is known before a frame is read.
+    Status open();
+
     const std::string& name() const override { return name_; }
     const StreamTraits& traits() const override { return traits_; }
     std::optional<int64_t> frame_count() const override { return frame_count_; }
@@ -33,10 +36,9 @@ private:
     std::string path_of(int64_t index) const;
     std::string name_;
     std::optional<SequenceFiles> sequence_;
-    StreamTraits traits_;
+    StreamTraits traits_;  // its size is the first image's, 0 before it is known
     std::optional<int64_t> frame_count_;
     int64_t next_ = 0;  // index of the next frame within the material
-    int32_t width_ = 0, height_ = 0;  // of the first image read, 0 before
     std::string warning_;
 };
 

@@ -69,10 +69,11 @@ uint64_t filtered_bytes(const spng_ihdr& header) {
     return uint64_t{header.height} * (1 + (row_bits + 7) / 8);
 }
 
-}  // namespace
+using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
 
-Result<Rgb16Image> decode_png(const uint8_t* data, size_t size) {
-    std::unique_ptr<spng_ctx, ContextDeleter> context(spng_ctx_new(0));
+// A decoder of the bytes held in memory, with the renderer's limits.
+Result<Context> context_of(const uint8_t* data, size_t size) {
+    Context context(spng_ctx_new(0));
     if (!context) return Failure{"out of memory"};
     spng_ctx* ctx = context.get();
     spng_set_image_limits(ctx, MAX_FRAME_WIDTH, MAX_FRAME_HEIGHT);
@@ -80,7 +81,10 @@ Result<Rgb16Image> decode_png(const uint8_t* data, size_t size) {
     // A damaged chunk of any kind is an error, never skipped or used as it is.
     spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
     if (const int error = spng_set_png_buffer(ctx, data, size)) return spng_failure("reading", error);
+    return context;
+}
 
+Result<spng_ihdr> header_of(spng_ctx* ctx) {
     spng_ihdr header{};
     if (const int error = spng_get_ihdr(ctx, &header)) {
         if (error == SPNG_EWIDTH || error == SPNG_EHEIGHT || error == SPNG_EUSER_WIDTH || error == SPNG_EUSER_HEIGHT) {
@@ -89,6 +93,19 @@ Result<Rgb16Image> decode_png(const uint8_t* data, size_t size) {
         }
         return spng_failure("header", error);
     }
+    return header;
+}
+
+}  // namespace
+
+Result<Rgb16Image> decode_png(const uint8_t* data, size_t size) {
+    Result<Context> context = context_of(data, size);
+    if (!context.ok()) return Failure{context.error()};
+    spng_ctx* ctx = context.value().get();
+
+    Result<spng_ihdr> read_header = header_of(ctx);
+    if (!read_header.ok()) return Failure{read_header.error()};
+    const spng_ihdr& header = read_header.value();
     const ChunkSurvey survey = survey_chunks(data, size);
     if (filtered_bytes(header) > survey.image_data_bytes * MAX_INFLATE_RATIO + INFLATE_SLACK) {
         return Failure{"not a valid PNG (its header claims " + std::to_string(header.width) + "x" +
@@ -122,6 +139,21 @@ Result<Rgb16Image> read_png_file(const std::string& path) {
     Result<Rgb16Image> image = decode_png(reinterpret_cast<const uint8_t*>(content.data()), content.size());
     if (!image.ok()) return Failure{path + ": " + image.error()};
     return image;
+}
+
+Result<PngSize> read_png_size(const std::string& path) {
+    // The signature and the header chunk, which must come first.
+    constexpr size_t HEADER_BYTES = 8 + 8 + 13 + 4;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return Failure{path + ": cannot open: " + std::strerror(errno)};
+    uint8_t bytes[HEADER_BYTES] = {};
+    file.read(reinterpret_cast<char*>(bytes), HEADER_BYTES);
+    if (file.bad()) return Failure{path + ": cannot read: " + std::strerror(errno)};
+    Result<Context> context = context_of(bytes, static_cast<size_t>(file.gcount()));
+    if (!context.ok()) return Failure{path + ": " + context.error()};
+    Result<spng_ihdr> header = header_of(context.value().get());
+    if (!header.ok()) return Failure{path + ": " + header.error()};
+    return PngSize{static_cast<int32_t>(header.value().width), static_cast<int32_t>(header.value().height)};
 }
 
 }  // namespace vistrace

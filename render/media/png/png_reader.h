@@ -28,4 +28,13 @@ Result<Rgb16Image> decode_png(const uint8_t* data, size_t size);
 // Reads and decodes a file; messages start with its path.
 Result<Rgb16Image> read_png_file(const std::string& path);
 
+struct PngSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// Reads only a file's header: the size its pixels will have, checked against the
+// renderer's limit. Messages start with its path.
+Result<PngSize> read_png_size(const std::string& path);
+
 }  // namespace vistrace

@@ -84,6 +84,30 @@ TEST_F(PngSequence, AFrameOfAnotherSizeIsRefusedByNameAndNumber) {
     EXPECT_EQ(got.error(), path(2) + ": frame 2 is 2x4 but the sequence started at 4x2");
 }
 
+TEST_F(PngSequence, TheSizeIsKnownOnceOpenedAndHoldsForAFrameSoughtFirst) {
+    write_frame(0, 4, 2, 0);
+    write_frame(1, 4, 2, 0);
+    write_frame(2, 2, 4, 0);
+    PngInput input(pattern(), std::nullopt);
+    ASSERT_TRUE(input.open().ok());
+    EXPECT_EQ(input.traits().width, 4);
+    EXPECT_EQ(input.traits().height, 2);
+    ASSERT_TRUE(input.seek(2).ok());
+    HostFrame frame;
+    const Result<bool> got = input.read(frame);
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error(), path(2) + ": frame 2 is 2x4 but the sequence started at 4x2");
+}
+
+TEST_F(PngSequence, AFirstFileThatIsNoPngFailsTheOpening) {
+    std::ofstream(path(0)) << "not a png";
+    PngInput input(pattern(), std::nullopt);
+    const Status opened = input.open();
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().rfind(path(0) + ": not a valid PNG", 0), 0u) << opened.error();
+    EXPECT_NE(opened.error().find("(frame 0)"), std::string::npos) << opened.error();
+}
+
 TEST_F(PngSequence, AnUndecodableFrameIsNamed) {
     write_frame(0, 2, 2, 0);
     std::ofstream(path(1)) << "not a png";
