@@ -94,6 +94,7 @@ test('scrubbing and going to a frame number or time code show the frame asked fo
     await assertMonitorMatchesRenderer(`${how} to frame ${frame}`);
   }
   for (const [text, message] of [['00:00:01:30', /no timecode of .*25 frames a second/], ['00:00:05:00', /has frames 0 to 49/],
+    ['50', /has frames 0 to 49/],
     ['soon', /give a frame number/]]) {
     const errors = await page.evaluate(() => window.vistrace.errors);
     await page.fill('#goto-text', text);

@@ -321,6 +321,12 @@ function frameRate() {
 
 // A frame number, a time (12.5s, 00:00:12.500) or a time code, read by the server as --frames reads it.
 async function goTo(text, started) {
+  // A frame number of the clip needs no answer from the server first.
+  const number = /^[0-9]+$/.test(text.trim()) ? Number(text.trim()) : NaN;
+  if (number <= frameCount() - 1) {
+    clearError();
+    return seek(number, started);
+  }
   let response;
   try {
     response = await fetch('/api/locate?at=' + encodeURIComponent(text.trim()));
