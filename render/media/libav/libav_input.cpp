@@ -527,6 +527,11 @@ Result<bool> LibavInput::decode() {
     constexpr int MOST_ERRORS = 1000;
     int errors = 0;
     while (true) {
+        // Before the frame sought came out, a seek no longer wanted ends here.
+        if (previous_ < wanted_ && seek_stop_.stop_requested()) {
+            given_up_ = true;
+            return Failure{name_ + ": frame " + std::to_string(wanted_) + " is no longer wanted"};
+        }
         int error = avcodec_receive_frame(codec_, frame_);
         if (error == 0) {
             errors = 0;
@@ -636,6 +641,7 @@ Status LibavInput::rewind() {
     if (Status opened = open_format(format_); !opened.ok()) return opened;
     avcodec_flush_buffers(codec_);
     draining_ = false;
+    given_up_ = false;
     at_end_ = false;
     read_error_.clear();
     packets_read_ = 0;
@@ -667,6 +673,7 @@ Status LibavInput::reposition(int64_t number, bool may_decode_on) {
         if (avformat_seek_file(format_, stream_index_, at, at, at, 0) >= 0) {
             avcodec_flush_buffers(codec_);
             draining_ = false;
+            given_up_ = false;
             read_error_.clear();
             counted_ = number;
             previous_ = number - 1;
@@ -685,7 +692,8 @@ Status LibavInput::reposition(int64_t number, bool may_decode_on) {
     const std::vector<PacketIndex::KeyPacket> keys = index_->keys_before(number);
     // Decoding on is the way where no key frame lies between here and the frame.
     const int64_t here = index_->pts_of(std::clamp<int64_t>(counted_ - 1, 0, index_->frame_count() - 1));
-    if (may_decode_on && number >= counted_ && !draining_ && (keys.empty() || keys.front().pts <= here)) {
+    // A seek given up may have passed over frames before its own: those after it are sought again.
+    if (may_decode_on && number >= counted_ && !draining_ && !given_up_ && (keys.empty() || keys.front().pts <= here)) {
         wanted_ = number;
         return Done{};
     }
@@ -697,6 +705,7 @@ Status LibavInput::reposition(int64_t number, bool may_decode_on) {
         }
         avcodec_flush_buffers(codec_);
         draining_ = false;
+        given_up_ = false;
         read_error_.clear();
         Result<bool> started = start_at(key);
         if (!started.ok()) return Failure{started.error()};

@@ -127,10 +127,12 @@ function frameQuery(frame, picture) {
   return query.toString();
 }
 
-// The answer to a query: its bytes, or the message of its failure.
+// The answer to a query: its bytes, or the message of its failure (none where a newer wish of this
+// page's superseded it).
 async function fetchAnswer(query) {
   try {
     const response = await fetch('/api/frame?' + query);
+    if (response.status === 409) return { superseded: true };
     if (!response.ok) return { error: await errorText(response) };
     return { bytes: await response.arrayBuffer(), server: response.headers.get('Server-Timing') };
   } catch (error) {
@@ -138,10 +140,13 @@ async function fetchAnswer(query) {
   }
 }
 
+// The page's name for itself: the server gives up on a frame this page asked for once it asks for another.
+const VIEW_NAME = Math.random().toString(36).slice(2, 12);
+
 function takeAnswer(query) {
   const held = ahead.get(query);
   ahead.delete(query);
-  return held || fetchAnswer(query);
+  return held || fetchAnswer(query + '&view=' + VIEW_NAME);
 }
 
 // Asks for the frames after `frame` ahead, forgetting those asked for other frames or settings.
@@ -177,8 +182,8 @@ async function sendView() {
   const colour = hostColourKey();
   const sent = performance.now();
   const answer = await takeAnswer(frameQuery(frame, job.picture));
-  if (serial < paintedSerial) {
-    // A newer answer is on screen already.
+  if (serial < paintedSerial || answer.superseded) {
+    // A newer answer is on screen already, or on its way.
   } else if (answer.error) {
     paintedSerial = serial;
     showError(answer.error);
