@@ -105,8 +105,8 @@ try {
   report('jumping to an arbitrary frame', summary(values), percentile(values, 95) < 250);
   values.profile();
   // The peer: ffmpeg's own seek to the same frames (its -ss decodes from the key frame before and drops
-  // what comes before the time), its choice of threads, a run each, opening the file included; and
-  // that opening with the first frame alone, which no jump of the viewer pays.
+  // what comes before the time), its choice of threads, a run each, net of a run just before it that
+  // opens the file and decodes frame 0 alone (which no jump of the viewer pays).
   const [numerator, denominator] = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries',
     'stream=r_frame_rate', '-of', 'csv=p=0', clip]).toString().trim().split('/').map(Number);
   const ffmpegTo = (target) => {
@@ -115,10 +115,13 @@ try {
       '-i', clip, '-frames:v', '1', '-f', 'null', '-']);
     return Number(process.hrtime.bigint() - began) / 1e6;
   };
-  const opening = percentile([0, 0, 0].map(() => ffmpegTo(0)), 50);
-  const peer = targets.map((target) => ffmpegTo(target) - opening);
+  const openings = [];
+  const peer = targets.map((target) => {
+    openings.push(ffmpegTo(0));
+    return ffmpegTo(target) - openings[openings.length - 1];
+  });
   report('  ffmpeg -ss to the same frames, net of opening',
-    `${summary(peer).replace(/paints/, 'runs')}, opening and frame 0 alone ${opening.toFixed(1)} ms; the viewer / ffmpeg: ` +
+    `${summary(peer).replace(/paints/, 'runs')}, opening and frame 0 alone median ${percentile(openings, 50).toFixed(1)} ms; the viewer / ffmpeg: ` +
     `median ${(percentile(values, 50) / percentile(peer, 50)).toFixed(2)}, p95 ${(percentile(values, 95) / percentile(peer, 95)).toFixed(2)}; ` +
     `load ${loadavg().map((l) => l.toFixed(1)).join(' ')}`);
 
