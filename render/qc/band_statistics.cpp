@@ -34,6 +34,26 @@ private:
 
 int32_t clip_to_byte(int32_t level) { return std::clamp(level, 0, 255); }
 
+// The YC waveform's rows, the common case: one component of a row at a time, without a branch a sample.
+template <int16_t YcPixel::*Component>
+void add_row(const YcPixel* row, int32_t count, LevelWindow legal, LevelWindow nominal, ComponentFigures& figures) {
+    int32_t minimum = figures.minimum, maximum = figures.maximum;
+    int64_t sum = 0, outside_legal = 0, outside_nominal = 0;
+    for (int32_t x = 0; x < count; ++x) {
+        const int32_t level = row[x].*Component;
+        minimum = std::min(minimum, level);
+        maximum = std::max(maximum, level);
+        sum += level;
+        outside_legal += static_cast<int64_t>((level < legal.low) | (level > legal.high));
+        outside_nominal += static_cast<int64_t>((level < nominal.low) | (level > nominal.high));
+    }
+    figures.minimum = minimum;
+    figures.maximum = maximum;
+    figures.sum += sum;
+    figures.outside_legal += outside_legal;
+    figures.outside_nominal += outside_nominal;
+}
+
 }  // namespace
 
 double BandStatistics::mean(size_t component) const {
@@ -77,6 +97,19 @@ BandStatistics measure_band(int32_t number, const HostFrame& picture, const Scop
     const ComponentWindows legal = legal_windows(levels);
     const ComponentWindows nominal = nominal_windows();
     const bool rgb = band.family == ScopeFamily::RgbWaveform;
+    if (!rgb && !band.vertical) {
+        for (ComponentFigures& figures : band.components) {
+            figures.minimum = std::numeric_limits<int32_t>::max();
+            figures.maximum = std::numeric_limits<int32_t>::min();
+        }
+        for (int32_t line = band.first_line; line < band.first_line + band.line_count; ++line) {
+            const YcPixel* row = &picture.at(0, line);
+            add_row<&YcPixel::y>(row, along, legal.luma, nominal.luma, band.components[0]);
+            add_row<&YcPixel::cb>(row, along, legal.chroma, nominal.chroma, band.components[1]);
+            add_row<&YcPixel::cr>(row, along, legal.chroma, nominal.chroma, band.components[2]);
+        }
+        return band;
+    }
     std::array<FigureCollector, 3> collectors =
         rgb ? std::array<FigureCollector, 3>{FigureCollector{legal.rgb, nominal.rgb},
                                              FigureCollector{legal.rgb, nominal.rgb},

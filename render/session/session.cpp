@@ -504,8 +504,11 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
     shown.facts.number = number;
     if (const auto facts = facts_.find(number); facts != facts_.end()) shown.facts = facts->second;
     const ScopeSettings band_settings = host_scope_settings(host, current->width(), current->height());
-    shown.band = measure_band_shared(number, *current, band_settings, job_.levels, plugin_threads(job_.threads));
-    if (light_meter_) shown.band.light = light_meter_->measure(*current, band_settings);
+    // The band's figures beside the plug-in's drawing, which reads the frame from a copy of its own.
+    std::jthread figures([&] {
+        shown.band = measure_band_shared(number, *current, band_settings, job_.levels, plugin_threads(job_.threads));
+        if (light_meter_) shown.band.light = light_meter_->measure(*current, band_settings);
+    });
     host.set_frame_source([this](int32_t wanted) { return cache_.find(wanted); });
     if (parts.marked) {
         PositionStage position(host);
@@ -523,6 +526,7 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
         compose_light_scale(*shown.monitor, *light_marks, is_on(host.check(CHECK_VERTICAL)),
                             is_on(host.check(CHECK_INVERT)), shown.scaled_monitor);
     }
+    figures.join();
     return shown;
 }
 

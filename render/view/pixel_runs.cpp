@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -57,123 +58,158 @@ private:
     std::vector<uint32_t> colours_;
 };
 
-void put_count(std::string& out, size_t count, bool each) {
-    uint64_t value = uint64_t{count - 1} << 1 | (each ? 1 : 0);
-    while (value >= 0x80) {
-        out.push_back(static_cast<char>(0x80 | (value & 0x7f)));
-        value >>= 7;
-    }
-    out.push_back(static_cast<char>(value));
-}
-
 void put_colour(std::string& out, uint32_t colour) {
     out.push_back(static_cast<char>(colour & 0xff));
     out.push_back(static_cast<char>((colour >> 8) & 0xff));
     out.push_back(static_cast<char>((colour >> 16) & 0xff));
 }
 
-// The RGB of rows first..end of the picture, one after the other, and whether their colours fit a
-// palette (those are added to `table`).
-std::vector<uint32_t> rgb_rows(const HostFrame& frame, int32_t first, int32_t end, ColourTable& table, bool& few) {
-    std::vector<uint32_t> colours(static_cast<size_t>(frame.width()) * static_cast<size_t>(end - first));
+// The tokens of a strip of rows as they are found, before they are written out: each a header (the
+// number that says the count and whether each pixel follows) and its colours (one for a repeat),
+// with the colours added to `table` while they fit a palette. A pixel the same as the one before costs
+// a count; none is held twice.
+class RunBuilder {
+public:
+    explicit RunBuilder(ColourTable& table) : table_(table) {}
+
+    // The next pixel.
+    void add(uint32_t colour) {
+        if (colour == colour_) {
+            ++repeat_;
+            return;
+        }
+        end_repeat(false);
+        if (few_) few_ = table_.add(colour);
+        colour_ = colour;
+        repeat_ = 1;
+    }
+    // `count` more pixels of the colour added last.
+    void repeat(size_t count) { repeat_ += count; }
+
+    bool few() const { return few_; }
+    std::vector<uint32_t> finish() {
+        end_repeat(true);
+        end_singles();
+        return std::move(items_);
+    }
+
+private:
+    static uint32_t header(size_t count, bool each) { return static_cast<uint32_t>((count - 1) << 1 | (each ? 1 : 0)); }
+
+    // A repeat long enough is a token of its own (so is the strip's last, where it starts one); a shorter
+    // one goes to the single pixels about it.
+    void end_repeat(bool last) {
+        if (repeat_ == 0) return;
+        if (repeat_ >= SHORTEST_REPEAT || (last && singles_at_ == NONE)) {
+            end_singles();
+            items_.push_back(header(repeat_, false));
+            items_.push_back(colour_);
+        } else {
+            if (singles_at_ == NONE) {
+                singles_at_ = items_.size();
+                items_.push_back(0);  // the header, once their count is known
+            }
+            for (size_t i = 0; i < repeat_; ++i) items_.push_back(colour_);
+        }
+        repeat_ = 0;
+    }
+    void end_singles() {
+        if (singles_at_ == NONE) return;
+        items_[singles_at_] = header(items_.size() - singles_at_ - 1, true);
+        singles_at_ = NONE;
+    }
+
+    static constexpr size_t NONE = SIZE_MAX;
+    ColourTable& table_;
+    std::vector<uint32_t> items_;
+    size_t singles_at_ = NONE;  // where the header of the single pixels being gathered is
+    uint32_t colour_ = NO_COLOUR;
+    size_t repeat_ = 0;
+    bool few_ = true;
+};
+
+bool same(const YcPixel& a, const YcPixel& b) { return a.y == b.y && a.cb == b.cb && a.cr == b.cr; }
+
+// The tokens of rows first..end of the picture.
+void yc_rows(const HostFrame& frame, int32_t first, int32_t end, RunBuilder& runs) {
     std::array<YcPixel, REMEMBERED_CONVERSIONS> converted{};
     std::array<uint32_t, REMEMBERED_CONVERSIONS> conversion{};
     std::array<bool, REMEMBERED_CONVERSIONS> remembered{};
-    uint32_t* to = colours.data();
-    uint32_t last = NO_COLOUR;
-    few = true;
+    const int32_t width = frame.width();
     YcPixel previous{};
     bool any = false;
     for (int32_t y = first; y < end; ++y) {
         const YcPixel* row = &frame.at(0, y);
-        for (int32_t x = 0; x < frame.width(); ++x) {
-            const YcPixel& pixel = row[x];
-            // Most pixels are the one before (a monitor's black): nothing to convert or count.
-            if (any && pixel.y == previous.y && pixel.cb == previous.cb && pixel.cr == previous.cr) {
-                *to++ = last;
+        int32_t x = 0;
+        while (x < width) {
+            // Most pixels are the one before (a monitor's black): nothing to convert or look up.
+            if (any && same(row[x], previous)) {
+                int32_t to = x + 1;
+                while (to < width && same(row[to], previous)) ++to;
+                runs.repeat(static_cast<size_t>(to - x));
+                x = to;
                 continue;
             }
+            const YcPixel& pixel = row[x++];
             any = true;
             previous = pixel;
             const size_t slot = static_cast<size_t>(pixel.y * 7 + pixel.cb * 3 + pixel.cr) % REMEMBERED_CONVERSIONS;
             const YcPixel& held = converted[slot];
-            if (!remembered[slot] || held.y != pixel.y || held.cb != pixel.cb || held.cr != pixel.cr) {
+            if (!remembered[slot] || !same(held, pixel)) {
                 converted[slot] = pixel;
                 conversion[slot] = packed(yc_to_rgb(pixel));
                 remembered[slot] = true;
             }
-            const uint32_t colour = conversion[slot];
-            if (few && colour != last) few = table.add(colour);
-            last = colour;
-            *to++ = colour;
+            runs.add(conversion[slot]);
         }
     }
-    return colours;
 }
 
 // The same for rows first..end of packed RGBA bytes, `width` pixels a row.
-std::vector<uint32_t> rgba_rows(const uint8_t* rgba, int32_t width, int32_t first, int32_t end, ColourTable& table,
-                                bool& few) {
+void rgba_rows(const uint8_t* rgba, int32_t width, int32_t first, int32_t end, RunBuilder& runs) {
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(end - first);
-    std::vector<uint32_t> colours(count);
     const uint8_t* from = rgba + static_cast<size_t>(width) * static_cast<size_t>(first) * 4;
-    uint32_t last = NO_COLOUR;
-    few = true;
     for (size_t i = 0; i < count; ++i, from += 4) {
-        const uint32_t colour = uint32_t{from[0]} | uint32_t{from[1]} << 8 | uint32_t{from[2]} << 16;
-        if (few && colour != last) few = table.add(colour);
-        last = colour;
-        colours[i] = colour;
+        runs.add(uint32_t{from[0]} | uint32_t{from[1]} << 8 | uint32_t{from[2]} << 16);
     }
-    return colours;
 }
 
-// `put(out, colour)` writes one pixel's value.
+// The bytes of a strip's tokens; `put(to, colour)` writes one pixel's value at `to` and returns where it ends.
 template <typename Put>
-std::string runs_of(const std::vector<uint32_t>& colours, const Put& put) {
-    std::string out;
-    const size_t count = colours.size();
-    const auto same_from = [&colours, count](size_t at) {
-        size_t end = at + 1;
-        while (end < count && colours[end] == colours[at]) ++end;
-        return end - at;
-    };
-    size_t at = 0;
-    while (at < count) {
-        const size_t repeat = same_from(at);
-        if (repeat >= SHORTEST_REPEAT || repeat == count - at) {
-            put_count(out, repeat, false);
-            put(out, colours[at]);
-            at += repeat;
-            continue;
+std::string written(const std::vector<uint32_t>& items, const Put& put) {
+    // At most five bytes a header (a count below 2^32) and three a colour.
+    std::string out(items.size() * 5, '\0');
+    char* to = out.data();
+    for (size_t at = 0; at < items.size();) {
+        const uint32_t header = items[at++];
+        for (uint32_t value = header; ; value >>= 7) {
+            if (value < 0x80) {
+                *to++ = static_cast<char>(value);
+                break;
+            }
+            *to++ = static_cast<char>(0x80 | (value & 0x7f));
         }
-        // Single pixels up to where a repeat begins.
-        size_t end = at + repeat;
-        while (end < count) {
-            const size_t next = same_from(end);
-            if (next >= SHORTEST_REPEAT) break;
-            end += next;
-        }
-        put_count(out, end - at, true);
-        for (size_t i = at; i < end; ++i) put(out, colours[i]);
-        at = end;
+        const size_t count = (header & 1) != 0 ? size_t{header >> 1} + 1 : 1;
+        for (const size_t stop = at + count; at < stop; ++at) to = put(to, items[at]);
     }
+    out.resize(static_cast<size_t>(to - out.data()));
     return out;
 }
 
-// The runs of a picture `height` rows high whose rows `rows(first, end, table, few)` gives in RGB.
+// The runs of a picture `height` rows high whose rows `rows(first, end, runs)` gives to a RunBuilder.
 template <typename Rows>
 void append_runs(std::string& out, int32_t height, int32_t threads, const Rows& rows) {
     const int32_t parts = std::clamp(height / ROWS_PER_THREAD, 1, std::max(threads, 1));
     const auto count = static_cast<size_t>(parts);
-    std::vector<std::vector<uint32_t>> colours(count);
+    std::vector<std::vector<uint32_t>> items(count);
     std::vector<ColourTable> tables(count);
     std::vector<char> few(count);
     run_parts(parts, [&](int32_t part) {
         const auto i = static_cast<size_t>(part);
-        bool fits = false;
-        colours[i] = rows(height * part / parts, height * (part + 1) / parts, tables[i], fits);
-        few[i] = fits;
+        RunBuilder runs(tables[i]);
+        rows(height * part / parts, height * (part + 1) / parts, runs);
+        few[i] = runs.few();
+        items[i] = runs.finish();
     });
     std::optional<ColourTable> palette;
     if (std::all_of(few.begin(), few.end(), [](char fits) { return fits != 0; })) {
@@ -190,10 +226,26 @@ void append_runs(std::string& out, int32_t height, int32_t threads, const Rows& 
     std::vector<std::string> encoded(count);
     run_parts(parts, [&](int32_t part) {
         const auto i = static_cast<size_t>(part);
-        encoded[i] = palette ? runs_of(colours[i], [&palette](std::string& to, uint32_t colour) {
-                                   to.push_back(static_cast<char>(palette->index(colour)));
-                               })
-                             : runs_of(colours[i], put_colour);
+        if (palette) {
+            // Runs of single pixels are mostly of a colour or two: the one before needs no looking up.
+            uint32_t last = NO_COLOUR;
+            char index = 0;
+            encoded[i] = written(items[i], [&](char* to, uint32_t colour) {
+                if (colour != last) {
+                    last = colour;
+                    index = static_cast<char>(palette->index(colour));
+                }
+                *to = index;
+                return to + 1;
+            });
+        } else {
+            encoded[i] = written(items[i], [](char* to, uint32_t colour) {
+                to[0] = static_cast<char>(colour & 0xff);
+                to[1] = static_cast<char>((colour >> 8) & 0xff);
+                to[2] = static_cast<char>((colour >> 16) & 0xff);
+                return to + 3;
+            });
+        }
     });
     size_t total = 1 + (palette ? 3 * palette->colours().size() : 0);
     for (const std::string& part : encoded) total += part.size();
@@ -209,16 +261,14 @@ void append_runs(std::string& out, int32_t height, int32_t threads, const Rows& 
 
 void append_pixel_runs(std::string& out, const HostFrame& frame, int32_t threads) {
     if (frame.width() <= 0 || frame.height() <= 0) return;
-    append_runs(out, frame.height(), threads, [&frame](int32_t first, int32_t end, ColourTable& table, bool& few) {
-        return rgb_rows(frame, first, end, table, few);
-    });
+    append_runs(out, frame.height(), threads,
+                [&frame](int32_t first, int32_t end, RunBuilder& runs) { yc_rows(frame, first, end, runs); });
 }
 
 void append_rgba_runs(std::string& out, const uint8_t* rgba, int32_t width, int32_t height, int32_t threads) {
     if (width <= 0 || height <= 0) return;
-    append_runs(out, height, threads, [rgba, width](int32_t first, int32_t end, ColourTable& table, bool& few) {
-        return rgba_rows(rgba, width, first, end, table, few);
-    });
+    append_runs(out, height, threads,
+                [rgba, width](int32_t first, int32_t end, RunBuilder& runs) { rgba_rows(rgba, width, first, end, runs); });
 }
 
 }  // namespace vistrace

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <numeric>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "host/settings_table.h"
+#include "render/base/run_parts.h"
 #include "render/conversion/light_metadata.h"
 #include "render/media/png/png_writer.h"
 #include "render/qc/stats_writer.h"
@@ -31,6 +33,9 @@ namespace {
 constexpr size_t SERVER_THREADS = 32;
 // A graph stream sends what is new this often, and a comment when nothing is, to notice a closed page.
 constexpr std::chrono::milliseconds GRAPH_WAIT{250};
+// Nor more often than this: the page takes in a batch of rows a few times a second, not an event
+// for each frame measured, which would keep it redrawing while the monitor waits.
+constexpr std::chrono::milliseconds GRAPH_PACE{200};
 // Threads that share the rows of one picture when it is put into runs.
 constexpr int32_t RUN_THREADS = 4;
 // Rows of figures per graph event.
@@ -119,6 +124,7 @@ struct ViewServer::State {
     void routes();
     void clip_info(httplib::Response& response);
     void frame(const httplib::Request& request, httplib::Response& response);
+    Status append_picture_runs(std::string& out, const SessionFrame& frame, const ViewSettings& settings);
     void monitor_png(const httplib::Request& request, httplib::Response& response);
     void graph_stream(const httplib::Request& request, httplib::Response& response);
     void figures_export(const httplib::Request& request, httplib::Response& response);
@@ -253,6 +259,20 @@ void ViewServer::State::clip_info(httplib::Response& response) {
     response.set_content(body.dump(), "application/json");
 }
 
+// The runs of the frame's picture in the stream's colours, where the plug-in sees them so; else as the host reads it.
+Status ViewServer::State::append_picture_runs(std::string& out, const SessionFrame& frame, const ViewSettings& settings) {
+    Result<StreamTraits> read_with = clip.traits(view_host_colour(settings));
+    if (read_with.ok() && frames_in_stream_colours(read_with.value().colour)) {
+        std::string rgba;
+        if (Status shown = append_picture_rgba(rgba, *frame.picture, read_with.value()); !shown.ok()) return shown;
+        append_rgba_runs(out, reinterpret_cast<const uint8_t*>(rgba.data()), frame.picture->width(),
+                         frame.picture->height(), RUN_THREADS);
+    } else {
+        append_pixel_runs(out, *frame.picture, RUN_THREADS);
+    }
+    return Done{};
+}
+
 // The picture (unless picture=0), the monitor and the figures of one frame, in one answer:
 // a little-endian 32-bit length, that many bytes of JSON, then the pixel runs of each picture
 // (the JSON gives each one's size and bytes). Server-Timing says where the time went.
@@ -280,21 +300,16 @@ void ViewServer::State::frame(const httplib::Request& request, httplib::Response
     const SessionFrame& frame = rendered.value();
     const HostFrame& monitor = frame.written();
     std::string picture_runs, monitor_runs;
-    if (with_picture) {
-        // The picture in the stream's colours, where the plug-in sees them so; else as the host reads it.
-        Result<StreamTraits> read_with = clip.traits(view_host_colour(settings.value()));
-        if (read_with.ok() && frames_in_stream_colours(read_with.value().colour)) {
-            std::string rgba;
-            if (Status shown = append_picture_rgba(rgba, *frame.picture, read_with.value()); !shown.ok()) {
-                return send_error(response, 500, frame_failure(number.value(), shown.error()));
-            }
-            append_rgba_runs(picture_runs, reinterpret_cast<const uint8_t*>(rgba.data()), frame.picture->width(),
-                             frame.picture->height(), RUN_THREADS);
+    Status picture_shown = Done{};
+    // The picture's runs beside the monitor's: an answer with both takes the longer of the two, not both.
+    run_parts(with_picture ? 2 : 1, [&](int32_t part) {
+        if (part == 0) {
+            append_pixel_runs(monitor_runs, monitor, RUN_THREADS);
         } else {
-            append_pixel_runs(picture_runs, *frame.picture, RUN_THREADS);
+            picture_shown = append_picture_runs(picture_runs, frame, settings.value());
         }
-    }
-    append_pixel_runs(monitor_runs, monitor, RUN_THREADS);
+    });
+    if (!picture_shown.ok()) return send_error(response, 500, frame_failure(number.value(), picture_shown.error()));
     const auto size_of = [](const HostFrame& image, const std::string& runs) {
         return nlohmann::json{{"width", image.width()}, {"height", image.height()}, {"bytes", runs.size()}};
     };
@@ -341,13 +356,14 @@ void ViewServer::State::graph_stream(const httplib::Request& request, httplib::R
     std::shared_ptr<GraphBoard::Watch> watch = graphs.watch(settings.value());
     auto sent = std::make_shared<size_t>(0);
     auto opened = std::make_shared<bool>(false);
+    auto next_send = std::make_shared<std::chrono::steady_clock::time_point>();
     const ScopeFamily family = settings.value().values.checks[CHECK_VECTORSCOPE] ? ScopeFamily::Vectorscope
                                : settings.value().values.checks[CHECK_RGB]       ? ScopeFamily::RgbWaveform
                                                                                  : ScopeFamily::YcWaveform;
     response.set_header("X-Accel-Buffering", "no");
     response.set_chunked_content_provider(
         "text/event-stream",
-        [this, watch, sent, opened, family](size_t, httplib::DataSink& sink) {
+        [this, watch, sent, opened, next_send, family](size_t, httplib::DataSink& sink) {
             if (!*opened) {
                 *opened = true;
                 nlohmann::json names = nlohmann::json::array();
@@ -355,7 +371,9 @@ void ViewServer::State::graph_stream(const httplib::Request& request, httplib::R
                 const std::string start = event("start", {{"components", names}, {"frame_count", clip.frame_count() ? nlohmann::json(*clip.frame_count()) : nlohmann::json(nullptr)}});
                 return sink.write(start.data(), start.size());
             }
+            std::this_thread::sleep_until(*next_send);
             ClipGraphs::Snapshot snapshot = watch->graphs().since(*sent, GRAPH_WAIT);
+            *next_send = std::chrono::steady_clock::now() + GRAPH_PACE;
             std::string text;
             for (size_t at = 0; at < snapshot.figures.size(); at += ROWS_PER_EVENT) {
                 nlohmann::json rows = nlohmann::json::array();

@@ -128,18 +128,36 @@ try {
   await page.evaluate(() => document.activeElement && document.activeElement.blur());
   await page.click('[data-layout="yc-rows"]');
   await settle(page);
-  // What the user sees: frames painted a second (frames the clock passed over while late are not counted).
-  const sample = () => page.evaluate(() => ({ paints: window.vistrace.paints, frame: window.vistrace.frame, time: performance.now() }));
-  const start = await sample();
-  await page.keyboard.press('Space');
-  await page.waitForTimeout(10000);
-  const end = await sample();
-  await page.keyboard.press('Space');
-  const seconds = (end.time - start.time) / 1000;
-  const rate = (end.paints - start.paints) / seconds;
+  // What the user sees, from the first frame played to the last: frames painted a second, and the frames the
+  // clock passed over while answers came late (dropped). At 4× speed, how fast playback can go.
+  // A viewer without a choice of speed (VIEW=an older build) plays at the clip's rate.
+  const speeds = await page.locator('#speed').count() > 0;
+  const play = async (speed, seconds) => {
+    if (speeds) await page.selectOption('#speed', String(speed));
+    await page.evaluate(() => document.activeElement && document.activeElement.blur());
+    const before = await page.evaluate(() => window.vistrace.events.length);
+    await page.keyboard.press('Space');
+    await page.waitForTimeout(seconds * 1000);
+    await page.keyboard.press('Space');
+    await settle(page);
+    const played = await page.evaluate((n) => window.vistrace.events.slice(n), before);
+    const span = (played[played.length - 1].painted - played[0].painted) / 1000;
+    const frames = played[played.length - 1].frame - played[0].frame + 1;
+    return { rate: (played.length - 1) / span, span, dropped: frames - played.length, frames, events: played };
+  };
+  const normal = await play(1, 10);
   report('playback of the default layout',
-    `${rate.toFixed(1)} frames per second painted (the clock passed ${((end.frame - start.frame) / seconds).toFixed(1)} a second)`,
-    rate >= 25);
+    `${normal.rate.toFixed(1)} frames per second painted, ${normal.dropped} of ${normal.frames} frames dropped`,
+    // A paint lands on an animation frame: the span of the paints is known to one (1/60 s).
+    normal.dropped === 0 && (normal.events.length - 1) / (normal.span - 1 / 60) >= 25);
+  profile(normal.events);
+  if (speeds) {
+    const fast = await play(4, 5);
+    report('  playback at 4× (how fast it can go)',
+      `${fast.rate.toFixed(1)} frames per second painted, ${fast.dropped} of ${fast.frames} frames dropped`);
+    profile(fast.events);
+    await page.selectOption('#speed', '1');
+  }
 
   // The graphs alone: a fresh page, nothing else asked meanwhile (GRAPHS=0 leaves them out).
   if (process.env.GRAPHS !== '0') {

@@ -41,7 +41,20 @@ function viewQuery() {
   return query.toString();
 }
 
+// The address follows within a tenth of a second, not on every move of a drag or frame of playback:
+// the browser ignores a page's changes to it beyond 200 in ten seconds.
+const ADDRESS_MS = 100;
+let addressTimer = null;
+let addressWritten = -Infinity;
+
 function updateAddress() {
+  if (addressTimer !== null) return;
+  addressTimer = setTimeout(writeAddress, Math.max(0, addressWritten + ADDRESS_MS - performance.now()));
+}
+
+function writeAddress() {
+  addressTimer = null;
+  addressWritten = performance.now();
   history.replaceState(null, '', '/?' + viewQuery());
   $('export-png').href = '/api/monitor.png?' + viewQuery();
   $('export-csv').href = '/api/figures?' + figuresQuery() + '&format=csv';
@@ -85,7 +98,9 @@ function wrapText(context, text, x, y, width, lineHeight) {
 }
 
 function clearError() {
+  if ($('error').hidden) return;
   $('error').hidden = true;
+  pictureMoved();
 }
 
 async function errorText(response) {
@@ -182,6 +197,9 @@ async function sendView() {
   const colour = hostColourKey();
   const sent = performance.now();
   const answer = await takeAnswer(frameQuery(frame, job.picture));
+  inFlight -= 1;
+  // The newest wish goes out before this answer is painted: the server draws it meanwhile.
+  if (wanted) sendView();
   if (serial < paintedSerial || answer.superseded) {
     // A newer answer is on screen already, or on its way.
   } else if (answer.error) {
@@ -199,8 +217,6 @@ async function sendView() {
     probe.events.push({ frame, started: job.started, sent, fetched, painted: performance.now(), server: answer.server });
     if (probe.events.length > 2000) probe.events.shift();
   }
-  inFlight -= 1;
-  if (wanted) return sendView();
   if (forward && inFlight === 0) askAhead(state.frame);
 }
 
@@ -315,7 +331,7 @@ function showTime(frame, time) {
   let text = `frame ${frame} of ${total}   ${time.timestamp}   TC ${time.timecode || '–'}`;
   if (time.missing_before > 0) text += `   ${time.missing_before} missing before it`;
   if (time.damaged) text += '   damaged';
-  $('frame-text').textContent = text;
+  setText($('frame-text'), text);
   $('frame-text').classList.toggle('damaged', time.damaged || time.missing_before > 0);
 }
 
@@ -347,8 +363,8 @@ async function goTo(text, started) {
 // for the frame that will be due when it comes (by how long answers take), so the server works
 // on the next while this one is painted; a frame is painted when it is due, and frames the clock
 // passed while answers came late are left out, never queued.
-const PLAY_DEPTH = 3;
-const playback = { start: null, requested: -1, pending: [], latency: 60, run: 0 };
+const PLAY_DEPTH = 4;
+const playback = { start: null, requested: -1, pending: [], latency: 60, run: 0, speed: 1 };
 
 function setPlaying(playing) {
   state.playing = playing;
@@ -366,14 +382,24 @@ function restartPlayback(frame) {
   playLoop(++playback.run);
 }
 
+// Frames a second of playback: the clip's rate at the speed chosen.
+function playRate() {
+  return frameRate() * playback.speed;
+}
+
 function dueTime(frame) {
-  return playback.start.time + ((frame - playback.start.frame) * 1000) / frameRate();
+  return playback.start.time + ((frame - playback.start.frame) * 1000) / playRate();
+}
+
+function setSpeed(speed) {
+  playback.speed = speed;
+  if (state.playing) restartPlayback(state.frame);
 }
 
 function askPlayback() {
   while (playback.pending.length < PLAY_DEPTH) {
     const sent = performance.now();
-    const due = playback.start.frame + Math.floor(((sent + playback.latency - playback.start.time) * frameRate()) / 1000);
+    const due = playback.start.frame + Math.floor(((sent + playback.latency - playback.start.time) * playRate()) / 1000);
     const frame = Math.max(playback.requested + 1, due);
     if (frame > frameCount() - 1) return;
     playback.requested = frame;
@@ -444,15 +470,30 @@ function fitPicture() {
   const stage = $('picture-stage').getBoundingClientRect();
   const wide = canvas.width * (canvas.dataset.painted === '1' ? sampleAspect() : 1);  // else a message
   const scale = Math.min(stage.width / wide, stage.height / canvas.height);
-  canvas.style.width = wide * scale + 'px';
-  canvas.style.height = canvas.height * scale + 'px';
+  const width = wide * scale + 'px', height = canvas.height * scale + 'px';
+  if (canvas.style.width === width && canvas.style.height === height) return;
+  canvas.style.width = width;
+  canvas.style.height = height;
+  pictureMoved();
 }
 
-// Where the picture's pixels are on screen: screen pixels per picture column (sx) and row (sy).
+// Where the picture's pixels are on screen, measured again only once the layout moved them: read on
+// every move of a drag, it would make the browser lay out the page anew each time.
+let pictureGeometry = null;
+
+function pictureMoved() {
+  pictureGeometry = null;
+}
+
+// The picture's box, the stage's, and screen pixels per picture column (sx) and row (sy).
 function pictureScale() {
-  const canvas = $('picture');
-  const box = canvas.getBoundingClientRect();
-  return { box, sx: box.width / (canvas.width || 1), sy: box.height / (canvas.height || 1) };
+  if (!pictureGeometry) {
+    const canvas = $('picture');
+    const box = canvas.getBoundingClientRect();
+    pictureGeometry = { box, stage: $('picture-stage').getBoundingClientRect(),
+      sx: box.width / (canvas.width || 1), sy: box.height / (canvas.height || 1) };
+  }
+  return pictureGeometry;
 }
 
 function placeBand() {
@@ -460,8 +501,7 @@ function placeBand() {
   const canvas = $('picture');
   if (!canvas.width || canvas.dataset.painted !== '1') { band.hidden = true; return; }
   band.hidden = false;
-  const { box, sx, sy } = pictureScale();
-  const stage = $('picture-stage').getBoundingClientRect();
+  const { box, stage, sx, sy } = pictureScale();
   const { first, count } = bandLines();
   const left = box.left - stage.left, top = box.top - stage.top;
   if (vertical()) {
@@ -471,10 +511,30 @@ function placeBand() {
   }
   band.className = vertical() ? 'columns' : 'rows';
   const what = vertical() ? 'columns' : 'rows';
-  $('band-text').textContent = count === 1 ? `${what.slice(0, -1)} ${first}` : `${what} ${first}–${first + count - 1} (${count})`;
+  setText($('band-text'), count === 1 ? `${what.slice(0, -1)} ${first}` : `${what} ${first}–${first + count - 1} (${count})`);
   $('orientation-rows').checked = !vertical();
   $('orientation-columns').checked = vertical();
   $('every-line').checked = !!state.settings['every-line'];
+}
+
+// What the page shows of the settings (controls, band, address) follows them once an animation
+// frame, however many moves of a drag came in it; the frame is asked for before.
+let showPending = false;
+
+function showSettingsSoon() {
+  updateAddress();
+  if (showPending) return;
+  showPending = true;
+  requestAnimationFrame(() => {
+    showPending = false;
+    syncControls();
+    placeBand();
+  });
+}
+
+// A text changed only where it differs: each change lays out the page again.
+function setText(element, text) {
+  if (element.textContent !== text) element.textContent = text;
 }
 
 // The line of the picture under a pointer, in the band's direction.
@@ -494,11 +554,9 @@ function setBand(first, count, started) {
   state.settings['every-line'] = false;
   state.figures = null;
   forward = false;
-  syncControls();
-  updateAddress();
-  placeBand();
   requestView(started);
   restartGraphsSoon();
+  showSettingsSoon();
 }
 
 let drag = null;
@@ -654,10 +712,15 @@ function shownValue(name) {
   return state.settings[name];
 }
 
+// A field's property written only where it differs: each write costs the page a layout.
+function setField(field, property, value) {
+  if (field[property] !== value) field[property] = value;
+}
+
 function showControl(name, control) {
-  if (control.kind === 'check') control.box.checked = !!shownValue(name);
-  else if (control.kind === 'choice') control.select.value = state.settings[name];
-  else control.slider.value = control.number.value = shownValue(name);
+  if (control.kind === 'check') setField(control.box, 'checked', !!shownValue(name));
+  else if (control.kind === 'choice') setField(control.select, 'value', String(state.settings[name]));
+  else for (const field of [control.slider, control.number]) setField(field, 'value', String(shownValue(name)));
 }
 
 // After each monitor: the guides where it drew them.
@@ -676,8 +739,10 @@ function syncControls() {
   for (const [name, control] of Object.entries(controls)) {
     if (control.kind === 'track') {
       const [minimum, maximum] = trackRange(control.property);
-      control.slider.min = control.number.min = minimum;
-      control.slider.max = control.number.max = maximum;
+      for (const field of [control.slider, control.number]) {
+        setField(field, 'min', String(minimum));
+        setField(field, 'max', String(maximum));
+      }
     }
     showControl(name, control);
   }
@@ -726,16 +791,16 @@ function buildLayouts() {
 
 function showFigures(figures) {
   const body = $('figures').tBodies[0];
-  body.textContent = '';
   const order = ['Y', 'Cb', 'Cr', 'R', 'G', 'B'];
   const names = Object.keys(figures.components).sort((a, b) => order.indexOf(a) - order.indexOf(b));
-  for (const name of names) {
+  while (body.rows.length > names.length) body.deleteRow(-1);
+  names.forEach((name, index) => {
     const c = figures.components[name];
-    const row = body.insertRow();
-    for (const text of [name, c.min, c.max, c.mean.toFixed(2), percent(c.outside_legal_share), c.outside_nominal_count]) {
-      row.insertCell().textContent = String(text);
-    }
-  }
+    const row = body.rows[index] || body.insertRow();
+    [name, c.min, c.max, c.mean.toFixed(2), percent(c.outside_legal_share), c.outside_nominal_count].forEach((text, cell) => {
+      setText(row.cells[cell] || row.insertCell(), String(text));
+    });
+  });
   // PQ and HLG: the band's light, as --stats has it.
   const light = figures.light;
   $('light-figures').hidden = !light;
@@ -782,7 +847,7 @@ function showColour(clip) {
 
 // ---------- graphs across the clip ----------
 
-const graphs = { levels: null, legal: null, data: null, names: [], source: null, dirty: false, zoom: null };
+const graphs = { levels: null, legal: null, data: null, names: [], source: null, query: null, dirty: false, zoom: null };
 
 function seriesFor(names) {
   const { levels, legal } = VistraceCharts.seriesFor(names);
@@ -896,6 +961,13 @@ setInterval(() => { if (performance.now() - lastAsked > QUIET_MS) flushGraphs();
 let restartTimer = null;
 function restartGraphsSoon() {
   probe.graphDone = false;  // the graphs on screen are of the band before
+  // A pass of other figures (another band) stops now, not once the band rests: the server stops a
+  // pass no page watches. One of the same figures (a setting of the drawing alone) goes on.
+  if (graphs.source && graphs.query !== figuresQuery()) {
+    graphs.source.close();
+    graphs.source = null;
+    $('graph-status').textContent = 'starting…';
+  }
   clearTimeout(restartTimer);
   restartTimer = setTimeout(startGraphs, 250);
 }
@@ -906,7 +978,8 @@ function startGraphs() {
   probe.graphDone = false;
   $('graph-progress').value = 0;
   $('graph-status').textContent = 'starting…';
-  const source = new EventSource('/api/graphs?' + figuresQuery());
+  graphs.query = figuresQuery();
+  const source = new EventSource('/api/graphs?' + graphs.query);
   graphs.source = source;
   source.addEventListener('start', (event) => {
     const start = JSON.parse(event.data);
@@ -1043,6 +1116,7 @@ async function start() {
   $('forward10').onclick = (e) => seek(state.frame + 10, e.timeStamp);
   $('last').onclick = (e) => seek(frameCount() - 1, e.timeStamp);
   $('play').onclick = () => setPlaying(!state.playing);
+  $('speed').onchange = () => setSpeed(Number($('speed').value));
   $('goto').addEventListener('submit', (event) => {
     event.preventDefault();
     goTo($('goto-text').value, event.timeStamp);
@@ -1060,8 +1134,9 @@ async function start() {
   stage.addEventListener('dblclick', () => setSetting('every-line', !state.settings['every-line']));
   document.addEventListener('keydown', onKey);
   // The band follows the picture wherever the layout moves it (an error line above, a resized window).
-  new ResizeObserver(() => { fitPicture(); placeBand(); }).observe($('picture-stage'));
+  new ResizeObserver(() => { pictureMoved(); fitPicture(); placeBand(); }).observe($('picture-stage'));
   window.addEventListener('resize', () => {
+    pictureMoved();
     for (const [chart, element] of [[graphs.levels, $('graph-levels')], [graphs.legal, $('graph-legal')]]) {
       if (chart) chart.setSize(graphSize(element));
     }
