@@ -151,6 +151,17 @@ Result<RenderedFrames> render_frames(FrameInput& input, FrameOutput& output, con
     if (written == 0) {
         const std::optional<int64_t> count = input.frame_count();
         const int64_t known = std::max(next, count.value_or(0));
+        // Reading passed the frames asked for, or the material lists them: they did not decode.
+        const int64_t asked_last = std::min<int64_t>(frames.last.value_or(known - 1), known - 1);
+        if (frames.first <= asked_last) {
+            const bool one = frames.first == asked_last;
+            const std::string which = one ? "frame " + std::to_string(frames.first) + " is"
+                                          : "frames " + std::to_string(frames.first) + " to " +
+                                                std::to_string(asked_last) + " are";
+            return Failure{input.name() + ": --frames: " + which + " missing: the material lists " +
+                           (one ? "it" : "them") + " (it has frames 0 to " + std::to_string(known - 1) + "), but " +
+                           (one ? "it does" : "none of them does") + " not decode (damaged); nothing was rendered"};
+        }
         return Failure{input.name() + ": --frames starts at frame " + std::to_string(frames.first) +
                        " but the material has " + std::to_string(known) + " frame" + (known == 1 ? "" : "s") +
                        (known > 0 ? ", the last being frame " + std::to_string(known - 1) : "")};

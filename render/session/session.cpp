@@ -487,6 +487,11 @@ Result<SessionFrame> Session::frame(int32_t number, const SettingValues& setting
             return Failure{input_name_ + ": frame " + std::to_string(number) +
                            " is missing: the material lists it, but it did not decode (damaged)"};
         }
+        if (frame_count_ && *material_end_ < *frame_count_) {
+            return Failure{input_name_ + ": frame " + std::to_string(number) +
+                           " cannot be read: the material ends before it, though it listed " + std::to_string(*frame_count_) +
+                           " frames when it was opened (cut off, or the file changed since)"};
+        }
         return Failure{input_name_ + ": frame " + std::to_string(number) + " does not exist; the material has " +
                        std::to_string(*material_end_) + " frames"};
     }

@@ -12,8 +12,15 @@ namespace vistrace {
 
 namespace {
 
-// Frames the pass's reader works ahead.
+// Frames the pass's reader works ahead, on threads that convert (the band's rows only).
 constexpr size_t READ_AHEAD_FRAMES = 3;
+constexpr int32_t LANE_CONVERTERS = 1;
+// The frame threads of a lane's decoder, where there are several lanes; one lane has a run's.
+constexpr int32_t LANE_DECODER_THREADS = 2;
+// Pictures a lane's decoder holds (its frame threads' and those they refer to), counted at 4:4:4.
+constexpr size_t LANE_DECODED_PICTURES = 8;
+// What the lanes of a pass hold at most: as many lanes as fit, one at least.
+constexpr size_t GRAPH_BYTES = size_t{384} << 20;
 // Finished passes kept beside those that pages watch.
 constexpr size_t KEPT_FINISHED = 4;
 // Lanes that measure parts of a clip side by side, each reading its own part, and the fewest frames worth one.
@@ -26,6 +33,21 @@ ScopeSettings band_settings(const ViewSettings& settings, int32_t width, int32_t
     std::array<int32_t, CHECK_COUNT> checks{};
     for (size_t i = 0; i < checks.size(); ++i) checks[i] = values.checks[i] ? 1 : 0;
     return decode_scope_settings(values.tracks.data(), checks.data(), width, height);
+}
+
+// The rows the figures read: the band's, or all of them for columns.
+RowBand measured_rows(const ViewSettings& settings, int32_t width, int32_t height) {
+    const ScopeSettings scope = band_settings(settings, width, height);
+    return scope.vertical() ? RowBand{0, height} : RowBand{scope.first_line, scope.line_count};
+}
+
+// Bytes a lane holds: the frames its reader works ahead on (the rows converted), and its decoder's pictures.
+size_t lane_bytes(const StreamTraits& traits, const ViewSettings& settings) {
+    const auto rows = static_cast<size_t>(measured_rows(settings, traits.width, traits.height).count);
+    const size_t host_row = sizeof(YcPixel) * static_cast<size_t>(traits.width + 16);
+    const size_t picture = static_cast<size_t>(traits.width) * static_cast<size_t>(traits.height) * 3 *
+                           (traits.encoding.bit_depth > 8 ? 2 : 1);
+    return (READ_AHEAD_FRAMES + LANE_CONVERTERS + 1) * rows * host_row + LANE_DECODED_PICTURES * picture;
 }
 
 }  // namespace
@@ -59,14 +81,19 @@ void ClipGraphs::cancel() {
 
 void ClipGraphs::run() {
     const std::optional<int64_t> count = clip_.frame_count();
-    // Parts of a clip whose length is known go to lanes of their own, each from its own place in the file.
-    const int64_t lanes = count ? std::clamp<int64_t>(*count / MIN_FRAMES_PER_LANE, 1, GRAPH_LANES) : 1;
+    // Parts of a clip whose length is known go to lanes of their own, each from its own place in the
+    // file, as many as the memory of the graphs holds.
+    Result<StreamTraits> traits = clip_.traits(view_host_colour(settings_));
+    const int64_t fit = traits.ok() ? static_cast<int64_t>(GRAPH_BYTES / std::max<size_t>(lane_bytes(traits.value(), settings_), 1))
+                                    : 1;
+    const int64_t lanes = count ? std::clamp<int64_t>(std::min(*count / MIN_FRAMES_PER_LANE, fit), 1, GRAPH_LANES) : 1;
+    const int32_t decoder_threads = lanes == 1 ? library_threads(0) : LANE_DECODER_THREADS;
     {
         std::vector<std::jthread> workers;
         for (int64_t lane = 0; lane < lanes; ++lane) {
             const int64_t first = count ? *count * lane / lanes : 0;
             const std::optional<int64_t> end = count ? std::optional<int64_t>(*count * (lane + 1) / lanes) : std::nullopt;
-            workers.emplace_back([this, first, end] { measure_frames(first, end); });
+            workers.emplace_back([this, first, end, decoder_threads] { measure_frames(first, end, decoder_threads); });
         }
     }
     const std::lock_guard<std::mutex> hold(lock_);
@@ -74,7 +101,7 @@ void ClipGraphs::run() {
     changed_.notify_all();
 }
 
-void ClipGraphs::measure_frames(int64_t first, std::optional<int64_t> end) {
+void ClipGraphs::measure_frames(int64_t first, std::optional<int64_t> end, int32_t decoder_threads) {
     auto fail = [this](std::string message) {
         const std::lock_guard<std::mutex> hold(lock_);
         if (error_.empty()) error_ = std::move(message);
@@ -82,14 +109,18 @@ void ClipGraphs::measure_frames(int64_t first, std::optional<int64_t> end) {
         changed_.notify_all();
     };
     const RenderJob job = clip_.job(view_host_colour(settings_));
-    Result<std::unique_ptr<FrameInput>> opened = open_input(job, StopToken());
+    Result<std::unique_ptr<FrameInput>> opened = open_input(job, StopToken(), decoder_threads);
     if (!opened.ok()) return fail(opened.error());
     if (first > 0) {
         if (Status sought = opened.value()->seek(first); !sought.ok()) return fail(sought.error());
     }
     // Read and converted as the renderer's --stats run reads, a few frames ahead on threads of their own.
     std::unique_ptr<FrameInput> input =
-        std::make_unique<ThreadedInput>(std::move(opened.value()), conversion_threads(0), READ_AHEAD_FRAMES);
+        std::make_unique<ThreadedInput>(std::move(opened.value()), LANE_CONVERTERS, READ_AHEAD_FRAMES);
+    input->convert_only([settings = settings_](int32_t width, int32_t height) -> std::optional<RowBand> {
+        const RowBand rows = measured_rows(settings, width, height);
+        return rows.count < height ? std::optional<RowBand>(rows) : std::nullopt;
+    });
     // PQ and HLG: the light figures too, as --stats has them.
     const std::optional<LightMeter> light = light_meter_for(input->traits(), job.nits_above);
     HostFrame picture;

@@ -48,8 +48,9 @@ public:
 
 private:
     void run();
-    // Frames first..end (none: to the end of the material), read from frame `first` on.
-    void measure_frames(int64_t first, std::optional<int64_t> end);
+    // Frames first..end (none: to the end of the material), read from frame `first` on by a decoder of
+    // `decoder_threads`.
+    void measure_frames(int64_t first, std::optional<int64_t> end, int32_t decoder_threads);
 
     ViewClip& clip_;
     ViewSettings settings_;

@@ -12,10 +12,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include "render/base/exit_status.h"
+#include "render/base/printable_text.h"
 #include "render/cli/setting_options.h"
 #include "render/cli/stop_signals.h"
 #include "render/view/monitor_view.h"
 #include "render/view/view_server.h"
+#include "render/view/view_settings.h"
 #include "vistrace_version.h"
 
 using namespace vistrace;
@@ -74,7 +77,9 @@ int main(int argc, char** argv) {
                    "(with the token)")
         ->capture_default_str();
     app.add_flag("--open", open, "open the page in the desktop's browser");
-    app.add_option("--cache-mb", cache_mb, "memory for decoded frames, in MiB")
+    app.add_option("--cache-mb", cache_mb,
+                   "memory for the decoded frames the pages ask for, in MiB; the graphs read the clip beside it "
+                   "in at most about 384 MiB more (fewer lanes side by side for larger frames), whatever its length")
         ->check(CLI::Range(size_t{16}, size_t{1} << 20))
         ->capture_default_str();
     app.add_option("--levels", levels, "what the figures' legal levels are: nominal or codes (as vistrace-render)")
@@ -88,7 +93,18 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember(std::vector<std::string>(LIGHT_SCALE_NAMES.begin(), LIGHT_SCALE_NAMES.end())))
         ->capture_default_str();
     add_setting_options(app, options.start.values);
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        // A usage error, as vistrace-render reports one.
+        std::fprintf(stderr, "vistrace-view: %s\nRun vistrace-view --help for the options.\n",
+                     printable_text(e.what()).c_str());
+        return EXIT_USAGE;
+    }
     options.start.every_line = every_line;
     options.start.look.light_scale = light_scale_named(light_scale).value_or(LightScaleChoice::Auto);
     options.start.look.guide_levels_given = app.count("--guide1") > 0 || app.count("--guide2") > 0;
@@ -102,8 +118,27 @@ int main(int argc, char** argv) {
                                                             [](const std::string& line) {
                                                                 std::fprintf(stderr, "vistrace-view: %s\n", line.c_str());
                                                             });
-    if (!clip.ok()) return fail(clip.error());
-    ViewServer server(*clip.value(), options);
+    // A file that cannot be read is said here and on the page, which opens all the same.
+    if (!clip.ok()) std::fprintf(stderr, "vistrace-view: %s\n", clip.error().c_str());
+    if (clip.ok()) {
+        // A band the frame cannot hold is a usage error, as it is for vistrace-render.
+        Result<StreamTraits> traits = clip.value()->traits(view_host_colour(options.start));
+        if (!traits.ok()) return fail(traits.error());
+        QueryParameters start;
+        const nlohmann::ordered_json given = settings_json(options.start.values);
+        for (const auto& [name, value] : given.items()) {
+            start.emplace(name, value.is_boolean() ? (value.get<bool>() ? "1" : "0") : value.dump());
+        }
+        Result<ViewSettings> fits = parse_view_settings(start, ViewSettings{}, traits.value().width, traits.value().height);
+        if (!fits.ok()) {
+            // Named as the option it came from: "y=5000: ..." is "--y 5000: ...".
+            const std::string& error = fits.error();
+            const size_t equals = error.find('=');
+            return fail(equals == std::string::npos ? error : "--" + error.substr(0, equals) + " " + error.substr(equals + 1),
+                        EXIT_USAGE);
+        }
+    }
+    ViewServer server = clip.ok() ? ViewServer(*clip.value(), options) : ViewServer(path, clip.error(), options);
     Result<std::string> address = server.bind();
     if (!address.ok()) return fail(address.error());
     if (listen != "127.0.0.1" && listen != "::1" && listen != "localhost") {
@@ -112,7 +147,8 @@ int main(int argc, char** argv) {
                      "and has the token can see %s\n",
                      listen.c_str(), path.c_str());
     }
-    std::printf("vistrace-view: %s: open %s\n", clip.value()->name().c_str(), address.value().c_str());
+    std::printf("vistrace-view: %s: open %s\n", clip.ok() ? clip.value()->name().c_str() : path.c_str(),
+                address.value().c_str());
     std::fflush(stdout);
     if (open) open_in_browser(address.value());
 
@@ -127,5 +163,6 @@ int main(int argc, char** argv) {
     watcher.join();
     if (stop_signal() == 0) return fail("the server stopped answering");
     std::fprintf(stderr, "vistrace-view: stopped by %s\n", signal_name(stop_signal()));
-    return 0;
+    // The page said why; the run did not show the file.
+    return clip.ok() ? 0 : EXIT_RENDER_FAILED;
 }

@@ -101,17 +101,21 @@ std::string event(const std::string& name, const nlohmann::json& data) {
 }  // namespace
 
 struct ViewServer::State {
-    ViewClip& clip;
+    ViewClip* clip;  // null when the file cannot be read
+    std::string unreadable_name, unreadable;  // the file, and why it cannot be read
     ViewServerOptions options;
-    GraphBoard graphs;
+    std::unique_ptr<GraphBoard> graphs;
     httplib::Server server;
     std::unique_ptr<AccessGuard> guard;
     StreamTraits traits;  // as read for the default settings
     int32_t port = 0;
 
-    State(ViewClip& clip, ViewServerOptions options) : clip(clip), options(std::move(options)), graphs(clip) {}
+    State(ViewClip& clip, ViewServerOptions options)
+        : clip(&clip), options(std::move(options)), graphs(std::make_unique<GraphBoard>(clip)) {}
+    State(std::string name, std::string error, ViewServerOptions options)
+        : clip(nullptr), unreadable_name(std::move(name)), unreadable(std::move(error)), options(std::move(options)) {}
 
-    int64_t last_frame() const { return clip.frame_count() ? *clip.frame_count() - 1 : INT32_MAX; }
+    int64_t last_frame() const { return clip->frame_count() ? *clip->frame_count() - 1 : INT32_MAX; }
 
     Result<ViewSettings> settings_of(const httplib::Request& request) const {
         return parse_view_settings(query_of(request), ViewSettings{}, traits.width, traits.height);
@@ -122,6 +126,8 @@ struct ViewServer::State {
     }
 
     void routes();
+    // What a page on a file that cannot be read is answered: the page, and why.
+    void unreadable_routes();
     void clip_info(httplib::Response& response);
     void frame(const httplib::Request& request, httplib::Response& response);
     Status append_picture_runs(std::string& out, const SessionFrame& frame, const ViewSettings& settings);
@@ -134,17 +140,27 @@ struct ViewServer::State {
 ViewServer::ViewServer(ViewClip& clip, ViewServerOptions options)
     : state_(std::make_unique<State>(clip, std::move(options))) {}
 
+ViewServer::ViewServer(std::string name, std::string error, ViewServerOptions options)
+    : state_(std::make_unique<State>(std::move(name), std::move(error), std::move(options))) {}
+
 ViewServer::~ViewServer() = default;
 
 Result<std::string> ViewServer::bind() {
     State& state = *state_;
-    Result<StreamTraits> traits = state.clip.traits(view_host_colour(state.options.start));
-    if (!traits.ok()) return Failure{traits.error()};
-    state.traits = traits.value();
+    if (state.clip != nullptr) {
+        Result<StreamTraits> traits = state.clip->traits(view_host_colour(state.options.start));
+        if (!traits.ok()) return Failure{traits.error()};
+        state.traits = traits.value();
+    }
     const std::string& address = state.options.listen;
     // An answer's last bytes go out at once, not held back for the acknowledgement of those
     // before; set on the listening socket, which the connections inherit it from.
     state.server.set_tcp_nodelay(true);
+    // SO_REUSEADDR alone: httplib's default adds SO_REUSEPORT, which lets a second viewer bind a port in use.
+    state.server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     if (state.options.port > 0) {
         if (!state.server.bind_to_port(address.c_str(), state.options.port)) {
             return Failure{"cannot listen on " + address + " port " + std::to_string(state.options.port) +
@@ -213,6 +229,10 @@ void ViewServer::State::routes() {
             server.Get(path == "/index.html" ? "/" : path, serve);
         }
     }
+    server.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
+        if (response.status == 404 && response.body.empty()) send_error(response, 404, request.path + ": no such page");
+    });
+    if (clip == nullptr) return unreadable_routes();
     server.Get("/api/clip", [this](const httplib::Request&, httplib::Response& response) { clip_info(response); });
     server.Get("/api/frame", [this](const httplib::Request& request, httplib::Response& response) { frame(request, response); });
     server.Get("/api/monitor.png",
@@ -223,14 +243,21 @@ void ViewServer::State::routes() {
                [this](const httplib::Request& request, httplib::Response& response) { figures_export(request, response); });
     server.Get("/api/locate", [this](const httplib::Request& request, httplib::Response& response) {
         if (!request.has_param("at")) return send_error(response, 400, "at is missing");
-        Result<int64_t> found = clip.locate(request.get_param_value("at"));
+        Result<int64_t> found = clip->locate(request.get_param_value("at"));
         if (!found.ok()) return send_error(response, 400, found.error());
         send_json(response, 200, {{"frame", found.value()}});
     });
     server.Get("/api/export",
                [this](const httplib::Request& request, httplib::Response& response) { command_export(request, response); });
-    server.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
-        if (response.status == 404 && response.body.empty()) send_error(response, 404, request.path + ": no such page");
+}
+
+void ViewServer::State::unreadable_routes() {
+    // The page says why, with its controls disabled; every question about the frames gets the same answer.
+    server.Get("/api/clip", [this](const httplib::Request&, httplib::Response& response) {
+        send_json(response, 200, {{"name", unreadable_name}, {"error", unreadable}});
+    });
+    server.Get("/api/.*", [this](const httplib::Request&, httplib::Response& response) {
+        send_error(response, 422, unreadable);
     });
 }
 
@@ -241,14 +268,17 @@ void ViewServer::State::clip_info(httplib::Response& response) {
     start["guide-levels-given"] = options.start.look.guide_levels_given;
     start["guide-display-given"] = options.start.look.guide_display_given;
     nlohmann::ordered_json frame_count =
-        clip.frame_count() ? nlohmann::ordered_json(*clip.frame_count()) : nlohmann::ordered_json(nullptr);
+        clip->frame_count() ? nlohmann::ordered_json(*clip->frame_count()) : nlohmann::ordered_json(nullptr);
     // Ordered, so the page lays out the settings in the table's order.
     const nlohmann::ordered_json body =
-              {{"name", clip.name()},
+              {{"name", clip->name()},
                {"width", traits.width},
                {"height", traits.height},
                {"frame_count", frame_count},
                {"frame_rate", traits.frame_rate},
+               // Each frame's time in seconds from the first, where the rate varies: playback follows it.
+               {"frame_times", traits.variable_times ? nlohmann::ordered_json(*traits.variable_times)
+                                                     : nlohmann::ordered_json(nullptr)},
                {"aspect", traits.aspect},
                {"interlace", std::string(1, traits.interlace)},
                {"colour", colour_facts(traits)},
@@ -261,7 +291,7 @@ void ViewServer::State::clip_info(httplib::Response& response) {
 
 // The runs of the frame's picture in the stream's colours, where the plug-in sees them so; else as the host reads it.
 Status ViewServer::State::append_picture_runs(std::string& out, const SessionFrame& frame, const ViewSettings& settings) {
-    Result<StreamTraits> read_with = clip.traits(view_host_colour(settings));
+    Result<StreamTraits> read_with = clip->traits(view_host_colour(settings));
     if (read_with.ok() && frames_in_stream_colours(read_with.value().colour)) {
         std::string rgba;
         if (Status shown = append_picture_rgba(rgba, *frame.picture, read_with.value()); !shown.ok()) return shown;
@@ -277,7 +307,7 @@ Status ViewServer::State::append_picture_runs(std::string& out, const SessionFra
 // a little-endian 32-bit length, that many bytes of JSON, then the pixel runs of each picture
 // (the JSON gives each one's size and bytes). Server-Timing says where the time went.
 void ViewServer::State::frame(const httplib::Request& request, httplib::Response& response) {
-    const ViewClip::Drawing drawing(clip);
+    const ViewClip::Drawing drawing(*clip);
     const auto started = std::chrono::steady_clock::now();
     Result<int64_t> number = frame_of(request);
     if (!number.ok()) return send_error(response, 400, number.error());
@@ -293,7 +323,7 @@ void ViewServer::State::frame(const httplib::Request& request, httplib::Response
     });
     if (!named) return send_error(response, 400, "view: at most 64 letters, digits, - or _");
     bool superseded = false;
-    Result<SessionFrame> rendered = clip.frame(number.value(), settings.value(), view, &superseded);
+    Result<SessionFrame> rendered = clip->frame(number.value(), settings.value(), view, &superseded);
     if (superseded) return send_json(response, 409, {{"error", rendered.error()}, {"superseded", true}});
     if (!rendered.ok()) return send_error(response, 422, frame_failure(number.value(), rendered.error()));
     const auto drawn = std::chrono::steady_clock::now();
@@ -317,7 +347,7 @@ void ViewServer::State::frame(const httplib::Request& request, httplib::Response
         {"frame", frame.number},
         {"time", frame_time(frame.facts)},
         {"drawn_with", settings_json(frame.drawn_with)},
-        {"figures", nlohmann::json::parse(clip.figures_json(frame, settings.value()))},
+        {"figures", nlohmann::json::parse(clip->figures_json(frame, settings.value()))},
         {"picture", with_picture ? size_of(*frame.picture, picture_runs) : nlohmann::json(nullptr)},
         {"monitor", size_of(monitor, monitor_runs)}};
     const std::string text = head.dump();
@@ -341,7 +371,7 @@ void ViewServer::State::monitor_png(const httplib::Request& request, httplib::Re
     if (!number.ok()) return send_error(response, 400, number.error());
     Result<ViewSettings> settings = settings_of(request);
     if (!settings.ok()) return send_error(response, 400, settings.error());
-    Result<SessionFrame> rendered = clip.frame(number.value(), settings.value());
+    Result<SessionFrame> rendered = clip->frame(number.value(), settings.value());
     if (!rendered.ok()) return send_error(response, 422, frame_failure(number.value(), rendered.error()));
     Result<std::vector<uint8_t>> png = png_bytes(rendered.value().written());
     if (!png.ok()) return send_error(response, 500, png.error());
@@ -353,7 +383,7 @@ void ViewServer::State::monitor_png(const httplib::Request& request, httplib::Re
 void ViewServer::State::graph_stream(const httplib::Request& request, httplib::Response& response) {
     Result<ViewSettings> settings = settings_of(request);
     if (!settings.ok()) return send_error(response, 400, settings.error());
-    std::shared_ptr<GraphBoard::Watch> watch = graphs.watch(settings.value());
+    std::shared_ptr<GraphBoard::Watch> watch = graphs->watch(settings.value());
     auto sent = std::make_shared<size_t>(0);
     auto opened = std::make_shared<bool>(false);
     auto next_send = std::make_shared<std::chrono::steady_clock::time_point>();
@@ -368,7 +398,7 @@ void ViewServer::State::graph_stream(const httplib::Request& request, httplib::R
                 *opened = true;
                 nlohmann::json names = nlohmann::json::array();
                 for (const std::string_view name : component_names(family)) names.push_back(std::string(name));
-                const std::string start = event("start", {{"components", names}, {"frame_count", clip.frame_count() ? nlohmann::json(*clip.frame_count()) : nlohmann::json(nullptr)}});
+                const std::string start = event("start", {{"components", names}, {"frame_count", clip->frame_count() ? nlohmann::json(*clip->frame_count()) : nlohmann::json(nullptr)}});
                 return sink.write(start.data(), start.size());
             }
             std::this_thread::sleep_until(*next_send);
@@ -403,7 +433,7 @@ void ViewServer::State::figures_export(const httplib::Request& request, httplib:
     if (!settings.ok()) return send_error(response, 400, settings.error());
     const std::string format = request.get_param_value("format");
     if (format != "csv" && format != "jsonl") return send_error(response, 400, "format=" + format + ": csv or jsonl");
-    std::shared_ptr<ClipGraphs> pass = graphs.find(settings.value());
+    std::shared_ptr<ClipGraphs> pass = graphs->find(settings.value());
     if (!pass) return send_error(response, 409, "the graphs of this band are not being computed; open the page first");
     ClipGraphs::Snapshot snapshot = pass->since(0, std::chrono::milliseconds(0));
     // The graphs' lanes measure parts of the clip side by side; the export is in frame order.
@@ -411,7 +441,7 @@ void ViewServer::State::figures_export(const httplib::Request& request, httplib:
     std::iota(order.begin(), order.end(), size_t{0});
     std::sort(order.begin(), order.end(),
               [&snapshot](size_t a, size_t b) { return snapshot.figures[a].frame < snapshot.figures[b].frame; });
-    Result<StreamTraits> read_with = clip.traits(view_host_colour(settings.value()));
+    Result<StreamTraits> read_with = clip->traits(view_host_colour(settings.value()));
     const StatsColour colour = stats_colour_of((read_with.ok() ? read_with.value() : traits).colour);
     std::string body;
     if (format == "csv" && !snapshot.figures.empty()) {
@@ -438,8 +468,8 @@ void ViewServer::State::command_export(const httplib::Request& request, httplib:
     if (options.levels == LevelMapping::Codes) options_given.insert(options_given.end(), {"--levels", "codes"});
     // Absolute, so the command works from any folder.
     std::error_code unknown;
-    const std::filesystem::path absolute = std::filesystem::absolute(clip.path(), unknown);
-    const std::string input = unknown ? clip.path() : absolute.lexically_normal().string();
+    const std::filesystem::path absolute = std::filesystem::absolute(clip->path(), unknown);
+    const std::string input = unknown ? clip->path() : absolute.lexically_normal().string();
     send_json(response, 200, {{"command", render_command(input, number.value(), options_given)},
                               {"stats_command", stats_command(input, options_given)},
                               {"job", render_job(input, number.value(), settings.value(), options.levels)}});

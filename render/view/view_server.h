@@ -26,6 +26,8 @@ struct ViewServerOptions {
 class ViewServer {
 public:
     ViewServer(ViewClip& clip, ViewServerOptions options);
+    // For a file that cannot be read (`error` says why, in the renderer's words): the page shows it.
+    ViewServer(std::string name, std::string error, ViewServerOptions options);
     ~ViewServer();
 
     // Binds the port; the address to open, token included.

@@ -242,6 +242,33 @@ grep -q "the stream ends early" err1.txt >/dev/null
 "$render" cut.mp4 -o cut.y4m -q 2>err.txt
 [ $? = 3 ] && [ "$(count cut.y4m)" -gt 0 ] && grep -q "the stream ends early, after frame" err.txt &&
   pass "a cut-off mp4 keeps what it rendered: $(grep -o 'ends early[^;]*' err.txt)" || fail "cut-off mp4: $(cat err.txt)"
+# The picture the end of the file cuts short is no frame: where the file is cut, the last frame read is the last one
+# the stream has, and --frames names it (a seek reads the same frames as the run straight through).
+for part in 3 5 7; do
+  head -c $((size * part / 10)) good.mp4 > "cut$part.mp4"
+  "$render" "cut$part.mp4" --stats all.jsonl -o /dev/null -q 2>/dev/null
+  last=$(records all.jsonl frame | tr ' ' '\n' | tail -n 1)
+  "$render" "cut$part.mp4" --frames "$last-" --stats end.jsonl -o /dev/null -q 2>err.txt
+  status=$?
+  if [ $status = 3 ] && [ "$(cat end.jsonl)" = "$(tail -n 1 all.jsonl)" ] && grep -q "ends early, after frame $last " err.txt; then
+    pass "cut at $part/10: frame $last is the last, alone or in the run"
+  else
+    fail "cut at $part/10: --frames $last- exit $status, $(cut -c1-60 end.jsonl) vs $(tail -n 1 all.jsonl | cut -c1-60); $(cat err.txt)"
+  fi
+done
+# A frame the file lists that does not decode, asked for alone: named missing, nothing written.
+ff -f lavfi -i testsrc2=size=160x120:rate=25 -frames:v 20 -c:v mjpeg -bsf:v "noise=amount='if(eq(n\,12)\,1\,0)'" hole.mp4
+rm -f hole.png
+"$render" hole.mp4 --frames 12 -o hole.png -q 2>err.txt
+status=$?
+[ $status = 1 ] && [ ! -e hole.png ] && grep -q "frame 12 is missing: the material lists it" err.txt &&
+  pass "a missing frame asked for alone is named missing: $(grep -m1 -o 'frame 12 is missing[^;]*' err.txt)" ||
+  fail "--frames 12 on a missing frame: exit $status, $(cat err.txt)"
+"$render" hole.mp4 --frames 11-13 --stats hole.jsonl -o /dev/null -q 2>err.txt
+status=$?
+[ $status = 3 ] && [ "$(records hole.jsonl frame)" = "11 13" ] && [ "$(records hole.jsonl missing_before)" = "0 1" ] &&
+  pass "about it, the frames keep their numbers and the loss is counted" ||
+  fail "--frames 11-13 about a missing frame: exit $status, frames $(records hole.jsonl frame), $(cat err.txt)"
 
 echo "== a change of size mid-stream"
 ff -f lavfi -i testsrc2=size=160x90:rate=25 -frames:v 5 -c:v libx264 -pix_fmt yuv420p small.ts

@@ -3,9 +3,10 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
+import { copyFileSync, statSync, truncateSync } from 'node:fs';
 import {
   OUT, startViewer, launchBrowser, openPage, waitForPaint, settle, renderPng, renderStats, commandArguments,
-  monitorDifference, exportedCommand, rawGet, renderJobPng, renderStatsText,
+  monitorDifference, exportedCommand, rawGet, renderJobPng, renderStatsText, renderFailure,
 } from './viewer_harness.mjs';
 
 const CLIP = path.join(OUT, 'clips', 'clip.mp4');
@@ -40,9 +41,9 @@ async function assertMonitorMatchesRenderer(what, on = page) {
 }
 
 // A viewer of its own on `file`, and a page on it at `query`; both end with the case.
-async function withViewer(file, query, work) {
+async function withViewer(file, query, work, ready = undefined) {
   const own = await startViewer(file);
-  const tab = await openPage(browser, own.url.replace('/?', '/?' + (query ? query + '&' : '')));
+  const tab = await openPage(browser, own.url.replace('/?', '/?' + (query ? query + '&' : '')), undefined, ready);
   try {
     await work(tab, own);
   } finally {
@@ -435,8 +436,137 @@ test('a damaged frame is named on the page, and the last picture stays', async (
   }
 });
 
-test('a file that cannot be read is named before any page is served', async () => {
-  await assert.rejects(startViewer(clip('unreadable.mp4')), /ended \(1\): vistrace-view: .*unreadable\.mp4: not a video file/);
+test('a file that cannot be read: the page says why in the renderer\'s words, its controls disabled', async () => {
+  // As root, the file without permission is read as nobody.
+  const asNobody = process.getuid() === 0 ? ['setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups'] : [];
+  for (const [name, wrong, prefix] of [['missing.mp4', /cannot open: No such file or directory/],
+    ['unreadable.mp4', /not a video file FFmpeg's libraries read/], ['audio.m4a', /holds no video stream/],
+    ['header.mp4', /./], ['folder.mp4', /is a directory/], ['noperm.mp4', /cannot open: Permission denied/, asNobody]]) {
+    const file = clip(name);
+    const said = prefix ? null : renderFailure(file);
+    const own = await startViewer(file, [], prefix);
+    const tab = await openPage(browser, own.url, undefined, () => window.vistrace && window.vistrace.unreadable !== undefined);
+    try {
+      const error = await tab.textContent('#error');
+      assert.match(error, new RegExp(name.replace('.', '\\.') + ': '), name);
+      assert.match(error, wrong, name);
+      if (said) assert.equal(error, said, `${name}: the page's words are the renderer's`);
+      assert.ok(own.stderr().includes(error), `${name}: the terminal says it too: ${own.stderr()}`);
+      const shown = await tab.evaluate(() => ({
+        enabled: [...document.querySelectorAll('button, input, select')].filter((c) => !c.disabled).map((c) => c.id),
+        links: [...document.querySelectorAll('#exports a')].filter((a) => a.hasAttribute('href')).length,
+        // The picture holds the message, not an empty canvas.
+        inked: (() => {
+          const canvas = document.getElementById('picture');
+          const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+          return canvas.width > 0 && data.some((v, i) => i % 4 === 0 && v > 200);
+        })(),
+      }));
+      assert.deepEqual(shown, { enabled: [], links: 0, inked: true }, name);
+      const answer = await rawGet(own.port, `/api/frame?frame=0&token=${own.token}`, { Host: `127.0.0.1:${own.port}` });
+      assert.deepEqual([answer.status, JSON.parse(answer.body).error], [422, error], name);
+      assert.deepEqual(tab.problems, [], name);
+      if (name === 'unreadable.mp4') await shot(tab, 'unreadable');
+    } finally {
+      await tab.close();
+      const ended = await own.stop();
+      assert.equal(ended.code, 1, `${name}: ${ended.stderr}`);
+    }
+  }
+});
+
+test('bad flags, a band the frame cannot hold and a port in use fail at once, before any page', async () => {
+  for (const [args, status, message] of [[[CLIP, '--width', '0'], 2, /--width/], [[clip('unreadable.mp4'), '--span', '99'], 2, /--span/],
+    [[CLIP, '--y', '5000'], 2, /--y 5000: outside the range 0\.\.239/],
+    [[CLIP, '--port', String(viewer.port)], 1, /cannot listen on 127\.0\.0\.1 port/]]) {
+    await assert.rejects(startViewer(args[0], args.slice(1)), (error) => {
+      assert.match(error.message, new RegExp(`ended \\(${status}\\)`), args.join(' '));
+      assert.match(error.message, message, args.join(' '));
+      return true;
+    });
+  }
+});
+
+test('no state shows a blank picture: a missing frame, a frame past the end, the file cut short while shown', async () => {
+  const live = clip('live.mp4');
+  copyFileSync(CLIP, live);
+  // [file, frame to open, what to do, the message, the frame whose picture stays (-1: the message in its place)]
+  for (const [file, frame, act, message, stays] of [
+    [clip('hole.mp4'), 12, null, /hole\.mp4: frame 12 is missing: the material lists it, but it did not decode/, -1],
+    [clip('hole.mp4'), 11, 'step', /frame 12 is missing/, 11],
+    [CLIP, 99, null, null, 49],
+    [live, 0, 'cut', /live\.mp4: frame 45 cannot be read: the material ends before it, though it listed 50 frames/, 0]]) {
+    await withViewer(file, `frame=${frame}`, async (tab) => {
+      if (act === 'cut') await tab.waitForFunction(() => window.vistrace.graphDone);
+      const errors = await tab.evaluate(() => window.vistrace.errors);
+      if (act === 'step') await tab.keyboard.press('ArrowRight');
+      if (act === 'cut') {
+        truncateSync(live, Math.floor(statSync(CLIP).size / 3));
+        await tab.$eval('#scrub', (scrub) => { scrub.value = '45'; scrub.dispatchEvent(new Event('input')); });
+      }
+      if (act) await tab.waitForFunction((e) => window.vistrace.errors > e, errors);
+      if (message) {
+        await tab.waitForSelector('#error:not([hidden])');
+        assert.match(await tab.textContent('#error'), message);
+      }
+      const picture = await tab.evaluate(() => {
+        const canvas = document.getElementById('picture');
+        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        return { painted: canvas.dataset.painted === '1', inked: data.some((v, i) => i % 4 === 0 && v > 200),
+          frame: window.vistrace.frame };
+      });
+      assert.ok(picture.inked, `${file} ${frame}: a blank picture`);
+      assert.deepEqual([picture.painted, picture.painted ? picture.frame : -1], [stays >= 0, stays], `${file} ${frame} ${act}`);
+      if (act === 'cut') await shot(tab, 'cut-while-shown');
+    }, () => window.vistrace && (window.vistrace.paints > 0 || window.vistrace.errors > 0));
+  }
+});
+
+test('playback of a variable-rate clip shows each frame at its own time, in order', async () => {
+  const file = clip('vfr-steps.mp4');
+  const times = renderStatsText([file], 'jsonl').trim().split('\n').map((line) => JSON.parse(line).time);
+  await withViewer(file, 'frame=0', async (tab) => {
+    assert.deepEqual(await tab.evaluate(() => window.vistrace.clipTimes), times);
+    await tab.click('#play');
+    await tab.waitForFunction(() => window.vistrace.frame === 29, null, { timeout: 30000 });
+    const { start, events } = await tab.evaluate(() => ({ start: window.vistrace.playStart, events: window.vistrace.events }));
+    // What was painted after play was pressed, against the page's own clock from then.
+    const shown = events.filter((e) => e.painted >= start.time).map((e) => [e.frame, (e.painted - start.time) / 1000]);
+    const frames = shown.map(([frame]) => frame);
+    assert.deepEqual(frames, [...frames].sort((a, b) => a - b), 'in order');
+    assert.equal(new Set(frames).size, frames.length, 'each once');
+    // None before its time (by the nominal 25 frames a second, frames 10 to 29 would come 0.4 to 2.0 s early).
+    const early = shown.filter(([frame, at]) => at < times[frame] - times[start.frame] - 0.05);
+    assert.deepEqual(early, [], 'frames shown before their time');
+    // The frames of 0.2 s each are shown, not passed over.
+    assert.ok(frames.filter((f) => f >= 10 && f < 20).length >= 8, `frames shown: ${frames}`);
+  });
+});
+
+test('a clip cut short: the viewer counts and numbers the frames as the renderer renders them', async () => {
+  for (const part of [3, 5, 7]) {
+    const file = clip(`cut${part}.mp4`);
+    const records = renderStatsText([file], 'jsonl').trim().split('\n').map((line) => JSON.parse(line));
+    const own = await startViewer(file);
+    try {
+      const ask = async (target) => {
+        const answer = await rawGet(own.port, `${target}&token=${own.token}`, { Host: `127.0.0.1:${own.port}` });
+        if (answer.status !== 200 || !target.startsWith('/api/frame')) return [answer.status, JSON.parse(answer.body)];
+        const length = [0, 1, 2, 3].reduce((sum, i) => sum + answer.body.charCodeAt(i) * 256 ** i, 0);
+        return [200, JSON.parse(answer.body.slice(4, 4 + length))];
+      };
+      const [, info] = await ask('/api/clip?');
+      assert.equal(info.frame_count, records.at(-1).frame + 1, `cut at ${part}/10`);
+      const shown = [];
+      for (let n = 0; n < info.frame_count; ++n) {
+        const [status, head] = await ask(`/api/frame?frame=${n}&picture=0`);
+        if (status === 200) shown.push([head.frame, head.time.seconds]);
+      }
+      assert.deepEqual(shown, records.map((r) => [r.frame, r.time]), `cut at ${part}/10`);
+    } finally {
+      await own.stop();
+    }
+  }
 });
 
 test('requests without the token, with a foreign Host, or with bad parameters are refused', async () => {

@@ -37,6 +37,19 @@ ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:durati
   "$clips/whole.y4m"
 head -c 1000000 "$clips/whole.y4m" >"$clips/cut.y4m"
 echo 'not a video' >"$clips/unreadable.mp4"
+# Files that cannot be read, each in its own way: no video stream, the header cut short, a folder, no permission.
+ffmpeg -loglevel error -nostdin -f lavfi -i sine=duration=0.5 -c:a aac "$clips/audio.m4a"
+ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -c:v libx264 -g 25 \
+  -pix_fmt yuv420p -movflags +faststart "$clips/faststart.mp4"
+head -c 400 "$clips/faststart.mp4" >"$clips/header.mp4"
+mkdir "$clips/folder.mp4"
+cp "$clips/clip.mp4" "$clips/noperm.mp4"
+chmod 000 "$clips/noperm.mp4"
+# Frame 12 of 20 does not decode; the same clip cut short at three places.
+ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 20 -c:v mjpeg \
+  -bsf:v "noise=amount='if(eq(n\\,12)\\,1\\,0)'" "$clips/hole.mp4"
+size=$(stat -c %s "$clips/faststart.mp4")
+for part in 3 5 7; do head -c $((size * part / 10)) "$clips/faststart.mp4" >"$clips/cut$part.mp4"; done
 # Tagged BT.709; PQ HEVC with its mastering display; NTSC drop-frame from a start timecode just before a
 # minute; anamorphic 16:9 PAL; a variable frame rate (frames 10 on are shown 0.2 s later).
 ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=640x360:rate=25:duration=0.4 -c:v libx264 -pix_fmt yuv420p \
@@ -50,6 +63,10 @@ ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=720x576:rate=25:durati
   -pix_fmt yuv420p "$clips/anamorphic.mp4"
 ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:duration=0.8 \
   -vf "setpts='if(lt(N,10),N,N+5)/25/TB'" -fps_mode passthrough -c:v libx264 -pix_fmt yuv420p "$clips/vfr.mkv"
+# Uneven steps for playback: frames 0-9 and 20-29 0.04 s apart, frames 10-19 0.2 s apart.
+ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 30 \
+  -vf "setpts='if(lt(N,10),N,if(lt(N,20),10+5*(N-10),60+(N-20)))/25/TB'" -fps_mode passthrough -c:v libx264 \
+  -pix_fmt yuv420p "$clips/vfr-steps.mp4"
 # For vistrace-render's HTML report: testsrc2 at half its saturation passes R 103; a white patch at 109 %
 # in frames 10..19 fails them.
 ffmpeg -loglevel error -nostdin -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -vf hue=s=0.5,format=yuv420p \

@@ -12,10 +12,12 @@ export const VIEW = process.env.VISTRACE_VIEW;
 export const RENDER = process.env.VISTRACE_RENDER;
 export const OUT = process.env.VISTRACE_VIEW_OUT;
 
-// Starts the viewer on 127.0.0.1 and waits for the address it prints.
-export function startViewer(file, args = []) {
+// Starts the viewer on 127.0.0.1 and waits for the address it prints; `prefix` runs it through another
+// command (setpriv, to run it as another user).
+export function startViewer(file, args = [], prefix = []) {
   return new Promise((resolve, reject) => {
-    const child = spawn(VIEW, [file, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const command = [...prefix, VIEW, file, ...args];
+    const child = spawn(command[0], command.slice(1), { stdio: ['ignore', 'pipe', 'pipe'] });
     let stdout = '', stderr = '';
     const timer = setTimeout(() => { child.kill('SIGKILL'); reject(new Error('vistrace-view printed no address: ' + stderr)); }, 20000);
     child.stderr.on('data', (data) => { stderr += data; });
@@ -49,14 +51,25 @@ export async function launchBrowser() {
   });
 }
 
-// A page of the viewer, with its console errors collected.
-export async function openPage(browser, url, viewport = { width: 1600, height: 1000 }) {
+// A page of the viewer, with its console errors collected, once `ready` (by default: a frame painted).
+export async function openPage(browser, url, viewport = { width: 1600, height: 1000 },
+  ready = () => window.vistrace && window.vistrace.paints > 0) {
   const page = await browser.newPage({ viewport });
   page.problems = [];
   page.on('pageerror', (error) => page.problems.push(error.message));
   await page.goto(url);
-  await page.waitForFunction(() => window.vistrace && window.vistrace.paints > 0, null, { timeout: 20000 });
+  await page.waitForFunction(ready, null, { timeout: 20000 });
   return page;
+}
+
+// What the renderer says of `file` when it cannot render it: its message without "vistrace-render: ".
+export function renderFailure(file) {
+  try {
+    execFileSync(RENDER, [file, '-q', '-o', '/dev/null'], { stdio: ['ignore', 'ignore', 'pipe'], encoding: 'utf8' });
+  } catch (error) {
+    return error.stderr.trim().split('\n').pop().replace(/^vistrace-render: /, '');
+  }
+  throw new Error(`vistrace-render renders ${file}`);
 }
 
 // Waits until the page has painted `frame` after `paints` paints.
@@ -104,7 +117,14 @@ export function renderJobPng(job) {
 
 // The renderer's --stats of a whole clip as written, in `format` (jsonl or csv).
 export function renderStatsText(args, format) {
-  return execFileSync(RENDER, [...args, '-q', '--stats', '-', '--stats-format', format, '-o', '/dev/null'], { encoding: 'utf8' });
+  try {
+    return execFileSync(RENDER, [...args, '-q', '--stats', '-', '--stats-format', format, '-o', '/dev/null'],
+      { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+  } catch (error) {
+    // Damaged input: what decoded was measured.
+    if (error.status === 3) return error.stdout;
+    throw error;
+  }
 }
 
 // The renderer's --stats record (one JSON object) for one frame.

@@ -452,7 +452,7 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
         const bool listing = std::string_view(format_->iformat->name).starts_with("mov");
         if (!fields) {
             frame_count_ = index_->frame_count();
-            listed_ = std::max(index_->frame_count(), listing ? stream->nb_frames : 0);
+            listed_ = std::max(index_->frame_count() + (index_->cut_off() ? 1 : 0), listing ? stream->nb_frames : 0);
         }
     } else if (sequence_) {
         // Every file of the sequence is a frame it lists: one that does not decode is a loss.
@@ -576,7 +576,10 @@ Result<bool> LibavInput::decode() {
             avcodec_send_packet(codec_, nullptr);
             continue;
         }
-        if (packet_->stream_index == stream_index_) error = send_packet();
+        // The picture the end of the file cut short is not listed, so it is not decoded either.
+        const bool cut_off = index_ && (packet_->flags & AV_PKT_FLAG_CORRUPT) != 0 &&
+                             index_->is_cut_off(packet_->pts, packet_->dts);
+        if (packet_->stream_index == stream_index_ && !cut_off) error = send_packet();
         av_packet_unref(packet_);
         if (error == AVERROR(ENOMEM)) return failure("cannot decode frame " + std::to_string(counted_), error);
         if (error < 0 && error != AVERROR(EAGAIN) && frame_threads_) {

@@ -17,11 +17,16 @@ Result<PacketIndex> PacketIndex::build(AVFormatContext& format, int stream_index
     AVPacket* packet = av_packet_alloc();
     if (packet == nullptr) return Failure{"out of memory"};
     bool timed = true;
+    bool last_key = false, last_short = false;
+    KeyPacket last{};
     while (av_read_frame(&format, packet) >= 0) {
         if (packet->stream_index == stream_index && (packet->flags & AV_PKT_FLAG_DISCARD) == 0) {
             if (packet->pts == AV_NOPTS_VALUE) timed = false;
             index.presentation_.push_back(packet->pts);
-            if ((packet->flags & AV_PKT_FLAG_KEY) != 0) index.keys_.push_back(KeyPacket{packet->pts, packet->dts});
+            last_key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+            if (last_key) index.keys_.push_back(KeyPacket{packet->pts, packet->dts});
+            last_short = (packet->flags & AV_PKT_FLAG_CORRUPT) != 0;
+            last = KeyPacket{packet->pts, packet->dts};
         }
         av_packet_unref(packet);
         if (stop.stop_requested()) {
@@ -30,6 +35,12 @@ Result<PacketIndex> PacketIndex::build(AVFormatContext& format, int stream_index
         }
     }
     av_packet_free(&packet);
+    // The end of the file cut the last picture short: it is no frame of the material.
+    if (last_short) {
+        index.cut_off_ = last;
+        index.presentation_.pop_back();
+        if (last_key) index.keys_.pop_back();
+    }
     std::sort(index.presentation_.begin(), index.presentation_.end());
     // Two frames at one time cannot be told apart by their timestamps.
     timed = timed && std::adjacent_find(index.presentation_.begin(), index.presentation_.end()) ==

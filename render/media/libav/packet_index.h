@@ -34,6 +34,10 @@ public:
     // Numbers by timestamp no more (packets that are not whole frames).
     void count_only() { timed_ = false; }
     int64_t frame_count() const { return static_cast<int64_t>(presentation_.size()); }
+    // Whether the file ends inside a picture's packet, which is then not listed (nor decoded).
+    bool cut_off() const { return cut_off_.has_value(); }
+    // The cut-off picture's packet, when `pts` names it.
+    bool is_cut_off(int64_t pts, int64_t dts) const { return cut_off_ && pts == cut_off_->pts && dts == cut_off_->dts; }
     // The presentation timestamp of frame `number` (timed indexes only).
     int64_t pts_of(int64_t number) const { return presentation_[static_cast<size_t>(number)]; }
     // The frame whose presentation timestamp is `pts`, or the first after it.
@@ -45,6 +49,7 @@ public:
 
 private:
     bool timed_ = false;
+    std::optional<KeyPacket> cut_off_;  // its timestamps
     std::vector<int64_t> presentation_;  // in presentation order
     std::vector<KeyPacket> keys_;        // in decoding order
 };

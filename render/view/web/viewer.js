@@ -377,18 +377,35 @@ function setPlaying(playing) {
 // The clock starts again at `frame` (playback started, or the user moved meanwhile).
 function restartPlayback(frame) {
   playback.start = { frame, time: performance.now() };
+  probe.playStart = playback.start;
   playback.requested = frame;
   playback.pending = [];
   playLoop(++playback.run);
 }
 
-// Frames a second of playback: the clip's rate at the speed chosen.
-function playRate() {
-  return frameRate() * playback.speed;
+// The clip's own time of a frame in seconds: its time stamp where the rate varies, else by the rate.
+function frameSeconds(frame) {
+  const times = state.clip.frame_times;
+  if (!times || times.length === 0) return frame / frameRate();
+  if (frame < times.length) return times[frame];
+  return times[times.length - 1] + (frame - times.length + 1) / frameRate();
 }
 
+// The last frame shown at or before `seconds` of the clip.
+function frameAtSeconds(seconds) {
+  const times = state.clip.frame_times;
+  if (!times || times.length === 0) return Math.floor(seconds * frameRate() + 1e-6);
+  let low = 0, high = times.length - 1;
+  while (low < high) {
+    const middle = (low + high + 1) >> 1;
+    if (times[middle] <= seconds + 1e-6) low = middle; else high = middle - 1;
+  }
+  return low;
+}
+
+// When a frame is due: its own time from the frame playback started at, at the speed chosen.
 function dueTime(frame) {
-  return playback.start.time + ((frame - playback.start.frame) * 1000) / playRate();
+  return playback.start.time + ((frameSeconds(frame) - frameSeconds(playback.start.frame)) * 1000) / playback.speed;
 }
 
 function setSpeed(speed) {
@@ -399,7 +416,8 @@ function setSpeed(speed) {
 function askPlayback() {
   while (playback.pending.length < PLAY_DEPTH) {
     const sent = performance.now();
-    const due = playback.start.frame + Math.floor(((sent + playback.latency - playback.start.time) * playRate()) / 1000);
+    const due = frameAtSeconds(frameSeconds(playback.start.frame) +
+      ((sent + playback.latency - playback.start.time) * playback.speed) / 1000);
     const frame = Math.max(playback.requested + 1, due);
     if (frame > frameCount() - 1) return;
     playback.requested = frame;
@@ -1088,6 +1106,23 @@ function readAddress(clip) {
   return { settings, frame: Number.isInteger(frame) && frame >= 0 ? frame : 0 };
 }
 
+// A file that cannot be read: its name and why, in the picture and above it; nothing to ask for, so every
+// control is disabled.
+function showUnreadable(clip) {
+  document.body.classList.add('unreadable');
+  for (const control of document.querySelectorAll('button, input, select, textarea')) control.disabled = true;
+  for (const link of $('exports').querySelectorAll('a')) {
+    link.removeAttribute('href');
+    link.setAttribute('aria-disabled', 'true');
+  }
+  $('clip-name').textContent = clip.name;
+  $('band').hidden = true;
+  $('frame-text').textContent = 'no frames: the file cannot be read';
+  $('graph-status').textContent = 'no graphs: the file cannot be read';
+  probe.unreadable = clip.error;
+  showError(clip.error);
+}
+
 async function start() {
   let response;
   try {
@@ -1097,7 +1132,9 @@ async function start() {
   }
   if (!response.ok) return showError(await errorText(response));
   const clip = await response.json();
+  if (clip.error) return showUnreadable(clip);
   state.clip = clip;
+  probe.clipTimes = [...Array(frameCount()).keys()].map(frameSeconds);
   const { settings, frame } = readAddress(clip);
   state.settings = settings;
   state.frame = Math.min(frame, frameCount() - 1);
