@@ -48,7 +48,8 @@ LibavOpening opening_of(const InputRequest& request) {
                         .log_level = request.log_level,
                         .stream = request.stream,
                         .sequence = std::nullopt,
-                        .stop = request.stop};
+                        .stop = request.stop,
+                        .seek_stop = request.seek_stop};
 }
 
 Result<std::unique_ptr<FrameInput>> open_libav(const InputRequest& request) {

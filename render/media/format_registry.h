@@ -39,6 +39,7 @@ struct InputRequest {
     LibavLogLevel log_level = LibavLogLevel::Messages;
     int32_t stream = -1;          // the video stream FFmpeg's libraries decode; -1 for their choice
     StopToken stop;               // ends a wait for a slow source (a FIFO's writer, a network read)
+    StopToken seek_stop;          // gives up a seek whose frame did not come yet (a viewer asked for another)
 };
 
 // What an input's format is recognised by, found once before any format opens it.

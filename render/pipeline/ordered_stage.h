@@ -64,6 +64,27 @@ public:
         changed_.notify_all();
     }
 
+    // Closes the stage with the jobs no worker started left undone, waits for the workers and
+    // hands back every job it held, done or not (the frames they hold can be used again).
+    std::vector<Job> cancel() {
+        std::vector<Job> left;
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+            for (auto& queued : queued_) left.push_back(std::move(queued.second));
+            queued_.clear();
+            changed_.notify_all();
+        }
+        for (std::thread& thread : threads_) thread.join();
+        threads_.clear();
+        std::lock_guard lock(mutex_);
+        for (auto& done : done_) left.push_back(std::move(done.second));
+        done_.clear();
+        next_out_ = next_in_;  // a pop finds nothing more
+        in_stage_ = 0;
+        return left;
+    }
+
 private:
     void run(int32_t worker) {
         while (true) {

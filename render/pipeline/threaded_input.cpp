@@ -12,7 +12,13 @@ ThreadedInput::~ThreadedInput() {
 }
 
 void ThreadedInput::stop() {
-    if (stage_) stage_->close();
+    // Frames read ahead are no longer wanted: those not converted yet are left, and the buffers
+    // of the rest are kept for the frames read next, which then need no fresh memory.
+    if (stage_) {
+        for (Job& job : stage_->cancel()) {
+            if (job.frame.width() > 0) spare_.offer(std::move(job.frame));
+        }
+    }
     if (reader_.joinable()) reader_.join();
     stage_.reset();
 }

@@ -59,7 +59,7 @@ Status check_names(const RenderJob& job) {
 }
 
 Result<std::unique_ptr<FrameInput>> open_input(const RenderJob& job, const StopToken& stop,
-                                               std::optional<int32_t> decoder_threads) {
+                                               std::optional<int32_t> decoder_threads, const StopToken& seek_stop) {
     return open_input(InputRequest{.path = job.input,
                                    .reading = job.reading(),
                                    .start_number = job.start_number,
@@ -71,7 +71,8 @@ Result<std::unique_ptr<FrameInput>> open_input(const RenderJob& job, const StopT
                                    .access = job.access,
                                    .log_level = libav_log_level(job),
                                    .stream = job.stream,
-                                   .stop = stop});
+                                   .stop = stop,
+                                   .seek_stop = seek_stop});
 }
 
 Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const RenderJob& job,

@@ -33,9 +33,10 @@ LibavLogLevel libav_log_level(const RenderJob& job);
 Status check_names(const RenderJob& job);
 
 // `stop` ends a wait for a slow source (a FIFO's writer, a network read); the decoder has
-// `decoder_threads`, by default library_threads() of the job's.
+// `decoder_threads`, by default library_threads() of the job's; `seek_stop` gives up a seek.
 Result<std::unique_ptr<FrameInput>> open_input(const RenderJob& job, const StopToken& stop,
-                                               std::optional<int32_t> decoder_threads = std::nullopt);
+                                               std::optional<int32_t> decoder_threads = std::nullopt,
+                                               const StopToken& seek_stop = {});
 Result<std::unique_ptr<FrameOutput>> open_output(OutputSet& outputs, const RenderJob& job, const StreamTraits& traits);
 
 // Every input file and every output file of the run, or the first output

@@ -144,8 +144,9 @@ RgbPicture rgb_picture(const HostFrame& frame) {
 }
 
 Session::Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes,
-                 std::optional<int32_t> decoder_threads)
+                 std::optional<int32_t> decoder_threads, std::unique_ptr<std::atomic<int>> give_up)
     : job_(std::move(job)), messages_(std::move(messages)), input_(std::move(input)), decoder_threads_(decoder_threads),
+      give_up_(std::move(give_up)),
       input_name_(input_->name()), traits_(input_->traits()),
       light_meter_(light_meter_for(traits_, job_.nits_above)), frame_count_(input_->frame_count()),
       host_(std::make_unique<EmulatedHost>(GetFilterTable(), split_plugin(plugin_threads(job_.threads)))),
@@ -159,10 +160,11 @@ Result<std::unique_ptr<Session>> Session::open(const RenderJob& job, MessageSink
                                                size_t cache_bytes, FrameAccess access) {
     const std::optional<int32_t> decoder_threads =
         access == FrameAccess::Random ? std::optional<int32_t>(random_access_decoder_threads(job.threads)) : std::nullopt;
-    Result<std::unique_ptr<FrameInput>> input = open_input(job, stop, decoder_threads);
+    auto give_up = std::make_unique<std::atomic<int>>(0);
+    Result<std::unique_ptr<FrameInput>> input = open_input(job, stop, decoder_threads, StopToken(give_up.get()));
     if (!input.ok()) return Failure{input.error()};
-    return std::unique_ptr<Session>(
-        new Session(job, std::move(messages), std::move(input.value()), cache_bytes, decoder_threads));
+    return std::unique_ptr<Session>(new Session(job, std::move(messages), std::move(input.value()), cache_bytes,
+                                                decoder_threads, std::move(give_up)));
 }
 
 void Session::say(const std::string& line) const {
@@ -371,8 +373,8 @@ void Session::read_ahead() {
 }
 
 Status Session::position_input(int32_t number) {
-    if (next_read_ == number) return Done{};
-    if (next_read_ < number && number - next_read_ <= READ_ON_FRAMES) {
+    if (next_read_ == number && !position_lost_) return Done{};
+    if (next_read_ < number && number - next_read_ <= READ_ON_FRAMES && !position_lost_) {
         // Frames read ahead already, or a decode on from here: cheaper than a seek, and they are held.
         while (next_read_ < number) {
             Result<std::optional<int32_t>> read = read_next(static_cast<int32_t>(next_read_));
@@ -383,6 +385,7 @@ Status Session::position_input(int32_t number) {
     }
     if (input_->seek(number).ok()) {
         next_read_ = number;
+        position_lost_ = false;
         return Done{};
     }
     if (next_read_ > number) {
@@ -391,12 +394,14 @@ Status Session::position_input(int32_t number) {
             return Failure{input_name_ + ": frame " + std::to_string(number) +
                            " is no longer held, and the input cannot go back to it"};
         }
-        Result<std::unique_ptr<FrameInput>> reopened = open_input(job_, StopToken(), decoder_threads_);
+        Result<std::unique_ptr<FrameInput>> reopened =
+            open_input(job_, StopToken(), decoder_threads_, StopToken(give_up_.get()));
         if (!reopened.ok()) return Failure{reopened.error()};
         input_ = std::move(reopened.value());
         reading_ahead_ = false;
         read_ahead();
         next_read_ = 0;
+        position_lost_ = false;
     }
     Result<int64_t> skipped = input_->skip_to(number - next_read_, StopToken());
     if (!skipped.ok()) return Failure{skipped.error()};
@@ -407,7 +412,10 @@ Status Session::position_input(int32_t number) {
 
 Result<std::optional<int32_t>> Session::read_next(int32_t expected) {
     Result<bool> got = input_->read(incoming_);
-    if (!got.ok()) return Failure{got.error()};
+    if (!got.ok()) {
+        position_lost_ = position_lost_ || seeking_given_up();
+        return Failure{got.error()};
+    }
     if (!got.value()) {
         material_end_ = expected;
         return std::optional<int32_t>();

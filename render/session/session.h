@@ -10,6 +10,7 @@
 //     RunOutcome outcome = session.value()->run(stop);        // the whole job, to its outputs
 //     Result<SessionFrame> shown = session.value()->frame(250, settings);  // one frame, for a viewer
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -133,12 +134,18 @@ public:
     // The same with the light scale and its guides as `look` says, not the job.
     Result<SessionFrame> frame(int32_t number, const SettingValues& settings, const LightScaleLook& look,
                                FrameParts parts = {});
+    // Another thread's way to make a frame() under way give up while it is still decoding towards
+    // its frame (a viewer asked for another meanwhile): that frame() fails, and so does every seek
+    // until resume_seeking(). The frames read so far are kept.
+    void give_up_seeking() { give_up_->store(StopSource::STOPPED_BY_REQUEST); }
+    void resume_seeking() { give_up_->store(0); }
+    bool seeking_given_up() const { return give_up_->load() != 0; }
     // The frame's record (its band's figures, time, timecode and damage) as one JSON object, as --stats writes it.
     std::string band_json(const SessionFrame& shown) const;
 
 private:
     Session(RenderJob job, MessageSink messages, std::unique_ptr<FrameInput> input, size_t cache_bytes,
-            std::optional<int32_t> decoder_threads);
+            std::optional<int32_t> decoder_threads, std::unique_ptr<std::atomic<int>> give_up);
     void say(const std::string& line) const;
     // Makes the cache hold frames first..last of the material, where they exist.
     Status hold_frames(int32_t first, int32_t last);
@@ -154,6 +161,8 @@ private:
     std::unique_ptr<FrameInput> input_;  // null once run() took it
     bool reading_ahead_ = false;         // input_ reads ahead (frame())
     std::optional<int32_t> decoder_threads_;  // of the input, where the job's do not say
+    std::unique_ptr<std::atomic<int>> give_up_;  // the input's seek stop, set by give_up_seeking()
+    bool position_lost_ = false;  // a read failed while seeking was given up: the next frame is sought
     std::string input_name_;
     StreamTraits traits_;
     std::optional<LightMeter> light_meter_;  // PQ and HLG input

@@ -78,15 +78,46 @@ Result<StreamTraits> ViewClip::traits(HostColour host) {
     return found.value()->session->traits();
 }
 
-Result<SessionFrame> ViewClip::frame(int64_t number, const ViewSettings& settings) {
+Result<SessionFrame> ViewClip::frame(int64_t number, const ViewSettings& settings, const std::string& view,
+                                     bool* superseded) {
+    if (superseded != nullptr) *superseded = false;
     if (number < 0 || number > INT32_MAX) return Failure{name_ + ": has no frame " + std::to_string(number)};
     Result<Lane*> found = lane(view_host_colour(settings));
     if (!found.ok()) return Failure{found.error()};
     Lane& lane = *found.value();
+    uint64_t mine = 0;
+    if (!view.empty()) {
+        const std::lock_guard<std::mutex> wishes(lane.wishes_lock);
+        mine = lane.latest[view] = ++lane.asked;
+        if (lane.drawing_for == view) lane.session->give_up_seeking();
+    }
+    // The view asked for another frame since this one (whose turn may have come after the other's).
+    const auto superseded_now = [&] {
+        const auto latest = lane.latest.find(view);
+        return latest == lane.latest.end() || latest->second != mine;
+    };
     const std::lock_guard<std::mutex> hold(lane.lock);
+    {
+        const std::lock_guard<std::mutex> wishes(lane.wishes_lock);
+        if (!view.empty() && superseded_now()) {
+            if (superseded != nullptr) *superseded = true;
+            return Failure{name_ + ": frame " + std::to_string(number) + " was superseded by a newer one"};
+        }
+        lane.drawing_for = view;
+        lane.session->resume_seeking();
+    }
     const StreamTraits& traits = lane.session->traits();
-    return lane.session->frame(static_cast<int32_t>(number), values_for_frame(settings, traits.width, traits.height),
-                                settings.look);
+    Result<SessionFrame> shown = lane.session->frame(
+        static_cast<int32_t>(number), values_for_frame(settings, traits.width, traits.height), settings.look);
+    if (view.empty()) return shown;
+    const std::lock_guard<std::mutex> wishes(lane.wishes_lock);
+    lane.drawing_for.clear();
+    if (!superseded_now()) {
+        lane.latest.erase(view);
+    } else if (!shown.ok() && superseded != nullptr) {
+        *superseded = true;
+    }
+    return shown;
 }
 
 Result<int64_t> ViewClip::locate(const std::string& at) {

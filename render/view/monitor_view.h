@@ -37,8 +37,12 @@ public:
     RenderJob job(HostColour host) const;
     // The stream as read with `host` colour.
     Result<StreamTraits> traits(HostColour host);
-    // Frame `number` under `settings`: the picture, the monitor and the band's figures.
-    Result<SessionFrame> frame(int64_t number, const ViewSettings& settings);
+    // Frame `number` under `settings`: the picture, the monitor and the band's figures. A frame asked
+    // for by a `view` (a page's own name) supersedes the one that view asked for before: that one,
+    // while still decoding towards its frame, gives up, and one still waiting its turn is not drawn;
+    // either fails with `*superseded` set.
+    Result<SessionFrame> frame(int64_t number, const ViewSettings& settings, const std::string& view = {},
+                               bool* superseded = nullptr);
     // While one lives, the graphs' passes wait between frames: the frame a page waits for goes first.
     class Drawing {
     public:
@@ -62,6 +66,10 @@ private:
     struct Lane {
         std::mutex lock;  // a session draws one frame at a time
         std::unique_ptr<Session> session;
+        std::mutex wishes_lock;  // guards what follows
+        uint64_t asked = 0;      // frames asked for so far, each numbered
+        std::map<std::string, uint64_t> latest;  // each view's last one asked for, while any of its are under way
+        std::string drawing_for;  // the view whose frame the session draws now, if any
     };
     ViewClip(std::string path, LevelMapping levels, size_t cache_bytes)
         : path_(std::move(path)), levels_(levels), cache_bytes_(cache_bytes) {}

@@ -316,7 +316,15 @@ void ViewServer::State::frame(const httplib::Request& request, httplib::Response
     const std::string picture = request.get_param_value("picture");
     if (picture != "" && picture != "0" && picture != "1") return send_error(response, 400, "picture=" + picture + ": 0 or 1");
     const bool with_picture = picture != "0";
-    Result<SessionFrame> rendered = clip->frame(number.value(), settings.value());
+    // The page's name for itself: its newer wish supersedes this one.
+    const std::string view = request.get_param_value("view");
+    const bool named = view.size() <= 64 && std::all_of(view.begin(), view.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+    });
+    if (!named) return send_error(response, 400, "view: at most 64 letters, digits, - or _");
+    bool superseded = false;
+    Result<SessionFrame> rendered = clip->frame(number.value(), settings.value(), view, &superseded);
+    if (superseded) return send_json(response, 409, {{"error", rendered.error()}, {"superseded", true}});
     if (!rendered.ok()) return send_error(response, 422, frame_failure(number.value(), rendered.error()));
     const auto drawn = std::chrono::steady_clock::now();
     const SessionFrame& frame = rendered.value();

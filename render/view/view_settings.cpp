@@ -40,7 +40,9 @@ Result<bool> parse_check(const QueryParameters& query, const std::string& name, 
 
 bool known_parameter(const std::string& name) {
     if (name == EVERY_LINE || name == LIGHT_SCALE || name == GUIDE_LEVELS_GIVEN || name == GUIDE_DISPLAY_GIVEN ||
-        name == "frame" || name == "at" || name == "format" || name == "picture" || name == "token") return true;
+        name == "frame" || name == "at" || name == "format" || name == "picture" || name == "view" || name == "token") {
+        return true;
+    }
     for (const TrackSetting& setting : TRACK_SETTINGS) {
         if (name == setting.option) return true;
     }

@@ -68,6 +68,8 @@ x264=(-c:v libx264 -g 12 -bf 2 -pix_fmt yuv420p)
 # Variable rate: each frame shown for 1 to 3 ticks of 1/50 s.
 vfr=(-vf "setpts='(N+floor(N/3)+floor(N/5))/50/TB'" -fps_mode vfr -enc_time_base 1/50)
 ff "${src[@]}" "${x264[@]}" mp4-h264.mp4
+# B pictures that no picture refers to, which a seek passes over undecoded.
+ff "${src[@]}" -c:v libx264 -g 12 -bf 3 -x264-params b-pyramid=none -pix_fmt yuv420p mp4-h264-flat-b.mp4
 ff "${src[@]}" "${x264[@]}" "${vfr[@]}" -video_track_timescale 50 mp4-h264-vfr.mp4
 ff "${src[@]}" "${x264[@]}" mkv-h264.mkv
 ff "${src[@]}" "${x264[@]}" "${vfr[@]}" mkv-h264-vfr.mkv
@@ -88,7 +90,7 @@ ff "${src[@]}" "${x264[@]}" -output_ts_offset 10 ts-h264-late.ts
 mkdir -p seq && ff "${src[@]}" seq/%03d.jpg
 
 echo "== --frames N is frame N of the full run"
-cases=(mp4-h264.mp4 mp4-h264-vfr.mp4 mkv-h264.mkv mkv-h264-vfr.mkv ts-h264.ts m2ts-h264.m2ts ts-hevc.ts
+cases=(mp4-h264.mp4 mp4-h264-flat-b.mp4 mp4-h264-vfr.mp4 mkv-h264.mkv mkv-h264-vfr.mkv ts-h264.ts m2ts-h264.m2ts ts-hevc.ts
        mpg-mpeg2.mpg mxf-mpeg2.mxf mov-prores.mov mxf-dnxhd.mxf webm-vp9.webm avi-h264.avi raw-h264.h264
        ts-h264-tff.ts mpg-mpeg2-tff.mpg ts-h264-late.ts seq/%03d.jpg)
 for file in "${cases[@]}"; do

@@ -94,7 +94,18 @@ test('scrubbing and going to a frame number or time code show the frame asked fo
     assert.match(page.url(), new RegExp(`frame=${frame}`));
     await assertMonitorMatchesRenderer(`${how} to frame ${frame}`);
   }
+  // Scrubbing on without waiting: the frames passed over are given up, the last one is shown, no error.
+  const errorsBefore = await page.evaluate(() => window.vistrace.errors);
+  const paints = await page.evaluate(() => window.vistrace.paints);
+  for (const frame of [3, 47, 25, 40, 9]) {
+    await page.$eval('#scrub', (scrub, f) => { scrub.value = String(f); scrub.dispatchEvent(new Event('input')); }, frame);
+  }
+  await waitForPaint(page, paints, 9);
+  await assertMonitorMatchesRenderer('scrubbing on to frame 9');
+  assert.equal(await page.evaluate(() => window.vistrace.frame), 9);
+  assert.equal(await page.evaluate(() => window.vistrace.errors), errorsBefore);
   for (const [text, message] of [['00:00:01:30', /no timecode of .*25 frames a second/], ['00:00:05:00', /has frames 0 to 49/],
+    ['50', /has frames 0 to 49/],
     ['soon', /give a frame number/]]) {
     const errors = await page.evaluate(() => window.vistrace.errors);
     await page.fill('#goto-text', text);

@@ -88,11 +88,13 @@ try {
   report('stepping one frame forward', summary(values), percentile(values, 95) < 50);
   values.profile();
 
+  const targets = [];
   values = await latencies(page, async () => {
     let seed = 12345;
     for (let i = 0; i < 12; ++i) {
       seed = (seed * 1103515245 + 12345) % 2147483648;
       const target = seed % Number(frames);
+      targets.push(target);
       const paints = await page.evaluate(() => window.vistrace.paints);
       await page.fill('#goto-text', String(target));
       await page.press('#goto-text', 'Enter');
@@ -102,6 +104,26 @@ try {
   });
   report('jumping to an arbitrary frame', summary(values), percentile(values, 95) < 250);
   values.profile();
+  // The peer: ffmpeg's own seek to the same frames (its -ss decodes from the key frame before and drops
+  // what comes before the time), its choice of threads, a run each, net of a run just before it that
+  // opens the file and decodes frame 0 alone (which no jump of the viewer pays).
+  const [numerator, denominator] = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries',
+    'stream=r_frame_rate', '-of', 'csv=p=0', clip]).toString().trim().split('/').map(Number);
+  const ffmpegTo = (target) => {
+    const began = process.hrtime.bigint();
+    execFileSync('ffmpeg', ['-v', 'error', '-nostdin', '-ss', String(Math.max(0, (target - 0.25) * denominator / numerator)),
+      '-i', clip, '-frames:v', '1', '-f', 'null', '-']);
+    return Number(process.hrtime.bigint() - began) / 1e6;
+  };
+  const openings = [];
+  const peer = targets.map((target) => {
+    openings.push(ffmpegTo(0));
+    return ffmpegTo(target) - openings[openings.length - 1];
+  });
+  report('  ffmpeg -ss to the same frames, net of opening',
+    `${summary(peer).replace(/paints/, 'runs')}, opening and frame 0 alone median ${percentile(openings, 50).toFixed(1)} ms; the viewer / ffmpeg: ` +
+    `median ${(percentile(values, 50) / percentile(peer, 50)).toFixed(2)}, p95 ${(percentile(values, 95) / percentile(peer, 95)).toFixed(2)}; ` +
+    `load ${loadavg().map((l) => l.toFixed(1)).join(' ')}`);
 
   await page.evaluate(() => document.activeElement && document.activeElement.blur());
   await page.click('[data-layout="yc-rows"]');

@@ -355,6 +355,8 @@ Status LibavInput::open_stream(const ColourReading& reading, int32_t decoder_thr
     frame_ = av_frame_alloc();
     if (packet_ == nullptr || frame_ == nullptr) return failure("out of memory", AVERROR(ENOMEM));
     decoder_ = decoder;
+    unreferenced_marked_ = decoder->id == AV_CODEC_ID_H264 || decoder->id == AV_CODEC_ID_MPEG2VIDEO ||
+                           decoder->id == AV_CODEC_ID_MPEG1VIDEO;
     if (Status opened = open_decoder(decoder_threads); !opened.ok()) return opened;
     const AVCodecParameters& parameters = *stream->codecpar;
     if (parameters.width == 0 || parameters.height == 0) {
@@ -525,6 +527,11 @@ Result<bool> LibavInput::decode() {
     constexpr int MOST_ERRORS = 1000;
     int errors = 0;
     while (true) {
+        // Before the frame sought came out, a seek no longer wanted ends here.
+        if (previous_ < wanted_ && seek_stop_.stop_requested()) {
+            given_up_ = true;
+            return Failure{name_ + ": frame " + std::to_string(wanted_) + " is no longer wanted"};
+        }
         int error = avcodec_receive_frame(codec_, frame_);
         if (error == 0) {
             errors = 0;
@@ -572,7 +579,7 @@ Result<bool> LibavInput::decode() {
         // The picture the end of the file cut short is not listed, so it is not decoded either.
         const bool cut_off = index_ && (packet_->flags & AV_PKT_FLAG_CORRUPT) != 0 &&
                              index_->is_cut_off(packet_->pts, packet_->dts);
-        if (packet_->stream_index == stream_index_ && !cut_off) error = avcodec_send_packet(codec_, packet_);
+        if (packet_->stream_index == stream_index_ && !cut_off) error = send_packet();
         av_packet_unref(packet_);
         if (error == AVERROR(ENOMEM)) return failure("cannot decode frame " + std::to_string(counted_), error);
         if (error < 0 && error != AVERROR(EAGAIN) && frame_threads_) {
@@ -583,6 +590,18 @@ Result<bool> LibavInput::decode() {
             return failure("cannot decode frame " + std::to_string(counted_), error);
         }
     }
+}
+
+int LibavInput::send_packet() {
+    // A frame shown before the one sought that no frame refers to is not decoded at all: the
+    // codecs named mark such frames (H.264 non-reference pictures, MPEG-2 B pictures), so the
+    // frames decoded come out the same. Not on one thread, which goes on after damage exactly
+    // as a run from the start would.
+    const bool passed_over = unreferenced_marked_ && frame_threads_ && index_ && index_->timed() &&
+                             packet_->pts != AV_NOPTS_VALUE && wanted_ < index_->frame_count() &&
+                             packet_->pts < index_->pts_of(wanted_);
+    codec_->skip_frame = passed_over ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    return avcodec_send_packet(codec_, packet_);
 }
 
 void LibavInput::note_end() {
@@ -610,7 +629,7 @@ Result<bool> LibavInput::start_at(const PacketIndex::KeyPacket& key) {
             continue;
         }
         if (packet_->pts == key.pts && packet_->dts == key.dts) {
-            avcodec_send_packet(codec_, packet_);
+            send_packet();
             av_packet_unref(packet_);
             return true;
         }
@@ -625,6 +644,7 @@ Status LibavInput::rewind() {
     if (Status opened = open_format(format_); !opened.ok()) return opened;
     avcodec_flush_buffers(codec_);
     draining_ = false;
+    given_up_ = false;
     at_end_ = false;
     read_error_.clear();
     packets_read_ = 0;
@@ -656,6 +676,7 @@ Status LibavInput::reposition(int64_t number, bool may_decode_on) {
         if (avformat_seek_file(format_, stream_index_, at, at, at, 0) >= 0) {
             avcodec_flush_buffers(codec_);
             draining_ = false;
+            given_up_ = false;
             read_error_.clear();
             counted_ = number;
             previous_ = number - 1;
@@ -674,7 +695,8 @@ Status LibavInput::reposition(int64_t number, bool may_decode_on) {
     const std::vector<PacketIndex::KeyPacket> keys = index_->keys_before(number);
     // Decoding on is the way where no key frame lies between here and the frame.
     const int64_t here = index_->pts_of(std::clamp<int64_t>(counted_ - 1, 0, index_->frame_count() - 1));
-    if (may_decode_on && number >= counted_ && !draining_ && (keys.empty() || keys.front().pts <= here)) {
+    // A seek given up may have passed over frames before its own: those after it are sought again.
+    if (may_decode_on && number >= counted_ && !draining_ && !given_up_ && (keys.empty() || keys.front().pts <= here)) {
         wanted_ = number;
         return Done{};
     }
@@ -686,6 +708,7 @@ Status LibavInput::reposition(int64_t number, bool may_decode_on) {
         }
         avcodec_flush_buffers(codec_);
         draining_ = false;
+        given_up_ = false;
         read_error_.clear();
         Result<bool> started = start_at(key);
         if (!started.ok()) return Failure{started.error()};

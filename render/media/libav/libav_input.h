@@ -39,6 +39,7 @@ struct LibavOpening {
     // read through FFmpeg's image2 demuxer.
     std::optional<SequenceFiles> sequence;
     StopToken stop;  // ends a read that waits
+    StopToken seek_stop;  // gives up decoding towards a frame sought; the next read fails, and a seek starts again
 };
 
 class LibavInput final : public FrameInput {
@@ -74,7 +75,7 @@ public:
 private:
     LibavInput(std::string name, const LibavOpening& opening)
         : name_(std::move(name)), log_(opening.log_level, name_), access_(opening.access),
-          sequence_(opening.sequence), stop_(opening.stop) {}
+          sequence_(opening.sequence), stop_(opening.stop), seek_stop_(opening.seek_stop) {}
     Status open_stream(const ColourReading& reading, int32_t decoder_threads, int32_t stream);
     // The stream asked for, or FFmpeg's best.
     Status choose_stream(int32_t stream, const AVCodec*& decoder);
@@ -93,6 +94,8 @@ private:
     // Decodes the next frame numbered wanted_ or later into frame_, its
     // facts into decoded_; false at the end of the stream.
     Result<bool> decode();
+    // Sends packet_ to the decoder, which passes over the frames before wanted_ that nothing refers to.
+    int send_packet();
     // Reads packets up to `key` and sends it; false when the demuxer passed it.
     Result<bool> start_at(const PacketIndex::KeyPacket& key);
     // Back to the first packet, the decoder emptied.
@@ -114,6 +117,8 @@ private:
     FileCheck check_;
     mutable std::string refusal_;  // why check_ refused a file, for the message of the failing read
     StopToken stop_;
+    StopToken seek_stop_;
+    bool given_up_ = false;  // a seek was given up: the decoder is somewhere short of the frame, which must be sought again
     StreamTraits traits_;
     std::optional<int64_t> frame_count_;
     int64_t listed_ = 0;  // frames the container lists, which a cut-off file lacks some of
@@ -121,6 +126,7 @@ private:
     AVCodecContext* codec_ = nullptr;
     const AVCodec* decoder_ = nullptr;
     bool frame_threads_ = false;  // the decoder may run frames on threads (and stops at damage)
+    bool unreferenced_marked_ = false;  // the codec marks the frames no other frame refers to
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
     int stream_index_ = -1;

@@ -142,10 +142,12 @@ function frameQuery(frame, picture) {
   return query.toString();
 }
 
-// The answer to a query: its bytes, or the message of its failure.
+// The answer to a query: its bytes, or the message of its failure (none where a newer wish of this
+// page's superseded it).
 async function fetchAnswer(query) {
   try {
     const response = await fetch('/api/frame?' + query);
+    if (response.status === 409) return { superseded: true };
     if (!response.ok) return { error: await errorText(response) };
     return { bytes: await response.arrayBuffer(), server: response.headers.get('Server-Timing') };
   } catch (error) {
@@ -153,10 +155,13 @@ async function fetchAnswer(query) {
   }
 }
 
+// The page's name for itself: the server gives up on a frame this page asked for once it asks for another.
+const VIEW_NAME = Math.random().toString(36).slice(2, 12);
+
 function takeAnswer(query) {
   const held = ahead.get(query);
   ahead.delete(query);
-  return held || fetchAnswer(query);
+  return held || fetchAnswer(query + '&view=' + VIEW_NAME);
 }
 
 // Asks for the frames after `frame` ahead, forgetting those asked for other frames or settings.
@@ -195,8 +200,8 @@ async function sendView() {
   inFlight -= 1;
   // The newest wish goes out before this answer is painted: the server draws it meanwhile.
   if (wanted) sendView();
-  if (serial < paintedSerial) {
-    // A newer answer is on screen already.
+  if (serial < paintedSerial || answer.superseded) {
+    // A newer answer is on screen already, or on its way.
   } else if (answer.error) {
     paintedSerial = serial;
     showError(answer.error);
@@ -337,6 +342,12 @@ function frameRate() {
 
 // A frame number, a time (12.5s, 00:00:12.500) or a time code, read by the server as --frames reads it.
 async function goTo(text, started) {
+  // A frame number of the clip needs no answer from the server first.
+  const number = /^[0-9]+$/.test(text.trim()) ? Number(text.trim()) : NaN;
+  if (number <= frameCount() - 1) {
+    clearError();
+    return seek(number, started);
+  }
   let response;
   try {
     response = await fetch('/api/locate?at=' + encodeURIComponent(text.trim()));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 #include <chrono>
 
 using namespace vistrace;
@@ -42,6 +44,33 @@ TEST(OrderedStage, ClosingWakesAWaitingProducerAndRefusesIt) {
     EXPECT_FALSE(stage.push(2));  // full until closed
     closer.join();
     EXPECT_EQ(stage.pop(), 1);
+    EXPECT_FALSE(stage.pop());
+}
+
+TEST(OrderedStage, CancellingHandsBackEveryJobAndLeavesThoseNotStarted) {
+    // One worker, held on the first job: the second waits queued, the producer waits for room.
+    std::atomic<bool> started{false}, release{false};
+    std::atomic<int> worked{0};
+    OrderedStage<int> stage(1, 2, [&](int& job, int32_t) {
+        started = true;
+        while (job == 1 && !release) std::this_thread::yield();
+        job *= 10;
+        ++worked;
+    });
+    ASSERT_TRUE(stage.push(1));
+    ASSERT_TRUE(stage.push(2));
+    while (!started) std::this_thread::yield();
+    std::thread producer([&] { EXPECT_FALSE(stage.push(3)); });
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release = true;
+    });
+    std::vector<int> left = stage.cancel();  // waits for the job being worked on
+    producer.join();
+    releaser.join();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<int>{2, 10}));  // job 2 never started, job 1 was done
+    EXPECT_EQ(worked.load(), 1);
     EXPECT_FALSE(stage.pop());
 }
 
