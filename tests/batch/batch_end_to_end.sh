@@ -98,7 +98,8 @@ PY
 echo "== stopped midway and resumed"
 "$batch" library -o stopped --jobs 1 --threads 1 2>err.txt &
 runner=$!
-for _ in $(seq 1 200); do [ -n "$(ls stopped/results 2>/dev/null)" ] && break; sleep 0.05; done
+# Bounded by a minute: a loaded machine under the sanitizers takes far longer than usual to write the first row.
+for _ in $(seq 1 1200); do [ -n "$(ls stopped/results 2>/dev/null)" ] && break; sleep 0.05; done
 kill -TERM $runner
 wait $runner
 status=$?
