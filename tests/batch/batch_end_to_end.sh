@@ -98,7 +98,8 @@ PY
 echo "== stopped midway and resumed"
 "$batch" library -o stopped --jobs 1 --threads 1 2>err.txt &
 runner=$!
-for _ in $(seq 1 200); do [ -n "$(ls stopped/results 2>/dev/null)" ] && break; sleep 0.05; done
+# Bounded by a minute: a loaded machine under the sanitizers takes far longer than usual to write the first row.
+for _ in $(seq 1 1200); do [ -n "$(ls stopped/results 2>/dev/null)" ] && break; sleep 0.05; done
 kill -TERM $runner
 wait $runner
 status=$?
@@ -208,10 +209,16 @@ else
     sleep 0.1
   done
   ls cluster/files | grep -q c-long && fail "c-long was done before the kill" || true
-  # Requeued, Slurm kills the task and holds it back a while; it may start again at once.
+  # Requeued, Slurm kills the task and holds it back a while (the killed run's credential must expire).
+  # Once it is pending it may start again sooner, but not within the second it was killed in: slurmd
+  # refuses that launch ("already killed, do not launch") and the task ends failed, its file missing.
+  # So the start is moved to now only once a new second has begun (the update also wakes the scheduler).
   if scontrol requeue "${array}_0"; then
-    for _ in $(seq 1 100); do
-      [ "$(task_state "${array}_0")" = PENDING ] && scontrol update JobId="${array}_0" StartTime=now 2>/dev/null && break
+    for _ in $(seq 1 300); do
+      if [ "$(task_state "${array}_0")" = PENDING ]; then
+        sleep 1.1
+        scontrol update JobId="${array}_0" StartTime=now 2>/dev/null && break
+      fi
       sleep 0.1
     done
     pass "task 0 killed midway and requeued"
