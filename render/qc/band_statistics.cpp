@@ -9,13 +9,18 @@ namespace vistrace {
 
 namespace {
 
+// A component's figures before its first sample: any sample is both its minimum and its maximum.
+ComponentFigures no_figures() {
+    ComponentFigures figures;
+    figures.minimum = std::numeric_limits<int32_t>::max();
+    figures.maximum = std::numeric_limits<int32_t>::min();
+    return figures;
+}
+
 // Gathers one component's figures; a band always has at least one sample.
 class FigureCollector {
 public:
-    FigureCollector(LevelWindow legal, LevelWindow nominal) : legal_(legal), nominal_(nominal) {
-        figures_.minimum = std::numeric_limits<int32_t>::max();
-        figures_.maximum = std::numeric_limits<int32_t>::min();
-    }
+    FigureCollector(LevelWindow legal, LevelWindow nominal) : legal_(legal), nominal_(nominal), figures_(no_figures()) {}
 
     // `level` is counted against the windows; `shown` is the value the layout shows.
     void add(int32_t level, int32_t shown) {
@@ -44,8 +49,8 @@ void add_row(const YcPixel* row, int32_t count, LevelWindow legal, LevelWindow n
         minimum = std::min(minimum, level);
         maximum = std::max(maximum, level);
         sum += level;
-        outside_legal += static_cast<int64_t>((level < legal.low) | (level > legal.high));
-        outside_nominal += static_cast<int64_t>((level < nominal.low) | (level > nominal.high));
+        outside_legal += static_cast<int64_t>(!legal.contains(level));
+        outside_nominal += static_cast<int64_t>(!nominal.contains(level));
     }
     figures.minimum = minimum;
     figures.maximum = maximum;
@@ -98,10 +103,7 @@ BandStatistics measure_band(int32_t number, const HostFrame& picture, const Scop
     const ComponentWindows nominal = nominal_windows();
     const bool rgb = band.family == ScopeFamily::RgbWaveform;
     if (!rgb && !band.vertical) {
-        for (ComponentFigures& figures : band.components) {
-            figures.minimum = std::numeric_limits<int32_t>::max();
-            figures.maximum = std::numeric_limits<int32_t>::min();
-        }
+        band.components.fill(no_figures());
         for (int32_t line = band.first_line; line < band.first_line + band.line_count; ++line) {
             const YcPixel* row = &picture.at(0, line);
             add_row<&YcPixel::y>(row, along, legal.luma, nominal.luma, band.components[0]);
